@@ -23,6 +23,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Text.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/ReadCacheScope.h"
 
 namespace corvane {
 namespace {
@@ -317,6 +318,9 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     }
     if (!voucher.VoucherAudited() && IsAllLinesApproved(objVoucher)) return objVoucher;
     ClearFindings(voucher);
+    // One check reads the same master data many times: each distinct read
+    // runs once, and a write clears what was kept.
+    const ado::ReadCacheScope readCache({GetCnn(), GetBudgetCnn()});
 
     // Once set, the flag stays for the context's life.
     if (MarkLines(voucher)) mHasCtrlLine = true;

@@ -230,6 +230,10 @@ CREATE TABLE BG_CtrlFactDatas (
   PRIMARY KEY (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, cCaliberKey2, cCaliberCode2,
                cCaliberKey3, cCaliberCode3)
 );
+-- The check looks up an item's records by their first caliber pair (BG_GetCtrlFactDatas,
+-- BG_GetYSKZSJS2); the key above would make it walk every record of the item.
+CREATE INDEX BG_CtrlFactDatas_Caliber ON BG_CtrlFactDatas (cItemCode, cCaliberKey1,
+  cCaliberCode1);
 
 -- Budget: one row per item, budget target code (second character 1) and caliber pairs, with
 -- the periods of its design layout iPeriodType (0 monthly: fPeriod1-12; 1 quarterly:
@@ -319,6 +323,10 @@ CREATE TABLE BG_ArchiveData (
   cSortCode TEXT COLLATE NOCASE DEFAULT ''
 );
 CREATE INDEX BG_ArchiveData_Key ON BG_ArchiveData (cKey, cItemCode);
+-- The classified form of a code in BG_V_CaliberDatas, so a name lookup through the view
+-- reads one record instead of every record of the key.
+CREATE INDEX BG_ArchiveData_SortedCode ON BG_ArchiveData (cKey,
+  (cSortCode || '''' || cItemCode) COLLATE NOCASE);
 
 -- Budget organisations (the values of the caliber key 'Organ').
 CREATE TABLE BG_Organ (

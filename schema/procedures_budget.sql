@@ -9,15 +9,32 @@
 -- Fact data of an item and target group whose calibers cover the given calibers, actual
 -- values only. Arguments: item, target group (last three characters of a target code),
 -- then key 1, code 1, key 2, code 2, key 3, code 3.
+-- Candidates narrows the item's records through BG_CtrlFactDatas_Caliber to those whose
+-- first pair can cover the call (an empty or Null key, or a call key with a code that is a
+-- prefix of a call code, Prefixes, or Null); the full test then runs on those alone, so the
+-- cost follows the records of the caliber, not every record of the item.
 INSERT INTO corvane_procedures (cName, cParameters, bHasReturnValue, cBody) VALUES (
 'BG_GetCtrlFactDatas',
 '@cItemCode nvarchar, @cTargetGroup nvarchar, @cCaliberKey1 nvarchar, @cCaliberCode1 nvarchar, @cCaliberKey2 nvarchar, @cCaliberCode2 nvarchar, @cCaliberKey3 nvarchar, @cCaliberCode3 nvarchar',
 0,
-'SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,
+'WITH Prefixes (cCode) AS (
+  SELECT '''' UNION ALL SELECT @cCaliberCode1 UNION ALL SELECT @cCaliberCode2
+  UNION ALL SELECT @cCaliberCode3
+  UNION ALL SELECT substring(cCode, 1, len(cCode) - 1) FROM Prefixes WHERE len(cCode) > 1),
+Candidates AS (
+  SELECT * FROM BG_CtrlFactDatas WHERE cItemCode = @cItemCode
+    AND cCaliberKey1 IN (@cCaliberKey1, @cCaliberKey2, @cCaliberKey3) AND cCaliberKey1 <> ''''
+    AND cCaliberCode1 IN (SELECT cCode FROM Prefixes)
+  UNION ALL SELECT * FROM BG_CtrlFactDatas WHERE cItemCode = @cItemCode
+    AND cCaliberKey1 IN (@cCaliberKey1, @cCaliberKey2, @cCaliberKey3) AND cCaliberKey1 <> ''''
+    AND cCaliberCode1 IS NULL
+  UNION ALL SELECT * FROM BG_CtrlFactDatas WHERE cItemCode = @cItemCode AND cCaliberKey1 = ''''
+  UNION ALL SELECT * FROM BG_CtrlFactDatas WHERE cItemCode = @cItemCode AND cCaliberKey1 IS NULL)
+SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,
   f.cCaliberCode1, f.cCaliberCode2, f.cCaliberCode3, f.cPeriod,
   f.fPeriod1, f.fPeriod2, f.fPeriod3, f.fPeriod4, f.fPeriod5, f.fPeriod6,
   f.fPeriod7, f.fPeriod8, f.fPeriod9, f.fPeriod10, f.fPeriod11, f.fPeriod12
-FROM BG_CtrlFactDatas f
+FROM Candidates f
 WHERE f.cItemCode = @cItemCode AND substring(f.cTargetCode, 6, 3) = @cTargetGroup
   AND (COALESCE(f.cCaliberKey1, '''') = ''''
     OR (f.cCaliberKey1 = @cCaliberKey1 AND (COALESCE(f.cCaliberCode1, '''') = '''' OR charindex(f.cCaliberCode1, @cCaliberCode1, 1) = 1))

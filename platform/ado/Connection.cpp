@@ -63,6 +63,14 @@ void Connection::CommitTrans() { OpenSession().CommitTrans(); }
 
 void Connection::RollbackTrans() { OpenSession().RollbackTrans(); }
 
+void Connection::BeginReadCache() {
+  if (session_) session_->BeginReadCache();
+}
+
+void Connection::EndReadCache() {
+  if (session_) session_->EndReadCache();
+}
+
 bool Connection::InTransaction() const { return session_ && session_->TransactionDepth() > 0; }
 
 std::string Connection::CurrentDatabase() const {

@@ -55,6 +55,12 @@ class Connection : public Object {
   // Whether this connection has begun a transaction it has not ended.
   bool InTransaction() const;
 
+  // Opens and closes a read cache scope of the engine behind the connection
+  // (see Session; ReadCacheScope pairs them). Nothing on a closed connection;
+  // closing the connection ends the scopes it left open.
+  void BeginReadCache();
+  void EndReadCache();
+
   int32_t CursorLocation() const { return cursorLocation_; }
   void CursorLocation(int32_t value) { cursorLocation_ = value; }
   int32_t ConnectionTimeout() const { return connectionTimeout_; }

@@ -311,7 +311,7 @@ class BudgetProcedureTest : public ::testing::Test {
         if (key.IsNull()) {
           label += " NULL";
         } else if (!key.ToString().empty()) {
-          label += " " + key.ToString() + ":" + code.ToString();
+          label += " " + key.ToString() + ":" + (code.IsNull() ? "NULL" : code.ToString());
         }
       }
       labels.push_back(label);
@@ -337,7 +337,12 @@ TEST_F(BudgetProcedureTest, CtrlFactDatasAreTheRecordsWhoseCalibersCoverTheCall)
       "('0101', '12211001', 'Customer', 'C01', '', '', '', ''),"
       "('0101', '12211001', 'Department', '0101', '', '', NULL, NULL),"
       "('0101', '12211002', 'Department', '0101', '', '', '', ''),"
-      "('01', '12211001', 'Department', '0101', '', '', '', '')");
+      "('01', '12211001', 'Department', '0101', '', '', '', ''),"
+      "('0101', '12311001', NULL, NULL, '', '', '', ''),"
+      "('0101', '12411001', 'department', NULL, '', '', '', ''),"
+      "('0101', '12511001', '', 'X', '', '', '', ''),"
+      "('0101', '12611001', 'Department', 'd01', '', '', '', ''),"
+      "('0101', '12711001', 'Department', '0', 'Customer', 'C02', '', '')");
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -347,23 +352,31 @@ TEST_F(BudgetProcedureTest, CtrlFactDatasAreTheRecordsWhoseCalibersCoverTheCall)
       {"one caliber: the record, its ancestors and the records without calibers",
        {"0101", "001", "Department", "0101", "", "", "", ""},
        {"12211001", "12211001 Department:01", "12211001 Department:0101",
-        "12111001 Department:0101", "12211001 Department:0101 NULL"}},
+        "12111001 Department:0101", "12211001 Department:0101 NULL", "12311001 NULL",
+        "12411001 department:NULL", "12511001"}},
+      {"keys and codes compare without letter case",
+       {"0101", "001", "DEPARTMENT", "D0101", "", "", "", ""},
+       {"12211001", "12311001 NULL", "12411001 department:NULL", "12511001",
+        "12611001 Department:d01"}},
       {"two calibers: also records keyed by either, an empty code accepting any",
        {"0101", "001", "Department", "0101", "Customer", "C01", "", ""},
        {"12211001", "12211001 Department:01", "12211001 Department:0101",
         "12111001 Department:0101", "12211001 Department:0101 NULL",
-        "12211001 Department:0101 Customer:", "12211001 Customer:C01"}},
+        "12211001 Department:0101 Customer:", "12211001 Customer:C01", "12311001 NULL",
+        "12411001 department:NULL", "12511001"}},
       {"pairs in another order cover the same records",
        {"0101", "001", "Customer", "C01", "Department", "0101", "", ""},
        {"12211001", "12211001 Department:01", "12211001 Department:0101",
         "12111001 Department:0101", "12211001 Department:0101 NULL",
-        "12211001 Department:0101 Customer:", "12211001 Customer:C01"}},
+        "12211001 Department:0101 Customer:", "12211001 Customer:C01", "12311001 NULL",
+        "12411001 department:NULL", "12511001"}},
       {"a code above a record's code is not covered by it",
        {"0101", "001", "Department", "01", "", "", "", ""},
-       {"12211001", "12211001 Department:01"}},
+       {"12211001", "12211001 Department:01", "12311001 NULL", "12411001 department:NULL",
+        "12511001"}},
       {"no calibers: only records without calibers",
        {"0101", "001", "", "", "", "", "", ""},
-       {"12211001"}},
+       {"12211001", "12311001 NULL", "12511001"}},
       {"the item is compared whole",
        {"01", "001", "Department", "0101", "", "", "", ""},
        {"12211001 Department:0101"}},

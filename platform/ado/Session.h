@@ -38,6 +38,12 @@ class Session {
   // Levels this session has begun and not yet ended.
   virtual int32_t TransactionDepth() const = 0;
 
+  // While a read cache scope is open (scopes nest), a driver may answer a
+  // read it has already run with the result it got, until a write or a
+  // rollback. Drivers without such a cache ignore the scopes.
+  virtual void BeginReadCache() {}
+  virtual void EndReadCache() {}
+
   virtual std::string CurrentDatabase() const = 0;
   // Statements this session has run on the engine.
   virtual int64_t StatementCount() const = 0;

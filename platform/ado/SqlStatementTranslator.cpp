@@ -87,6 +87,7 @@ SqlStatementTranslator::SqlStatementTranslator(const std::vector<SqlToken>& toke
 
 std::string SqlStatementTranslator::Translate() {
   MatchParentheses();
+  CollectCommonTables();
   MarkConcatenation(begin_, end_);
   std::vector<Level> levels(1);
   std::string out;
@@ -118,6 +119,25 @@ std::string SqlStatementTranslator::Translate() {
   }
   if (!levels.front().limit.empty()) out += " LIMIT " + levels.front().limit;
   return out;
+}
+
+// `with name [(columns)] as (query) [, name ...]`: these names stand for the
+// statement's own tables, not tables of the current database.
+void SqlStatementTranslator::CollectCommonTables() {
+  if (!tokens_[begin_].IsWord("with")) return;
+  size_t i = begin_ + 1;
+  while (i < end_ && tokens_[i].kind == SqlToken::Kind::Name && tokens_[i].parts.size() == 1) {
+    commonTables_.insert(text::LCase(tokens_[i].parts[0].text));
+    ++i;
+    if (i < end_ && tokens_[i].IsSymbol("(")) i = match_[i - begin_] + 1;
+    if (i >= end_ || !tokens_[i].IsWord("as")) Fail("with needs name as (query)");
+    ++i;
+    if (i >= end_ || !tokens_[i].IsSymbol("(")) Fail("with needs name as (query)");
+    i = match_[i - begin_] + 1;
+    if (i >= end_ || !tokens_[i].IsSymbol(",")) return;
+    ++i;
+  }
+  Fail("with needs name as (query)");
 }
 
 void SqlStatementTranslator::MatchParentheses() {
@@ -307,6 +327,9 @@ std::string SqlStatementTranslator::TableName(const SqlToken& token) const {
     return Qualify(database.empty() ? currentDatabase_ : database, token.parts[first]);
   }
   if (token.parts.size() != 1) Fail("table name with an unknown schema: " + token.text);
+  if (commonTables_.count(text::LCase(token.parts[0].text)) > 0) {
+    return RenderPart(token.parts[0]);
+  }
   return Qualify(currentDatabase_, token.parts[0]);
 }
 

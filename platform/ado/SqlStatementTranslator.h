@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace corvane::ado {
 // [begin, end) of a batch) as SQLite text:
 // - names: `db..t`, `db.dbo.t` -> `db.t`; `..t`, `.dbo.t`, `dbo.t` and an
 //   unqualified table in a FROM, JOIN, comma-list, UPDATE, INSERT INTO or
-//   DELETE position -> `<current>.t`; the same prefixes on columns
-//   (`db..t.col` -> `db.t.col`, `db..t.*` -> `t.*`); `dbo.f()` -> `f()`;
+//   DELETE position -> `<current>.t`, except the names a `with` defines;
+//   the same prefixes on columns (`db..t.col` -> `db.t.col`, `db..t.*` ->
+//   `t.*`); `dbo.f()` -> `f()`;
 //   databases lower-cased; [x] -> "x"; other column names untouched;
 // - `select [distinct] top n ...` -> `select [distinct] ... LIMIT n`, in any
 //   (sub)query that is not a union;
@@ -56,6 +58,7 @@ class SqlStatementTranslator {
   };
 
   void MatchParentheses();
+  void CollectCommonTables();
   bool MarkConcatenation(size_t begin, size_t end);
   size_t CaseEnd(size_t caseIndex, size_t end) const;
   std::string RenderName(size_t index, Level& level);
@@ -72,9 +75,10 @@ class SqlStatementTranslator {
   size_t begin_;
   size_t end_;
   std::string currentDatabase_;
-  std::vector<size_t> match_;  // index of the matching parenthesis, by token index - begin
-  std::vector<bool> concat_;   // `+` written as `||`
-  std::vector<bool> skip_;     // tokens dropped (`top n`)
+  std::vector<size_t> match_;           // index of the matching parenthesis, by token index - begin
+  std::vector<bool> concat_;            // `+` written as `||`
+  std::vector<bool> skip_;              // tokens dropped (`top n`)
+  std::set<std::string> commonTables_;  // lower-cased names a `with` defines
 };
 
 }  // namespace corvane::ado

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
 #include "platform/ado/SqliteError.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kSource = "Corvane.SQLite";
 constexpr size_t kMaxCachedTranslations = 2048;
 constexpr size_t kMaxCachedStatements = 512;
+constexpr size_t kMaxKeptReads = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
 
 std::string LevelSavepoint(size_t level) { return "corvane_level_" + std::to_string(level); }
@@ -33,6 +35,16 @@ bool IsLowerPlainName(const std::string& name) {
 bool IsBlankTail(const char* tail) {
   for (; tail && *tail; ++tail) {
     if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
+  }
+  return true;
+}
+
+// Whether a statement gives the same result each time while the data stays:
+// not when it reads the clock or draws random numbers.
+bool IsRepeatable(const std::string& sql) {
+  const std::string lower = text::LCase(sql);
+  for (const char* changing : {"'now'", "current_", "random"}) {
+    if (lower.find(changing) != std::string::npos) return false;
   }
   return true;
 }
@@ -82,6 +94,9 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
   try {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Sorts, IN lists and common tables of a statement would otherwise each open a
+    // temporary file; the system's statements keep them small.
+    Exec("PRAGMA temp_store = MEMORY");
     if (SqliteFunctions::Register(db_) != SQLITE_OK) RaiseSqliteError(db_, "");
     AttachFolder(firstDatabase);
   } catch (...) {
@@ -92,7 +107,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
 
 SqliteHandle::~SqliteHandle() {
   statements_.clear();
-  if (!levels_.empty() && !sqlite3_get_autocommit(db_)) {
+  if ((!levels_.empty() || readTransaction_) && !sqlite3_get_autocommit(db_)) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   sqlite3_close_v2(db_);
@@ -151,6 +166,7 @@ bool SqliteHandle::AttachNewDatabases() {
 }
 
 void SqliteHandle::Attach(const std::string& name) {
+  EndReadTransaction();  // the engine attaches outside transactions only
   // The name is a checked plain name; the path goes in as a bound value.
   const std::string sql = "ATTACH DATABASE ?1 AS \"" + name + "\"";
   sqlite3_stmt* statement = nullptr;
@@ -225,8 +241,18 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
 
 std::shared_ptr<SqliteStatement> SqliteHandle::Prepare(const std::string& sql) {
   auto found = statements_.find(sql);
-  if (found != statements_.end()) return found->second;
+  if (found == statements_.end()) found = PrepareNew(sql);
+  if (!found->second.readOnly) {
+    ForgetKept();
+    EndReadTransaction();
+  } else if (readCacheScopes_ > 0 && levels_.empty() && !readTransaction_) {
+    BeginReadTransaction();
+  }
+  return found->second.statement;
+}
 
+std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator SqliteHandle::PrepareNew(
+    const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
   auto prepare = [&] {
@@ -241,10 +267,74 @@ std::shared_ptr<SqliteStatement> SqliteHandle::Prepare(const std::string& sql) {
     sqlite3_finalize(statement);
     RaiseStatementError(statement ? "One statement was expected." : "The statement is empty.", sql);
   }
+  const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
   if (statements_.size() >= kMaxCachedStatements) statements_.clear();
-  statements_.emplace(sql, prepared);
-  return prepared;
+  return statements_.emplace(sql, PreparedStatement{prepared, readOnly}).first;
+}
+
+void SqliteHandle::BeginReadCache() { ++readCacheScopes_; }
+
+void SqliteHandle::EndReadCache() {
+  if (readCacheScopes_ == 0) return;
+  if (--readCacheScopes_ > 0) return;
+  ForgetKept();
+  EndReadTransaction();
+}
+
+// Takes a shared lock on every attached database at once, without waiting: a
+// reader that waited for one lock while holding others could deadlock with a
+// writer committing over several databases. When any is locked, the reads go
+// on one statement at a time, as outside a scope.
+void SqliteHandle::BeginReadTransaction() {
+  Exec("BEGIN");
+  sqlite3_busy_timeout(db_, 0);
+  try {
+    for (const std::string& name : attached_) {
+      QueryText("SELECT count(*) FROM \"" + name + "\".sqlite_master");
+    }
+    readTransaction_ = true;
+  } catch (const Error&) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+}
+
+void SqliteHandle::EndReadTransaction() {
+  if (!readTransaction_) return;
+  readTransaction_ = false;
+  // The engine may have ended it itself after an I/O error; nothing was written in it.
+  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+}
+
+const RowSet* SqliteHandle::KeptRead(const std::string& sql) const {
+  auto found = keptReads_.find(sql);
+  return found == keptReads_.end() ? nullptr : &found->second;
+}
+
+void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
+  if (readCacheScopes_ == 0) return;
+  auto prepared = statements_.find(sql);
+  if (prepared == statements_.end() || !prepared->second.readOnly || !IsRepeatable(sql)) return;
+  if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
+  keptReads_.insert_or_assign(sql, rows);
+}
+
+const SqliteProcedure* SqliteHandle::KeptProcedure(const std::string& database,
+                                                   const std::string& name) const {
+  auto found = keptProcedures_.find({database, name});
+  return found == keptProcedures_.end() ? nullptr : &found->second;
+}
+
+void SqliteHandle::KeepProcedure(const std::string& database, const std::string& name,
+                                 const SqliteProcedure& procedure) {
+  if (readCacheScopes_ == 0) return;
+  keptProcedures_.insert_or_assign({database, name}, procedure);
+}
+
+void SqliteHandle::ForgetKept() {
+  keptReads_.clear();
+  keptProcedures_.clear();
 }
 
 int32_t SqliteHandle::InnermostLevelOf(const void* owner) const {
@@ -272,6 +362,7 @@ void SqliteHandle::CheckTransaction() const {
 
 int32_t SqliteHandle::Begin(const void* owner) {
   CheckTransaction();
+  EndReadTransaction();
   // IMMEDIATE takes the write locks at once, so two writers wait for each
   // other instead of deadlocking on an upgrade.
   Exec(levels_.empty() ? "BEGIN IMMEDIATE" : "SAVEPOINT " + LevelSavepoint(levels_.size()));
@@ -293,6 +384,8 @@ void SqliteHandle::Commit(const void* owner) {
 void SqliteHandle::Rollback(const void* owner) {
   const int32_t level = InnermostLevelOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
+  // What was read after a write of the levels rolled back is no longer there.
+  ForgetKept();
   if (!EngineEndedTransaction()) {
     if (level == 0) {
       Exec("ROLLBACK");
@@ -312,6 +405,7 @@ bool SqliteHandle::BeginBatch() {
 }
 
 void SqliteHandle::EndBatch(bool succeeded) {
+  if (!succeeded) ForgetKept();  // as a rollback
   if (EngineEndedTransaction()) return;
   const std::string savepoint = kBatchSavepoint;
   Exec(succeeded ? "RELEASE " + savepoint : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);

@@ -3,12 +3,16 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/ado/RowSet.h"
+#include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/SqliteStatement.h"
 #include "platform/ado/TsqlTranslator.h"
 
@@ -27,7 +31,18 @@ namespace corvane::ado {
 // Rollback end the caller's innermost level and every level opened after it.
 //
 // The handle caches translations (by current database and text) and prepared
-// statements (by SQLite text). Not thread-safe: it belongs to one thread.
+// statements (by SQLite text). While a read cache scope is open (scopes nest)
+// it also keeps the results of read-only statements (by SQLite text) and the
+// definitions of procedures (by database and name), so that work which reads
+// the same data many times reads it once. A statement that may write, or a
+// rollback, forgets everything kept, and so does closing the last scope.
+// Writes of other handles (other threads or processes) are not seen by a
+// kept result while the scope lasts. Outside transactions, the reads of a scope
+// share one read transaction (the engine would otherwise lock and unlock the
+// database files for each statement); it ends before anything is written or a
+// transaction begins, and when the last scope closes, so writers of other
+// handles wait for it at most that long. Not thread-safe: it belongs to one
+// thread.
 class SqliteHandle {
  public:
   static constexpr int kMaxDatabases = 10;  // the engine's limit of attached databases
@@ -56,8 +71,23 @@ class SqliteHandle {
   // The translation of `tsql` with `currentDatabase` as current database.
   std::shared_ptr<const std::vector<SqlStep>> Translate(const std::string& tsql,
                                                         const std::string& currentDatabase);
-  // The prepared statement of one SQLite statement.
+  // The prepared statement of one SQLite statement. Whoever prepares a
+  // statement runs it, so one that may write forgets the kept reads here.
   std::shared_ptr<SqliteStatement> Prepare(const std::string& sql);
+
+  // The read cache scope (see above).
+  void BeginReadCache();
+  void EndReadCache();
+  // The kept result of SQLite statement `sql`; nullptr when there is none.
+  const RowSet* KeptRead(const std::string& sql) const;
+  // Keeps `rows` as the result of `sql` while a scope is open, when `sql` is
+  // read-only and gives the same result each time it runs.
+  void KeepRead(const std::string& sql, const RowSet& rows);
+  // The kept definition of procedure `name` of `database`; nullptr when there
+  // is none.
+  const SqliteProcedure* KeptProcedure(const std::string& database, const std::string& name) const;
+  void KeepProcedure(const std::string& database, const std::string& name,
+                     const SqliteProcedure& procedure);
 
   // Transactions; `owner` is the logical connection. Begin returns the
   // owner's depth; Commit and Rollback raise "No transaction is active" when
@@ -77,6 +107,11 @@ class SqliteHandle {
   void EndBatch(bool succeeded);
 
  private:
+  struct PreparedStatement {
+    std::shared_ptr<SqliteStatement> statement;
+    bool readOnly = false;
+  };
+
   void AttachFolder(const std::string& firstDatabase);
   bool AttachNewDatabases();
   void Attach(const std::string& name);
@@ -87,7 +122,11 @@ class SqliteHandle {
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
+  std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
   std::string PathOf(const std::string& name) const;
+  void ForgetKept();
+  void BeginReadTransaction();
+  void EndReadTransaction();
 
   std::string folder_;
   sqlite3* db_ = nullptr;
@@ -98,7 +137,12 @@ class SqliteHandle {
   std::unordered_map<std::string,
                      std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
       translations_;
-  std::unordered_map<std::string, std::shared_ptr<SqliteStatement>> statements_;
+  std::unordered_map<std::string, PreparedStatement> statements_;
+  int32_t readCacheScopes_ = 0;
+  bool readTransaction_ = false;  // the reads of a scope share one transaction
+  std::unordered_map<std::string, RowSet> keptReads_;
+  // By database and procedure name.
+  std::map<std::pair<std::string, std::string>, SqliteProcedure> keptProcedures_;
 };
 
 }  // namespace corvane::ado

@@ -23,9 +23,13 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+bool IsOneStatement(const std::vector<SqlStep>& steps) {
+  return steps.size() == 1 && steps[0].kind == SqlStep::Kind::Statement;
+}
+
 // A batch needs a savepoint of its own when it is more than one statement.
 bool IsCompound(const std::vector<SqlStep>& steps) {
-  return steps.size() > 1 || (steps.size() == 1 && steps[0].kind != SqlStep::Kind::Statement);
+  return !steps.empty() && !IsOneStatement(steps);
 }
 
 }  // namespace
@@ -42,6 +46,7 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& datab
 }
 
 SqliteSession::~SqliteSession() {
+  while (readCacheScopes_ > 0) EndReadCache();
   // A connection closed inside its transaction leaves nothing of it.
   try {
     while (handle_->Depth(this) > 0) handle_->Rollback(this);
@@ -52,11 +57,23 @@ SqliteSession::~SqliteSession() {
 
 RowSet SqliteSession::Execute(const std::string& tsql) {
   std::shared_ptr<const std::vector<SqlStep>> steps = handle_->Translate(tsql, currentDatabase_);
+  if (!IsOneStatement(*steps)) return RunBatch(*steps);
+  const std::string& sql = steps->front().sql;
+  if (const RowSet* kept = handle_->KeptRead(sql)) {
+    handle_->CheckTransaction();
+    return *kept;
+  }
+  RowSet rows = RunBatch(*steps);
+  handle_->KeepRead(sql, rows);
+  return rows;
+}
+
+RowSet SqliteSession::RunBatch(const std::vector<SqlStep>& steps) {
   Run run;
   run.currentDatabase = currentDatabase_;
-  const bool savepoint = IsCompound(*steps) && handle_->BeginBatch();
+  const bool savepoint = IsCompound(steps) && handle_->BeginBatch();
   try {
-    RunSteps(*steps, run);
+    RunSteps(steps, run);
   } catch (...) {
     currentDatabase_ = run.currentDatabase;
     if (savepoint) handle_->EndBatch(false);
@@ -73,7 +90,7 @@ std::vector<Session::ProcedureParameter> SqliteSession::ProcedureParameters(
   std::string database;
   std::string procedureName;
   SplitProcedureName(name, database, procedureName);
-  const SqliteProcedure procedure = SqliteProcedure::Load(*handle_, database, procedureName);
+  const SqliteProcedure procedure = LoadProcedure(database, procedureName);
   std::vector<ProcedureParameter> parameters;
   parameters.push_back({"@RETURN_VALUE", adInteger, adParamReturnValue});
   for (const SqliteProcedure::Parameter& parameter : procedure.Parameters()) {
@@ -101,7 +118,7 @@ RowSet SqliteSession::ExecuteProcedure(const std::string& name,
 
 RowSet SqliteSession::RunProcedure(const std::string& database, const std::string& name,
                                    const std::vector<Variant>& arguments, Variant* returnValue) {
-  const SqliteProcedure procedure = SqliteProcedure::Load(*handle_, database, name);
+  const SqliteProcedure procedure = LoadProcedure(database, name);
   const SqliteStatement::Bindings bindings = procedure.Bind(arguments);
   std::shared_ptr<const std::vector<SqlStep>> steps =
       handle_->Translate(procedure.Body(), database);
@@ -117,6 +134,13 @@ RowSet SqliteSession::RunProcedure(const std::string& database, const std::strin
   }
   run.result.recordsAffected = run.recordsAffected;
   return std::move(run.result);
+}
+
+SqliteProcedure SqliteSession::LoadProcedure(const std::string& database, const std::string& name) {
+  if (const SqliteProcedure* kept = handle_->KeptProcedure(database, name)) return *kept;
+  SqliteProcedure procedure = SqliteProcedure::Load(*handle_, database, name);
+  handle_->KeepProcedure(database, name, procedure);
+  return procedure;
 }
 
 void SqliteSession::RunSteps(const std::vector<SqlStep>& steps, Run& run) {
@@ -186,5 +210,16 @@ void SqliteSession::CommitTrans() { handle_->Commit(this); }
 void SqliteSession::RollbackTrans() { handle_->Rollback(this); }
 
 int32_t SqliteSession::TransactionDepth() const { return handle_->Depth(this); }
+
+void SqliteSession::BeginReadCache() {
+  handle_->BeginReadCache();
+  ++readCacheScopes_;
+}
+
+void SqliteSession::EndReadCache() {
+  if (readCacheScopes_ == 0) return;
+  --readCacheScopes_;
+  handle_->EndReadCache();
+}
 
 }  // namespace corvane::ado

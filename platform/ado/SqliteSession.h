@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/Session.h"
+#include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/SqliteStatement.h"
 #include "platform/ado/TsqlTranslator.h"
 
@@ -17,7 +18,8 @@ class SqliteHandle;
 // its thread's engine handle for the folder with the other connections and
 // keeps its own current database (the Initial Catalog, changed by "use"),
 // which qualifies the unqualified names of its statements. Closing it (its
-// destructor) rolls back the transaction levels it left open.
+// destructor) rolls back the transaction levels it left open and ends the
+// read cache scopes it left open.
 class SqliteSession : public Session {
  public:
   // Opens `database` (any letter case) of the server folder `folder`.
@@ -34,6 +36,11 @@ class SqliteSession : public Session {
   void RollbackTrans() override;
   int32_t TransactionDepth() const override;
 
+  // Scopes of the handle's read cache; ending one this session has not begun
+  // does nothing.
+  void BeginReadCache() override;
+  void EndReadCache() override;
+
   std::string CurrentDatabase() const override { return currentDatabase_; }
   int64_t StatementCount() const override { return statementCount_; }
 
@@ -48,6 +55,8 @@ class SqliteSession : public Session {
     int64_t recordsAffected = 0;
   };
 
+  RowSet RunBatch(const std::vector<SqlStep>& steps);
+  SqliteProcedure LoadProcedure(const std::string& database, const std::string& name);
   RowSet RunProcedure(const std::string& database, const std::string& name,
                       const std::vector<Variant>& arguments, Variant* returnValue);
   void RunSteps(const std::vector<SqlStep>& steps, Run& run);
@@ -58,6 +67,7 @@ class SqliteSession : public Session {
   std::shared_ptr<SqliteHandle> handle_;
   std::string currentDatabase_;
   int64_t statementCount_ = 0;
+  int32_t readCacheScopes_ = 0;  // begun by this session and not yet ended
 };
 
 }  // namespace corvane::ado

@@ -25,7 +25,9 @@ namespace {
 // Splits a batch into steps. Statements follow each other with or without
 // line breaks or semicolons; a new one starts at select, insert, update,
 // delete, exec, use, if or declare at parenthesis level 0, except a select
-// that continues a union or gives an insert its rows.
+// that continues a union, gives an insert its rows or follows the common
+// table expressions of a with. As in T-SQL, a with opens a statement only at
+// the start of the batch or after a semicolon (elsewhere it is a table hint).
 class BatchParser {
  public:
   BatchParser(const std::vector<SqlToken>& tokens, const std::string& currentDatabase)
@@ -38,8 +40,8 @@ class BatchParser {
       const SqlToken& token = tokens_[i];
       if (token.IsSymbol(";")) {
         ++i;
-      } else if (token.IsWord("select") || token.IsWord("insert") || token.IsWord("update") ||
-                 token.IsWord("delete")) {
+      } else if (token.IsWord("with") || token.IsWord("select") || token.IsWord("insert") ||
+                 token.IsWord("update") || token.IsWord("delete")) {
         i = ParseStatement(i, end, steps);
       } else if (token.IsWord("use")) {
         i = ParseUse(i, end, steps);
@@ -184,6 +186,7 @@ class BatchParser {
   size_t StatementEnd(size_t begin, size_t end) const {
     bool insert = tokens_[begin].IsWord("insert");
     bool insertHasRows = false;
+    bool withHasBody = !tokens_[begin].IsWord("with");
     int depth = 0;
     for (size_t i = begin + 1; i < end; ++i) {
       const SqlToken& token = tokens_[i];
@@ -205,6 +208,10 @@ class BatchParser {
         }
         if (insert && !insertHasRows) {
           insertHasRows = true;
+          continue;
+        }
+        if (!withHasBody && before.IsSymbol(")")) {
+          withHasBody = true;
           continue;
         }
         return i;

@@ -366,6 +366,15 @@ TEST(TsqlTranslatorTest, SplitsBatchesIntoSteps) {
       {"exec dbo.p select 1", "exec |p()\nselect 1"},
       {"exec p 'a'; exec p2", "exec |p(String:a)\nexec |p2()"},
       {"use zkbudget exec p", "use zkbudget\nexec |p()"},
+      // A with and the select after its tables are one statement; a table hint's with is no
+      // statement of its own.
+      {"with a (x) as (select 1 union all select x + 1 from a where x < 3), b as (select x "
+       "from a) select * from b, t where t.y = b.x select 1; with c as (select 2) select * from c",
+       "with a (x) as (select 1 union all select x + 1 from a where x < 3), b as (select x "
+       "from a) select * from b, zkdata_001_2024.t where t.y = b.x\nselect 1\n"
+       "with c as (select 2) select * from c"},
+      {"select * from t with (nolock) select 1",
+       "select * from zkdata_001_2024.t with (nolock)\nselect 1"},
       {";;", ""},
   });
 }
@@ -466,6 +475,9 @@ TEST(TsqlTranslatorTest, RefusesWhatItCannotTranslate) {
       {"select * from s.t", "table name with an unknown schema"},
       {"select * from srv.db.dbo.t", "table name with an unknown schema"},
       {"select db.dbo.t.c.d from t", "unexpected column name"},
+      {"with a select 1", "with needs name as (query)"},
+      {"with a as select 1", "with needs name as (query)"},
+      {"with a as (select 1), select * from a", "with needs name as (query)"},
   };
   TsqlTranslator translator;
   for (const Case& c : cases) {

@@ -1,0 +1,211 @@
+#include "platform/ado/ReadCacheScope.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "tests/TestServer.h"
+
+namespace corvane::ado {
+namespace {
+
+// An account and a budget connection of one server (so one engine handle),
+// a row whose name the tests read and change, and a procedure that reads it.
+class ReadCacheScopeTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kReadName = "select cName from T_Cache where cCode = '01'";
+
+  void SetUp() override {
+    server_.Exec(server_.BudgetDatabase(),
+                 "CREATE TABLE T_Cache (cCode TEXT, cName TEXT);"
+                 "INSERT INTO T_Cache VALUES ('01', 'old');"
+                 "INSERT INTO corvane_procedures VALUES ('test_Name', '', 0, "
+                 "'select cName from T_Cache where cCode = ''01''');");
+    account_ = std::make_shared<Connection>();
+    account_->Open(server_.AccountConnectionString());
+    budget_ = std::make_shared<Connection>();
+    budget_->Open(server_.BudgetConnectionString());
+  }
+
+  std::string Budget() const { return server_.BudgetDatabase(); }
+
+  static std::string Name(Connection& connection, const std::string& tsql = kReadName) {
+    return connection.Execute(tsql)->Value("cName").ToString();
+  }
+
+  // Changes the name behind the layer's back: only a read that runs sees it.
+  void ChangeNameDirectly(const std::string& name) const {
+    server_.Exec(Budget(), "UPDATE T_Cache SET cName = '" + name + "'");
+  }
+
+  test::TestServer server_;
+  std::shared_ptr<Connection> account_;
+  std::shared_ptr<Connection> budget_;
+};
+
+TEST_F(ReadCacheScopeTest, AnIdenticalReadInsideAScopeRunsOnce) {
+  ReadCacheScope scope({account_, budget_});
+  const int64_t statements = test::StatementsOf(*budget_, [&] {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Name(*budget_), "old");
+  });
+  EXPECT_EQ(statements, 1);
+}
+
+// The reads of a scope share one read transaction: a writer of another handle
+// waits until the scope closes, then its write is seen.
+TEST_F(ReadCacheScopeTest, WritersOfOtherHandlesWaitForTheScope) {
+  auto scope = std::make_unique<ReadCacheScope>(std::vector<std::shared_ptr<Connection>>{budget_});
+  EXPECT_EQ(Name(*budget_), "old");
+  std::atomic<bool> written = false;
+  std::thread writer([&] {
+    ChangeNameDirectly("new");
+    written = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Name(*budget_, "select cName from T_Cache"), "old");
+  scope.reset();
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(Name(*budget_), "new");
+}
+
+TEST_F(ReadCacheScopeTest, AReadAfterAWriteOrARollbackSeesTheData) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"an update through the same connection",
+       [&] { budget_->Execute("update T_Cache set cName = 'new' where cCode = '01'"); }, "new"},
+      {"an update through another connection of the server",
+       [&] { account_->Execute("update " + Budget() + "..T_Cache set cName = 'new'"); }, "new"},
+      {"a batch that ends with a read",
+       [&] {
+         budget_->Execute(
+             "delete from T_Cache; insert into T_Cache values ('01', 'new'); "
+             "select cName from T_Cache");
+       },
+       "new"},
+      {"a rollback of an update read inside the transaction",
+       [&] {
+         budget_->BeginTrans();
+         budget_->Execute("update T_Cache set cName = 'new'");
+         EXPECT_EQ(Name(*budget_), "new");
+         budget_->RollbackTrans();
+       },
+       "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({budget_});
+      EXPECT_EQ(Name(*budget_), "old");
+      c.change();
+      EXPECT_EQ(Name(*budget_), c.expected);
+    }
+    budget_->Execute("update T_Cache set cName = 'old'");
+  }
+}
+
+TEST_F(ReadCacheScopeTest, NothingIsKeptOutsideAScopeNorAfterItCloses) {
+  const auto readTwice = [&] {
+    Name(*budget_);
+    Name(*budget_);
+  };
+  EXPECT_EQ(test::StatementsOf(*budget_, readTwice), 2);
+  {
+    ReadCacheScope scope({budget_});
+    Name(*budget_);
+  }
+  ChangeNameDirectly("new");
+  EXPECT_EQ(Name(*budget_), "new");
+}
+
+TEST_F(ReadCacheScopeTest, ScopesNestAndTheOuterOneKeepsTheReads) {
+  auto outer = std::make_unique<ReadCacheScope>(std::vector{budget_});
+  {
+    ReadCacheScope inner({budget_, nullptr, account_, budget_});
+    Name(*budget_);
+  }
+  EXPECT_EQ(test::StatementsOf(*budget_, [&] { Name(*budget_); }), 0);
+  outer.reset();
+  EXPECT_EQ(test::StatementsOf(*budget_, [&] { Name(*budget_); }), 1);
+}
+
+TEST_F(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
+  ReadCacheScope scope({budget_});
+  Name(*budget_);
+  budget_->Close();
+  budget_->Open(server_.BudgetConnectionString());
+  ChangeNameDirectly("new");
+  EXPECT_EQ(Name(*budget_), "new");
+}
+
+TEST_F(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesRunEachTime) {
+  struct Case {
+    const char* tsql;
+    int64_t statements;  // of two runs
+  };
+  const Case cases[] = {
+      {"insert into T_Cache values ('02', 'x')", 2},
+      {"exec test_Name", 2},
+      {"select cName from T_Cache; select cCode from T_Cache", 4},
+      {"select random() as cName", 2},
+      {"select getdate() as cName", 2},
+  };
+  ReadCacheScope scope({budget_});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tsql);
+    const auto runTwice = [&] {
+      budget_->Execute(c.tsql);
+      budget_->Execute(c.tsql);
+    };
+    EXPECT_EQ(test::StatementsOf(*budget_, runTwice), c.statements);
+  }
+}
+
+TEST_F(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
+  struct Case {
+    const char* what;
+    std::function<void()> redefine;
+    const char* expected;
+  };
+  const std::string body = "set cBody = 'select ''new'' as cName' where cName = 'test_Name'";
+  const Case cases[] = {
+      {"through another connection of the server",
+       [&] { account_->Execute("update " + Budget() + "..corvane_procedures " + body); }, "new"},
+      {"by a batch that failed inside a transaction",
+       [&] {
+         budget_->BeginTrans();
+         EXPECT_ANY_THROW(budget_->Execute("update corvane_procedures " + body +
+                                           "; exec test_Name; select * from T_None"));
+         budget_->CommitTrans();
+       },
+       "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({budget_});
+      EXPECT_EQ(Name(*budget_, "exec test_Name"), "old");
+      c.redefine();
+      EXPECT_EQ(Name(*budget_, "exec test_Name"), c.expected);
+    }
+    budget_->Execute(
+        "update corvane_procedures set cBody = 'select cName from T_Cache where cCode = ''01''' "
+        "where cName = 'test_Name'");
+  }
+}
+
+}  // namespace
+}  // namespace corvane::ado
