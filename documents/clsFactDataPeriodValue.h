@@ -9,7 +9,8 @@ namespace corvane {
 
 // The figures of one period of one fact-data record: budget, actual (with
 // what the current check posted) and the actual as loaded. Each amount is
-// stored rounded to 15 significant digits, as its general number text reads.
+// stored rounded to 15 significant digits, as its general number text reads;
+// a value that is not finite is kept as given (the write-back refuses it).
 class clsFactDataPeriodValue : public Object {
  public:
   int16_t Period() const { return period_; }

@@ -1,20 +1,14 @@
 #include "documents/clsFactDataPeriodValues.h"
 
 #include <cmath>
-#include <string>
 
+#include "core/KeyedCollection.h"
 #include "documents/clsFactDataPeriodValue.h"
 #include "platform/Error.h"
 
 namespace corvane {
 
-namespace {
-
-std::string PeriodKey(int16_t period) { return std::to_string(period); }
-
-}  // namespace
-
-int32_t clsFactDataPeriodValues::Count() const { return items_.Count(); }
+int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(items_.size()); }
 
 std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
     const Variant& iPeriod) const {
@@ -23,17 +17,19 @@ std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
   if (IsKeyIndex(iPeriod)) return nullptr;
   double period = iPeriod.ToDouble();
   if (period != std::trunc(period) || std::abs(period) > INT16_MAX) return nullptr;
-  return items_.ByKey(PeriodKey(static_cast<int16_t>(period)));
+  return ByPeriod(static_cast<int16_t>(period));
+}
+
+std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::ByPeriod(int16_t period) const {
+  auto found = items_.find(period);
+  return found == items_.end() ? nullptr : found->second;
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
-  items_.Replace(PeriodKey(obj->Period()), obj);
+  items_[obj->Period()] = obj;
 }
 
-void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
-  std::string key = PeriodKey(iPeriod);
-  if (items_.Exists(key)) items_.Remove(key);
-}
+void clsFactDataPeriodValues::Remove(int16_t iPeriod) { items_.erase(iPeriod); }
 
 }  // namespace corvane

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
-#include "core/KeyedCollection.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -20,6 +20,8 @@ class clsFactDataPeriodValues : public Object {
   // The value held for period number `iPeriod`; no object when none is held
   // (a text never names a period). Conversion errors pass on unchanged.
   std::shared_ptr<clsFactDataPeriodValue> Item(const Variant& iPeriod) const;
+  // The value held for `period`; no object when none is held.
+  std::shared_ptr<clsFactDataPeriodValue> ByPeriod(int16_t period) const;
 
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
@@ -28,7 +30,8 @@ class clsFactDataPeriodValues : public Object {
   void Remove(int16_t iPeriod);
 
  private:
-  KeyedCollection<clsFactDataPeriodValue> items_;
+  // Looked up by number on every read of an amount, so held by number.
+  std::map<int16_t, std::shared_ptr<clsFactDataPeriodValue>> items_;
 };
 
 }  // namespace corvane

@@ -33,7 +33,7 @@ TEST(clsFactDataPeriodValuesTest, ItemTakesAPeriodNumberNeverAPosition) {
       {"16-bit period", Variant(int16_t{1}), 10}, {"32-bit period", Variant(int32_t{3}), 30},
       {"whole double", Variant(2.0), 20},         {"period not held", Variant(int16_t{4}), 0},
       {"zero", Variant(int16_t{0}), 0},           {"fraction", Variant(2.5), 0},
-      {"numeric text", Variant("1"), 0},
+      {"numeric text", Variant("1"), 0},          {"beyond 16 bits", Variant(int32_t{65537}), 0},
   };
   for (const Case& c : cases) {
     std::shared_ptr<clsFactDataPeriodValue> value = values.Item(c.index);
@@ -55,12 +55,15 @@ TEST(clsFactDataPeriodValuesTest, AddReplacesAndRemoveForgetsAPeriod) {
   values.Add(replacement);
   EXPECT_EQ(values.Count(), 2);
   EXPECT_EQ(values.Item(Variant(int16_t{1})), replacement);
+  EXPECT_EQ(values.ByPeriod(1), replacement);
+  EXPECT_EQ(values.ByPeriod(2)->FactValue(), 20);
 
   values.Remove(7);  // not held: nothing happens
   EXPECT_EQ(values.Count(), 2);
   values.Remove(1);
   EXPECT_EQ(values.Count(), 1);
   EXPECT_FALSE(values.Item(Variant(int16_t{1})));
+  EXPECT_FALSE(values.ByPeriod(1));
 
   EXPECT_EQ(test::ErrorNumberOf([&] { values.Add(nullptr); }), errnum::kObjectNotSet);
 }

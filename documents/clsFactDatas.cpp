@@ -60,7 +60,7 @@ clsFactDataPeriodValue& PeriodOf(const std::shared_ptr<clsFactData>& record, int
                                  const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
   std::shared_ptr<clsFactDataPeriodValue> value =
-      record->PeriodValues()->Item(Variant(static_cast<int16_t>(period)));
+      record->PeriodValues()->ByPeriod(static_cast<int16_t>(period));
   if (!value) {
     RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
                                              " has no value for period " + std::to_string(period));

@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -19,6 +24,10 @@ std::mutex& WriteMutex() {
   static std::mutex mutex;
   return mutex;
 }
+
+// A file changed less than this long before it was read may change again
+// without its timestamps moving (they advance in ticks, two seconds on FAT).
+constexpr int64_t kTimestampTickNs = 2'000'000'000;
 
 std::string Trim(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t");
@@ -37,6 +46,15 @@ bool SameName(const std::string& a, const std::string& b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The ASCII letters in lower case: the key under which SameName names match.
+std::string Lowercase(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 bool ParseSection(const std::string& line, std::string& name) {
@@ -86,6 +104,17 @@ std::string DecodeValue(const std::string& value) {
   return decoded;
 }
 
+bool ReadAll(int fd, std::string& content) {
+  char buffer[8192];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    content.append(buffer, static_cast<size_t>(count));
+  }
+  return true;
+}
+
 // Reads the whole file. A missing file reads as empty; false on any other
 // failure.
 bool ReadFile(const std::string& path, std::string& content, bool& exists) {
@@ -93,18 +122,9 @@ bool ReadFile(const std::string& path, std::string& content, bool& exists) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   exists = fd >= 0;
   if (fd < 0) return errno == ENOENT;
-  char buffer[8192];
-  ssize_t count;
-  while ((count = read(fd, buffer, sizeof buffer)) != 0) {
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      close(fd);
-      return false;
-    }
-    content.append(buffer, static_cast<size_t>(count));
-  }
+  bool ok = ReadAll(fd, content);
   close(fd);
-  return true;
+  return ok;
 }
 
 std::vector<std::string> SplitLines(const std::string& content) {
@@ -176,6 +196,111 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool exist
   return ok;
 }
 
+// Lower-case section name -> lower-case key -> decoded value (the last one).
+using Sections = std::map<std::string, std::map<std::string, std::string>>;
+
+Sections Parse(const std::string& content) {
+  Sections sections;
+  std::map<std::string, std::string>* entries = nullptr;  // none before the first section
+  for (const std::string& line : SplitLines(content)) {
+    std::string name;
+    std::string value;
+    if (ParseSection(line, name)) {
+      entries = &sections[Lowercase(name)];
+    } else if (entries != nullptr && ParseEntry(line, name, value)) {
+      (*entries)[Lowercase(name)] = DecodeValue(value);
+    }
+  }
+  return sections;
+}
+
+// One version of a file: a write, a replacement or a change of permissions
+// gives another (the change time moves with every one of them).
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+};
+
+FileStamp StampOf(const struct stat& info) {
+  return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
+}
+
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The settings are read far more often than they change (the trace switch on
+// every traced step), so each file's parse is kept while its stamp stays the
+// same: a read then costs one stat.
+struct CachedFile {
+  FileStamp stamp;
+  std::shared_ptr<const Sections> sections;
+};
+
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::unordered_map<std::string, CachedFile>& Cache() {
+  static std::unordered_map<std::string, CachedFile> cache;
+  return cache;
+}
+
+void Forget(const std::string& path) {
+  std::lock_guard<std::mutex> guard(CacheMutex());
+  Cache().erase(path);
+}
+
+// Reads and parses the file; keeps the parse unless the file changed so
+// shortly before that a next change could leave the same stamp. Null when
+// the file cannot be read.
+std::shared_ptr<const Sections> ReadSections(const std::string& path) {
+  timespec readStart{};
+  clock_gettime(CLOCK_REALTIME, &readStart);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  std::string content;
+  bool ok = fstat(fd, &info) == 0 && ReadAll(fd, content);
+  close(fd);
+  if (!ok) return nullptr;
+  auto sections = std::make_shared<const Sections>(Parse(content));
+  FileStamp stamp = StampOf(info);
+  if (Nanoseconds(readStart) - Nanoseconds(stamp.changed) > kTimestampTickNs) {
+    std::lock_guard<std::mutex> guard(CacheMutex());
+    Cache()[path] = CachedFile{stamp, sections};
+  }
+  return sections;
+}
+
+// The parsed file at `path`, from the cache while the file is unchanged;
+// null when it is missing or cannot be read.
+std::shared_ptr<const Sections> LoadSections(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return nullptr;
+  {
+    std::lock_guard<std::mutex> guard(CacheMutex());
+    auto cached = Cache().find(path);
+    if (cached != Cache().end() && SameStamp(cached->second.stamp, StampOf(info))) {
+      return cached->second.sections;
+    }
+  }
+  return ReadSections(path);
+}
+
 bool ValidName(const std::string& name, char forbidden) {
   return !name.empty() && name.find_first_of(std::string("\r\n") + forbidden) == std::string::npos;
 }
@@ -184,25 +309,12 @@ bool ValidName(const std::string& name, char forbidden) {
 
 std::string IniFile::GetString(const std::string& path, const std::string& section,
                                const std::string& key, const std::string& defaultValue) {
-  std::string content;
-  bool exists = false;
-  if (!ReadFile(path, content, exists)) return defaultValue;
-  std::string wantedSection = Trim(section);
-  std::string wantedKey = Trim(key);
-  bool inSection = false;
-  bool found = false;
-  std::string result;
-  for (const std::string& line : SplitLines(content)) {
-    std::string name;
-    std::string value;
-    if (ParseSection(line, name)) {
-      inSection = SameName(name, wantedSection);
-    } else if (inSection && ParseEntry(line, name, value) && SameName(name, wantedKey)) {
-      result = value;  // the last occurrence wins
-      found = true;
-    }
-  }
-  return found ? DecodeValue(result) : defaultValue;
+  std::shared_ptr<const Sections> sections = LoadSections(path);
+  if (sections == nullptr) return defaultValue;
+  auto entries = sections->find(Lowercase(Trim(section)));
+  if (entries == sections->end()) return defaultValue;
+  auto entry = entries->second.find(Lowercase(Trim(key)));
+  return entry == entries->second.end() ? defaultValue : entry->second;
 }
 
 bool IniFile::WriteString(const std::string& path, const std::string& section,
@@ -229,6 +341,7 @@ bool IniFile::WriteString(const std::string& path, const std::string& section,
       std::string updated;
       for (const std::string& line : lines) updated += line + (crlf ? "\r\n" : "\n");
       ok = ReplaceFile(path, updated, exists);
+      Forget(path);  // the next read takes the new file, whatever its stamp
     }
     flock(lockFd, LOCK_UN);
   }

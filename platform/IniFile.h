@@ -12,6 +12,10 @@ namespace corvane {
 // Values are stored on one line: a backslash is written "\\", a line feed
 // "\n" and a carriage return "\r"; GetString decodes them again.
 //
+// A read checks the file with one stat and reuses the parse of an earlier
+// read while the file is unchanged, so a change, by any process, is seen by
+// the next read.
+//
 // Neither function throws on I/O problems. Writers in several threads or
 // processes are serialized (a process-wide mutex plus an advisory lock on
 // "<path>.lock"), and every write replaces the file atomically.

@@ -1,12 +1,17 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +176,138 @@ TEST_F(IniFileTest, KeepsTheFilePermissions) {
   struct stat info;
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+void WriteText(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+timespec ModifiedTime(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mtim;
+}
+
+void SetModifiedTime(const std::string& path, const timespec& modified) {
+  timespec times[2] = {{0, UTIME_OMIT}, modified};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Rewrites the file in place and puts its modification time back: only the
+// change time tells the new content from the old.
+void RewriteKeepingTime(const std::string& path, const std::string& content) {
+  timespec modified = ModifiedTime(path);
+  WriteText(path, content);
+  SetModifiedTime(path, modified);
+}
+
+// A read keeps a file's parse only when the file has not changed in the
+// last two seconds; waits until those written so far qualify.
+void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+TEST_F(IniFileTest, ARereadSeesEveryChangeOfTheFile) {
+  const std::string before = "[S]\nk=old\n";
+  const std::string after = "[S]\nk=new\n";  // the same size
+  struct Case {
+    std::string name;
+    bool existsBefore;
+    std::function<void(const std::string&)> change;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {"rewritten in place", true, [&](const std::string& p) { RewriteKeepingTime(p, after); },
+       "new"},
+      {"rewritten with a later time", true,
+       [&](const std::string& p) {
+         timespec modified = ModifiedTime(p);
+         WriteText(p, after);
+         SetModifiedTime(p, {modified.tv_sec + 1, modified.tv_nsec});
+       },
+       "new"},
+      {"grown", true, [](const std::string& p) { WriteText(p, "[S]\nk=longer\n"); }, "longer"},
+      {"replaced by a file of the same size and time", true,
+       [&](const std::string& p) {
+         WriteText(p + ".new", after);
+         SetModifiedTime(p + ".new", ModifiedTime(p));
+         std::rename((p + ".new").c_str(), p.c_str());
+       },
+       "new"},
+      {"written here", true,
+       [](const std::string& p) { ASSERT_TRUE(IniFile::WriteString(p, "S", "k", "new")); }, "new"},
+      {"deleted", true, [](const std::string& p) { std::remove(p.c_str()); }, "<default>"},
+      {"created", false, [&](const std::string& p) { WriteText(p, after); }, "new"},
+  };
+  if (geteuid() != 0) {
+    cases.push_back(
+        {"made unreadable", true, [](const std::string& p) { chmod(p.c_str(), 0); }, "<default>"});
+  }
+  auto pathOf = [&](size_t i) { return folder_ + "/case" + std::to_string(i) + ".ini"; };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].existsBefore) WriteText(pathOf(i), before);
+  }
+  WaitUntilSettled();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string expected = cases[i].existsBefore ? "old" : "<default>";
+    ASSERT_EQ(IniFile::GetString(pathOf(i), "S", "k", "<default>"), expected) << cases[i].name;
+    cases[i].change(pathOf(i));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(IniFile::GetString(pathOf(i), "S", "k", "<default>"), cases[i].expected)
+        << cases[i].name;
+    chmod(pathOf(i).c_str(), 0644);
+  }
+}
+
+// Timestamps move in ticks: a change in the tick of the previous read must
+// still be seen.
+TEST_F(IniFileTest, ARereadSeesAChangeMadeRightAfterTheRead) {
+  WriteFile("[S]\nk=10\n");
+  ASSERT_EQ(Get("S", "k"), "10");
+  for (int i = 11; i < 30; ++i) {
+    RewriteKeepingTime(path_, "[S]\nk=" + std::to_string(i) + "\n");
+    ASSERT_EQ(Get("S", "k"), std::to_string(i));
+  }
+}
+
+// Readers meet the file in whatever state the writers left it: each value a
+// reader sees is complete and never older than one it saw before.
+TEST_F(IniFileTest, ConcurrentReadersAndWritersStayConsistent) {
+  constexpr int kWriters = 4;
+  constexpr int kReaders = 4;
+  constexpr int kValues = 30;
+  std::string steady = folder_ + "/steady.ini";
+  WriteText(steady, "[S]\nk=steady\n");
+  WaitUntilSettled();
+  std::atomic<int> writing{kWriters};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] {
+      for (int v = 0; v < kValues; ++v) {
+        IniFile::WriteString(path_, "S", "w" + std::to_string(w), "value\n" + std::to_string(v));
+      }
+      --writing;
+    });
+  }
+  for (int r = 0; r < kReaders; ++r) {
+    threads.emplace_back([&] {
+      std::vector<int> seen(kWriters, -1);
+      while (writing > 0) {
+        EXPECT_EQ(IniFile::GetString(steady, "S", "k", ""), "steady");
+        for (int w = 0; w < kWriters; ++w) {
+          std::string value = IniFile::GetString(path_, "S", "w" + std::to_string(w), "value\n-1");
+          ASSERT_EQ(value.rfind("value\n", 0), 0u) << value;
+          int number = std::stoi(value.substr(6));
+          EXPECT_GE(number, seen[w]);
+          seen[w] = number;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(Get("S", "w" + std::to_string(w)), "value\n" + std::to_string(kValues - 1));
+  }
+  EXPECT_EQ(IniFile::GetString(steady, "S", "k", ""), "steady");
 }
 
 // Every key of every writer must be in the file at the end, and the file

@@ -22,6 +22,9 @@ constexpr int64_t kSecondsPerDay = 86400;
 // Days from 1970-01-01 back to the serial epoch 1899-12-30.
 constexpr int64_t kEpochShift = 25569;
 
+// The significant digits NumberText writes at most.
+constexpr int kNumberTextDigits = 15;
+
 [[noreturn]] void RaiseTypeMismatch() { RaisePlatform(errnum::kTypeMismatch); }
 
 // Round half to even on the binary value, as CInt and CLng do; independent
@@ -137,6 +140,17 @@ double ValueOf(const NumberScan& scan) {
     RaiseTypeMismatch();
   }
   return scan.negative ? -value : value;
+}
+
+// The significant digits of the shortest text that reads back as the
+// (finite, non-zero) value.
+int ShortestSignificantDigits(double value) {
+  char buffer[32];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  int digits = 0;
+  for (const char* c = buffer; c != end && *c != 'e'; ++c) digits += IsDigit(*c) ? 1 : 0;
+  return digits;
 }
 
 size_t SkipBlanks(const std::string& text, size_t pos) {
@@ -407,12 +421,24 @@ std::string NumberText(double value) {
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   if (value == 0) return "0";  // also for -0, which the platform never writes with a sign
   char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::general, kNumberTextDigits);
   std::string text(buffer, end);
   size_t exponent = text.find('e');
   if (exponent != std::string::npos) text[exponent] = 'E';
   return text;
+}
+
+double NumberTextValue(double value) {
+  if (!std::isfinite(value)) return value;
+  if (value == 0) return 0;
+  // A whole number below 1E+15 has at most 15 digits: its text is exact.
+  if (std::abs(value) < 1e15 && value == std::trunc(value)) return value;
+  // The shortest text that reads back as the value is cheap to write. When it
+  // has no more digits than NumberText keeps, rounding to those digits gives
+  // that same text, so the value reads back unchanged.
+  if (ShortestSignificantDigits(value) <= kNumberTextDigits) return value;
+  return ParseNumber(NumberText(value));
 }
 
 double ParseNumber(const std::string& text) {

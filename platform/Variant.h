@@ -90,6 +90,11 @@ std::shared_ptr<T> Variant::ToObjectOf() const {
 // or small magnitudes, as the platform writes CStr of a double.
 std::string NumberText(double value);
 
+// The number NumberText(value) reads back as: the value rounded to 15
+// significant digits, with -0 as 0. A value that is not finite has no such
+// text and is returned as it is.
+double NumberTextValue(double value);
+
 // Strict number parsing (CDbl of a text): optional blanks, sign, digits,
 // point, exponent; a leading "&H" hex is not needed. Raises 13 otherwise.
 double ParseNumber(const std::string& text);

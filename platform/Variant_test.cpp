@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/Error.h"
@@ -237,6 +240,51 @@ TEST(VariantTest, NumberTextReadsBackToTheSameNumber) {
     EXPECT_EQ(NumberText(back), NumberText(value));
     EXPECT_EQ(ParseNumber(NumberText(value)), back);
   }
+}
+
+// What NumberTextValue stands for, the long way round.
+double ReadBackOfNumberText(double value) { return ParseNumber(NumberText(value)); }
+
+TEST(VariantTest, NumberTextValueIsTheNumberTheTextReadsBack) {
+  const double kMinNormal = std::numeric_limits<double>::min();
+  const double kMinSubnormal = std::numeric_limits<double>::denorm_min();
+  std::vector<double> values = {
+      1, -1, 42, 0.5, -7, 123456789012345.0, 999999999999999.0, -999999999999999.0, 1e15,
+      1234567890123456.0, -1e16,
+      9007199254740993.0, 0.01, 19.99, -1234.56, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, -1.0 / 7,
+      0.30000000000000004, 1.0000000000000002, 0.9999999999999999, 123.45678901234567,
+      99999999999999.99, 9.9999999999999995e22, 1e23, 1e20, 1.5e-7, 1e-300, -2.5e300,
+      1.7976931348623e308, -1.797693134862e308, kMinNormal, kMinSubnormal, 3 * kMinSubnormal,
+      kMinNormal / 3,
+  };
+  // Sums of cents and random magnitudes, as postings add them up.
+  std::mt19937_64 random(20240611);
+  double sum = 0;
+  for (int i = 0; i < 2000; ++i) {
+    sum += static_cast<double>(random() % 1000000) / 100;
+    values.push_back(sum);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+  }
+  for (double value : values) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(value)),
+              std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
+        << NumberText(value);
+  }
+}
+
+TEST(VariantTest, NumberTextValueAtTheEdges) {
+  EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(-0.0)), std::bit_cast<uint64_t>(0.0));
+  EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(-0.0)),
+            std::bit_cast<uint64_t>(ReadBackOfNumberText(-0.0)));
+  EXPECT_EQ(NumberTextValue(kInf), kInf);
+  EXPECT_EQ(NumberTextValue(-kInf), -kInf);
+  EXPECT_TRUE(std::isnan(NumberTextValue(kNaN)));
+  // The text of the greatest number rounds up past the range, as it reads back.
+  const double kMax = std::numeric_limits<double>::max();
+  EXPECT_EQ(test::ErrorNumberOf([&] { NumberTextValue(-kMax); }), errnum::kOverflow);
+  EXPECT_EQ(test::ErrorNumberOf([&] { ReadBackOfNumberText(-kMax); }), errnum::kOverflow);
 }
 
 TEST(VariantTest, IsNumericOfEachType) {

@@ -1,9 +1,8 @@
 #include "platform/ado/Fields.h"
 
-#include <strings.h>
-
 #include <utility>
 
+#include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Recordset.h"
@@ -19,10 +18,8 @@ Fields::Fields(const Recordset* owner) : owner_(owner) {}
 int32_t Fields::Count() const { return columns_ ? static_cast<int32_t>(columns_->size()) : 0; }
 
 int32_t Fields::IndexOf(const std::string& name) const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (strcasecmp((*columns_)[i].name.c_str(), name.c_str()) == 0) return i;
-  }
-  return -1;
+  auto found = positions_.find(text::LCase(name));
+  return found == positions_.end() ? -1 : found->second;
 }
 
 Field Fields::Item(const std::string& name) const {
@@ -44,10 +41,13 @@ void Fields::Append(const std::string& name, int32_t type, int32_t definedSize,
   auto columns = std::make_shared<RowSet::Columns>(columns_ ? *columns_ : RowSet::Columns());
   columns->push_back(RowSet::Column{name, type, definedSize, attributes});
   columns_ = std::move(columns);
+  positions_.emplace(text::LCase(name), Count() - 1);
 }
 
 void Fields::Assign(std::shared_ptr<const RowSet::Columns> columns) {
   columns_ = std::move(columns);
+  positions_.clear();
+  for (int32_t i = 0; i < Count(); ++i) positions_.emplace(text::LCase((*columns_)[i].name), i);
 }
 
 }  // namespace corvane::ado

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ado/Field.h"
 #include "platform/ado/RowSet.h"
@@ -36,6 +37,9 @@ class Fields {
 
   const Recordset* owner_;
   std::shared_ptr<const RowSet::Columns> columns_;
+  // Position of each name in lower case (the first of equal names): rows are
+  // read field by field by name.
+  std::unordered_map<std::string, int32_t> positions_;
 };
 
 }  // namespace corvane::ado
