@@ -299,6 +299,7 @@ void SendApprovalRequests(clsControl& control, const std::shared_ptr<clsVoucher>
 std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVoucher>& objVoucher) {
   if (!objVoucher) return objVoucher;
   clsVoucher& voucher = *objVoucher;
+  const IniFunction::LogSwitchHold logSwitch;
   try {
     if (IniFunction::IsLogOn()) {
       IniFunction::WriteLog("XML", "Value" + voucher.VoucherDate(), voucher.GetXml());

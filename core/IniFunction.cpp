@@ -10,6 +10,12 @@ namespace {
 // The profile function's buffer holds 255 characters, the terminator included.
 constexpr int kMaxValueLength = 254;
 
+// The holds of this thread and the switch as read when the outermost began.
+thread_local int tHolds = 0;
+thread_local bool tHeldSwitch = false;
+
+bool ReadSwitch() { return text::Trim(GetIniString("Config", "WriteLog", "False")) == "True"; }
+
 }  // namespace
 
 std::string GetIniString(const std::string& section, const std::string& key,
@@ -23,7 +29,14 @@ std::string GetIniString(const std::string& section, const std::string& key,
   }
 }
 
-bool IsLogOn() { return text::Trim(GetIniString("Config", "WriteLog", "False")) == "True"; }
+bool IsLogOn() { return tHolds > 0 ? tHeldSwitch : ReadSwitch(); }
+
+LogSwitchHold::LogSwitchHold() {
+  if (tHolds == 0) tHeldSwitch = ReadSwitch();
+  ++tHolds;
+}
+
+LogSwitchHold::~LogSwitchHold() { --tHolds; }
 
 void WriteLog(const std::string& section, const std::string& key, const std::string& value) {
   try {

@@ -19,12 +19,24 @@ std::string GetIniString(const std::string& section, const std::string& key,
 
 // Writes the entry `key` = `value` into `section` of the log when the switch
 // reads exactly "True" (blanks around allowed, letter case not). The switch
-// is read on every call, so a change takes effect at once. A later entry with
-// the same section and key replaces the earlier one. Never fails.
+// is read on every call, so a change takes effect at once, except while a
+// LogSwitchHold lives on the calling thread. A later entry with the same
+// section and key replaces the earlier one. Never fails.
 void WriteLog(const std::string& section, const std::string& key, const std::string& value);
 
 // Whether the switch is on now: lets a caller skip building a costly trace
 // value (a whole document's XML) when nothing would be written.
 bool IsLogOn();
+
+// While a hold lives on the calling thread, IsLogOn and WriteLog use the
+// switch as read when the outermost hold began: one document check writes
+// many entries and would otherwise read the switch file for each. Holds nest.
+class LogSwitchHold {
+ public:
+  LogSwitchHold();
+  ~LogSwitchHold();
+  LogSwitchHold(const LogSwitchHold&) = delete;
+  LogSwitchHold& operator=(const LogSwitchHold&) = delete;
+};
 
 }  // namespace corvane::IniFunction

@@ -106,6 +106,26 @@ TEST_F(IniFunctionTest, SwitchChangeTakesEffectAtTheNextCall) {
   EXPECT_EQ(Logged("S", "third"), "3");
 }
 
+TEST_F(IniFunctionTest, AHoldKeepsTheSwitchAsReadWhenItBegan) {
+  SwitchLog(true);
+  {
+    IniFunction::LogSwitchHold hold;
+    SwitchLog(false);
+    IniFunction::WriteLog("S", "held on", "1");
+    {
+      IniFunction::LogSwitchHold inner;
+      EXPECT_TRUE(IniFunction::IsLogOn());
+    }
+    EXPECT_TRUE(IniFunction::IsLogOn());
+    std::thread other([] { EXPECT_FALSE(IniFunction::IsLogOn()); });
+    other.join();
+  }
+  IniFunction::WriteLog("S", "released", "2");
+  EXPECT_FALSE(IniFunction::IsLogOn());
+  EXPECT_EQ(Logged("S", "held on"), "1");
+  EXPECT_EQ(Logged("S", "released"), "<none>");
+}
+
 TEST_F(IniFunctionTest, ValueWithLineBreaksStaysOneEntry) {
   SwitchLog(true);
   std::string value = "select *\r\nfrom t\nwhere c = 'a\\b'";
