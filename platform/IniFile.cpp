@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace corvane {
 
 namespace {
@@ -46,15 +48,6 @@ bool SameName(const std::string& a, const std::string& b) {
     if (x != y) return false;
   }
   return true;
-}
-
-// The ASCII letters in lower case: the key under which SameName names match.
-std::string Lowercase(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 bool ParseSection(const std::string& line, std::string& name) {
@@ -206,9 +199,9 @@ Sections Parse(const std::string& content) {
     std::string name;
     std::string value;
     if (ParseSection(line, name)) {
-      entries = &sections[Lowercase(name)];
+      entries = &sections[text::LCase(name)];
     } else if (entries != nullptr && ParseEntry(line, name, value)) {
-      (*entries)[Lowercase(name)] = DecodeValue(value);
+      (*entries)[text::LCase(name)] = DecodeValue(value);
     }
   }
   return sections;
@@ -311,9 +304,9 @@ std::string IniFile::GetString(const std::string& path, const std::string& secti
                                const std::string& key, const std::string& defaultValue) {
   std::shared_ptr<const Sections> sections = LoadSections(path);
   if (sections == nullptr) return defaultValue;
-  auto entries = sections->find(Lowercase(Trim(section)));
+  auto entries = sections->find(text::LCase(Trim(section)));
   if (entries == sections->end()) return defaultValue;
-  auto entry = entries->second.find(Lowercase(Trim(key)));
+  auto entry = entries->second.find(text::LCase(Trim(key)));
   return entry == entries->second.end() ? defaultValue : entry->second;
 }
 

@@ -270,7 +270,9 @@ std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator Sqlit
   const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
   if (statements_.size() >= kMaxCachedStatements) statements_.clear();
-  return statements_.emplace(sql, PreparedStatement{prepared, readOnly}).first;
+  return statements_
+      .emplace(sql, PreparedStatement{prepared, readOnly, readOnly && IsRepeatable(sql)})
+      .first;
 }
 
 void SqliteHandle::BeginReadCache() { ++readCacheScopes_; }
@@ -315,21 +317,21 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) const {
 void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
-  if (prepared == statements_.end() || !prepared->second.readOnly || !IsRepeatable(sql)) return;
+  if (prepared == statements_.end() || !prepared->second.keepable) return;
   if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
   keptReads_.insert_or_assign(sql, rows);
 }
 
-const SqliteProcedure* SqliteHandle::KeptProcedure(const std::string& database,
-                                                   const std::string& name) const {
+std::shared_ptr<const SqliteProcedure> SqliteHandle::KeptProcedure(const std::string& database,
+                                                                   const std::string& name) const {
   auto found = keptProcedures_.find({database, name});
-  return found == keptProcedures_.end() ? nullptr : &found->second;
+  return found == keptProcedures_.end() ? nullptr : found->second;
 }
 
 void SqliteHandle::KeepProcedure(const std::string& database, const std::string& name,
-                                 const SqliteProcedure& procedure) {
+                                 std::shared_ptr<const SqliteProcedure> procedure) {
   if (readCacheScopes_ == 0) return;
-  keptProcedures_.insert_or_assign({database, name}, procedure);
+  keptProcedures_.insert_or_assign({database, name}, std::move(procedure));
 }
 
 void SqliteHandle::ForgetKept() {

@@ -85,9 +85,10 @@ class SqliteHandle {
   void KeepRead(const std::string& sql, const RowSet& rows);
   // The kept definition of procedure `name` of `database`; nullptr when there
   // is none.
-  const SqliteProcedure* KeptProcedure(const std::string& database, const std::string& name) const;
+  std::shared_ptr<const SqliteProcedure> KeptProcedure(const std::string& database,
+                                                       const std::string& name) const;
   void KeepProcedure(const std::string& database, const std::string& name,
-                     const SqliteProcedure& procedure);
+                     std::shared_ptr<const SqliteProcedure> procedure);
 
   // Transactions; `owner` is the logical connection. Begin returns the
   // owner's depth; Commit and Rollback raise "No transaction is active" when
@@ -110,6 +111,7 @@ class SqliteHandle {
   struct PreparedStatement {
     std::shared_ptr<SqliteStatement> statement;
     bool readOnly = false;
+    bool keepable = false;  // read-only, and the same result each time while the data stays
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -142,7 +144,8 @@ class SqliteHandle {
   bool readTransaction_ = false;  // the reads of a scope share one transaction
   std::unordered_map<std::string, RowSet> keptReads_;
   // By database and procedure name.
-  std::map<std::pair<std::string, std::string>, SqliteProcedure> keptProcedures_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const SqliteProcedure>>
+      keptProcedures_;
 };
 
 }  // namespace corvane::ado

@@ -90,10 +90,10 @@ std::vector<Session::ProcedureParameter> SqliteSession::ProcedureParameters(
   std::string database;
   std::string procedureName;
   SplitProcedureName(name, database, procedureName);
-  const SqliteProcedure procedure = LoadProcedure(database, procedureName);
+  const std::shared_ptr<const SqliteProcedure> procedure = LoadProcedure(database, procedureName);
   std::vector<ProcedureParameter> parameters;
   parameters.push_back({"@RETURN_VALUE", adInteger, adParamReturnValue});
-  for (const SqliteProcedure::Parameter& parameter : procedure.Parameters()) {
+  for (const SqliteProcedure::Parameter& parameter : procedure->Parameters()) {
     parameters.push_back({parameter.name, SqliteProcedure::AdoType(parameter.type), adParamInput});
   }
   return parameters;
@@ -118,10 +118,10 @@ RowSet SqliteSession::ExecuteProcedure(const std::string& name,
 
 RowSet SqliteSession::RunProcedure(const std::string& database, const std::string& name,
                                    const std::vector<Variant>& arguments, Variant* returnValue) {
-  const SqliteProcedure procedure = LoadProcedure(database, name);
-  const SqliteStatement::Bindings bindings = procedure.Bind(arguments);
+  const std::shared_ptr<const SqliteProcedure> procedure = LoadProcedure(database, name);
+  const SqliteStatement::Bindings bindings = procedure->Bind(arguments);
   std::shared_ptr<const std::vector<SqlStep>> steps =
-      handle_->Translate(procedure.Body(), database);
+      handle_->Translate(procedure->Body(), database);
   Run run;
   run.currentDatabase = database;
   run.bindings = &bindings;
@@ -129,16 +129,20 @@ RowSet SqliteSession::RunProcedure(const std::string& database, const std::strin
   RunSteps(*steps, run);
   if (returnValue) {
     const std::vector<Variant>& values = run.result.values;
-    const bool hasValue = procedure.HasReturnValue() && !values.empty();
+    const bool hasValue = procedure->HasReturnValue() && !values.empty();
     *returnValue = hasValue ? values.front() : Variant(int32_t{0});
   }
   run.result.recordsAffected = run.recordsAffected;
   return std::move(run.result);
 }
 
-SqliteProcedure SqliteSession::LoadProcedure(const std::string& database, const std::string& name) {
-  if (const SqliteProcedure* kept = handle_->KeptProcedure(database, name)) return *kept;
-  SqliteProcedure procedure = SqliteProcedure::Load(*handle_, database, name);
+std::shared_ptr<const SqliteProcedure> SqliteSession::LoadProcedure(const std::string& database,
+                                                                    const std::string& name) {
+  if (std::shared_ptr<const SqliteProcedure> kept = handle_->KeptProcedure(database, name)) {
+    return kept;
+  }
+  auto procedure =
+      std::make_shared<const SqliteProcedure>(SqliteProcedure::Load(*handle_, database, name));
   handle_->KeepProcedure(database, name, procedure);
   return procedure;
 }

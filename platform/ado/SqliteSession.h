@@ -56,7 +56,8 @@ class SqliteSession : public Session {
   };
 
   RowSet RunBatch(const std::vector<SqlStep>& steps);
-  SqliteProcedure LoadProcedure(const std::string& database, const std::string& name);
+  std::shared_ptr<const SqliteProcedure> LoadProcedure(const std::string& database,
+                                                       const std::string& name);
   RowSet RunProcedure(const std::string& database, const std::string& name,
                       const std::vector<Variant>& arguments, Variant* returnValue);
   void RunSteps(const std::vector<SqlStep>& steps, Run& run);
