@@ -17,12 +17,13 @@ std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
   if (IsKeyIndex(iPeriod)) return nullptr;
   double period = iPeriod.ToDouble();
   if (period != std::trunc(period) || std::abs(period) > INT16_MAX) return nullptr;
-  return ByPeriod(static_cast<int16_t>(period));
+  auto found = items_.find(static_cast<int16_t>(period));
+  return found == items_.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::ByPeriod(int16_t period) const {
+clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const {
   auto found = items_.find(period);
-  return found == items_.end() ? nullptr : found->second;
+  return found == items_.end() ? nullptr : found->second.get();
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {

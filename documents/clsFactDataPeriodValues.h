@@ -20,8 +20,8 @@ class clsFactDataPeriodValues : public Object {
   // The value held for period number `iPeriod`; no object when none is held
   // (a text never names a period). Conversion errors pass on unchanged.
   std::shared_ptr<clsFactDataPeriodValue> Item(const Variant& iPeriod) const;
-  // The value held for `period`; no object when none is held.
-  std::shared_ptr<clsFactDataPeriodValue> ByPeriod(int16_t period) const;
+  // The value held for `period`, valid while it is held; nullptr when none is.
+  clsFactDataPeriodValue* ByPeriod(int16_t period) const;
 
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);

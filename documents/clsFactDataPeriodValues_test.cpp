@@ -55,7 +55,7 @@ TEST(clsFactDataPeriodValuesTest, AddReplacesAndRemoveForgetsAPeriod) {
   values.Add(replacement);
   EXPECT_EQ(values.Count(), 2);
   EXPECT_EQ(values.Item(Variant(int16_t{1})), replacement);
-  EXPECT_EQ(values.ByPeriod(1), replacement);
+  EXPECT_EQ(values.ByPeriod(1), replacement.get());
   EXPECT_EQ(values.ByPeriod(2)->FactValue(), 20);
 
   values.Remove(7);  // not held: nothing happens

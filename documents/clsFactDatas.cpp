@@ -59,8 +59,7 @@ std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targ
 clsFactDataPeriodValue& PeriodOf(const std::shared_ptr<clsFactData>& record, int period,
                                  const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
-  std::shared_ptr<clsFactDataPeriodValue> value =
-      record->PeriodValues()->ByPeriod(static_cast<int16_t>(period));
+  clsFactDataPeriodValue* value = record->PeriodValues()->ByPeriod(static_cast<int16_t>(period));
   if (!value) {
     RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
                                              " has no value for period " + std::to_string(period));
@@ -342,12 +341,12 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
       }
       C(i).FactValue(P(i).FactValue() + O(i).FactValue());
       C(i).BudgetValue(P(i).BudgetValue() + O(i).BudgetValue());
-      U(i).FactValue(0);
-      U(i).BudgetValue(0);
-      for (int j = 1; j <= i; ++j) {
-        U(i).FactValue(P(j).FactValue() + U(i).FactValue());
-        U(i).BudgetValue(P(j).BudgetValue() + U(i).BudgetValue());
-      }
+      // The running total adds the periods in the same order as summing them afresh, so it
+      // gives the same values.
+      const double factBefore = i == 1 ? 0 : U(i - 1).FactValue();
+      const double budgetBefore = i == 1 ? 0 : U(i - 1).BudgetValue();
+      U(i).FactValue(P(i).FactValue() + factBefore);
+      U(i).BudgetValue(P(i).BudgetValue() + budgetBefore);
     }
     opening->IsUpdate(true);
     closing->IsUpdate(true);

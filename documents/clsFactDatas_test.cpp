@@ -885,6 +885,34 @@ TEST_F(clsFactDatasTest, PresetFormulaDerivesEachLayoutsFamily) {
   }
 }
 
+TEST_F(clsFactDatasTest, PresetFormulaRoundsEachCumulativeStepTo15Digits) {
+  std::vector<std::shared_ptr<clsFactData>> family;
+  for (const char* target : {kOpening, kAmount, kCumulative, kClosing}) {
+    auto record = Probe(target);
+    record->PKID(datas_->GetFactDataKey(record, target));
+    for (int p = 1; p <= 12; ++p) {
+      auto value = std::make_shared<clsFactDataPeriodValue>();
+      value->Period(static_cast<int16_t>(p));
+      value->FactValue(target == std::string(kAmount) ? 0.1 : 0);
+      value->BudgetValue(target == std::string(kAmount) ? 0.7 : 0);
+      record->PeriodValues()->Add(value);
+    }
+    datas_->Add(record);
+    family.push_back(record);
+  }
+  EXPECT_TRUE(clsFactDatas::ApplyPresetFormula(family[1], *datas_));
+  // The double written as `tenths` / 10 in decimals. Summed in binary without rounding,
+  // 0.1 + 0.1 + 0.1 is not 0.3.
+  auto decimal = [](int tenths) {
+    return std::stod(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
+  };
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(PeriodOf(family[2], i)->FactValue(), decimal(i)) << i;
+    EXPECT_EQ(PeriodOf(family[2], i)->BudgetValue(), decimal(7 * i)) << i;
+    EXPECT_EQ(PeriodOf(family[3], i)->FactValue(), decimal(i)) << i;
+  }
+}
+
 TEST_F(clsFactDatasTest, PresetFormulaFailsOnAnIncompleteFamilyWithoutMarking) {
   auto add = [&](const char* target, int periods) {
     auto record = Probe(target);

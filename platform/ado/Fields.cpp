@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Recordset.h"
@@ -18,8 +17,7 @@ Fields::Fields(const Recordset* owner) : owner_(owner) {}
 int32_t Fields::Count() const { return columns_ ? static_cast<int32_t>(columns_->size()) : 0; }
 
 int32_t Fields::IndexOf(const std::string& name) const {
-  auto found = positions_.find(text::LCase(name));
-  return found == positions_.end() ? -1 : found->second;
+  return names_ ? names_->Find(name) : -1;
 }
 
 Field Fields::Item(const std::string& name) const {
@@ -41,13 +39,15 @@ void Fields::Append(const std::string& name, int32_t type, int32_t definedSize,
   auto columns = std::make_shared<RowSet::Columns>(columns_ ? *columns_ : RowSet::Columns());
   columns->push_back(RowSet::Column{name, type, definedSize, attributes});
   columns_ = std::move(columns);
-  positions_.emplace(text::LCase(name), Count() - 1);
+  auto names = std::make_shared<ColumnNames>(names_ ? *names_ : ColumnNames());
+  names->Add(name, Count() - 1);
+  names_ = std::move(names);
 }
 
-void Fields::Assign(std::shared_ptr<const RowSet::Columns> columns) {
+void Fields::Assign(std::shared_ptr<const RowSet::Columns> columns,
+                    std::shared_ptr<const ColumnNames> names) {
   columns_ = std::move(columns);
-  positions_.clear();
-  for (int32_t i = 0; i < Count(); ++i) positions_.emplace(text::LCase((*columns_)[i].name), i);
+  names_ = names || !columns_ ? std::move(names) : std::make_shared<ColumnNames>(*columns_);
 }
 
 }  // namespace corvane::ado

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "platform/ado/ColumnNames.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/RowSet.h"
 
@@ -33,13 +33,14 @@ class Fields {
 
  private:
   friend class Recordset;
-  void Assign(std::shared_ptr<const RowSet::Columns> columns);
+  // `names` may be null: they are then worked out from `columns`.
+  void Assign(std::shared_ptr<const RowSet::Columns> columns,
+              std::shared_ptr<const ColumnNames> names);
 
   const Recordset* owner_;
   std::shared_ptr<const RowSet::Columns> columns_;
-  // Position of each name in lower case (the first of equal names): rows are
-  // read field by field by name.
-  std::unordered_map<std::string, int32_t> positions_;
+  // Rows are read field by field by name.
+  std::shared_ptr<const ColumnNames> names_;
 };
 
 }  // namespace corvane::ado

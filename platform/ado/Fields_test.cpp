@@ -42,14 +42,16 @@ class FieldsTest : public ::testing::Test {
 };
 
 TEST_F(FieldsTest, ANameFindsTheFirstFieldOfThatNameWithoutRegardToCase) {
-  auto recordset = connection_->Execute("select 1 as Amount, 2 as AMOUNT, 3 as cCode");
+  auto recordset =
+      connection_->Execute("select 1 as Amount, 2 as AMOUNT, 3 as cCode, 4 as \"Größe\"");
   const Fields& fields = recordset->Fields();
   struct Case {
     const char* name;
     int32_t index;
   };
-  const Case cases[] = {{"Amount", 0}, {"amount", 0}, {"AMOUNT", 0},
-                        {"CCODE", 2},  {"cCod", -1},  {"", -1}};
+  // Only ASCII letters fold, as everywhere else names are compared.
+  const Case cases[] = {{"Amount", 0}, {"amount", 0}, {"AMOUNT", 0}, {"CCODE", 2},
+                        {"cCod", -1},  {"", -1},      {"GRößE", 3},  {"GRÖßE", -1}};
   for (const Case& c : cases) EXPECT_EQ(fields.IndexOf(c.name), c.index) << c.name;
   EXPECT_EQ(recordset->Value("aMOUNT"), Variant(1));
   EXPECT_EQ(test::ErrorNumberOf([&] { fields.Item("cName"); }), adErrItemNotFound);

@@ -32,7 +32,7 @@ void Recordset::Open() {
 }
 
 void Recordset::Load(RowSet rowSet) {
-  fields_.Assign(std::move(rowSet.columns));
+  fields_.Assign(std::move(rowSet.columns), std::move(rowSet.names));
   values_ = std::move(rowSet.values);
   position_ = 0;
   open_ = true;

@@ -9,6 +9,8 @@
 
 namespace corvane::ado {
 
+class ColumnNames;
+
 // What a driver hands back for one batch: the materialized rows of its result
 // (when a statement of it returned columns) and the rows it changed.
 struct RowSet {
@@ -23,6 +25,8 @@ struct RowSet {
   bool hasColumns = false;  // false: no statement returned columns
   // Shared by the results of one statement, so a result copies no names.
   std::shared_ptr<const Columns> columns;
+  // The positions of the column names, when the driver has them at hand.
+  std::shared_ptr<const ColumnNames> names;
   std::vector<Variant> values;  // row after row, one value per column
   int64_t recordsAffected = 0;
 

@@ -83,7 +83,11 @@ SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string sql)
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
 
 void SqliteStatement::Describe() {
-  parameterCount_ = sqlite3_bind_parameter_count(statement_);
+  const int parameterCount = sqlite3_bind_parameter_count(statement_);
+  for (int i = 1; i <= parameterCount; ++i) {
+    const char* name = sqlite3_bind_parameter_name(statement_, i);
+    parameterNames_.push_back(name ? text::LCase(name) : "");
+  }
   const int count = sqlite3_column_count(statement_);
   auto columns = std::make_shared<RowSet::Columns>(count);
   kinds_.resize(count);
@@ -96,6 +100,7 @@ void SqliteStatement::Describe() {
     column.definedSize = DeclaredSize(declared);
     kinds_[i] = KindOf(declared, column.type);
   }
+  names_ = std::make_shared<ColumnNames>(*columns);
   columns_ = std::move(columns);
 }
 
@@ -153,9 +158,9 @@ RowSet SqliteStatement::Run(const Bindings& bindings, int64_t& rowCount) {
       sqlite3_reset(statement);
       if (bound) sqlite3_clear_bindings(statement);
     }
-  } reset{statement_, parameterCount_ > 0};
+  } reset{statement_, !parameterNames_.empty()};
 
-  if (parameterCount_ > 0) Bind(bindings);
+  if (!parameterNames_.empty()) Bind(bindings);
   RowSet rowSet;
   const size_t width = kinds_.size();
   rowSet.hasColumns = width > 0;
@@ -176,6 +181,7 @@ RowSet SqliteStatement::Run(const Bindings& bindings, int64_t& rowCount) {
                                : rowSet.recordsAffected;
   LearnStorageTypes(rowSet.values);
   rowSet.columns = columns_;
+  rowSet.names = names_;
   return rowSet;
 }
 
@@ -194,14 +200,15 @@ void SqliteStatement::LearnStorageTypes(const std::vector<Variant>& values) {
 }
 
 void SqliteStatement::Bind(const Bindings& bindings) {
-  for (int i = 1; i <= parameterCount_; ++i) {
-    const char* name = sqlite3_bind_parameter_name(statement_, i);
-    auto found = name ? bindings.find(text::LCase(name)) : bindings.end();
+  for (size_t i = 0; i < parameterNames_.size(); ++i) {
+    const int index = static_cast<int>(i) + 1;
+    const char* name = sqlite3_bind_parameter_name(statement_, index);
+    auto found = name ? bindings.find(parameterNames_[i]) : bindings.end();
     if (found == bindings.end()) {
       RaiseStatementError(
           std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", sql_);
     }
-    BindValue(i, found->second);
+    BindValue(index, found->second);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
+#include "platform/ado/ColumnNames.h"
 #include "platform/ado/RowSet.h"
 
 namespace corvane::ado {
@@ -53,7 +54,9 @@ class SqliteStatement {
   std::string sql_;
   std::vector<Kind> kinds_;
   std::shared_ptr<const RowSet::Columns> columns_;
-  int parameterCount_ = 0;
+  std::shared_ptr<const ColumnNames> names_;
+  // Lower-cased, as bindings are keyed; "" for a parameter without a name.
+  std::vector<std::string> parameterNames_;
 };
 
 }  // namespace corvane::ado
