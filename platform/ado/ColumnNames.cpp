@@ -1,7 +1,5 @@
 #include "platform/ado/ColumnNames.h"
 
-#include <algorithm>
-#include <cstring>
 
 namespace corvane::ado {
 
@@ -28,17 +26,12 @@ int32_t ColumnNames::Find(const std::string& name) const {
   return found == positions_.end() ? -1 : found->second;
 }
 
-// Eight bytes at a time, each with its 0x20 bit set: the two cases of an ASCII letter differ
-// only in that bit, so names equal without regard to case hash alike.
+// Each byte with its 0x20 bit set: the two cases of an ASCII letter differ only in that bit,
+// so names equal without regard to case hash alike.
 size_t ColumnNames::FoldedHash::operator()(const std::string& name) const {
-  uint64_t hash = name.size();
-  for (size_t i = 0; i < name.size(); i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, name.data() + i, std::min<size_t>(8, name.size() - i));
-    hash = (hash ^ (word | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
-    hash ^= hash >> 29;
-  }
-  return static_cast<size_t>(hash);
+  size_t hash = name.size();
+  for (char c : name) hash = hash * 31 + (static_cast<unsigned char>(c) | 0x20);
+  return hash;
 }
 
 bool ColumnNames::FoldedEqual::operator()(const std::string& left,

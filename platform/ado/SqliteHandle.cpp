@@ -49,6 +49,11 @@ bool IsRepeatable(const std::string& sql) {
   return true;
 }
 
+// The engine keeps allocation statistics under a process-wide lock unless told otherwise
+// before it starts; nothing here reads them. Set while the library loads, ahead of any use
+// of the engine (once the engine has started, the call changes nothing).
+[[maybe_unused]] const int kAllocationStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 [[noreturn]] void Fail(const std::string& description) {
   throw Error(kProviderError, kSource, description);
 }

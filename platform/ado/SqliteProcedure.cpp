@@ -57,6 +57,15 @@ bool IsTextType(const std::string& type) {
   return IsOneOf(type, {"char", "varchar", "nchar", "nvarchar", "text", "ntext"});
 }
 
+SqliteProcedure::Conversion ConversionOf(const std::string& type) {
+  if (IsIntegerType(type)) return SqliteProcedure::Conversion::WholeNumber;
+  if (IsNumberType(type)) return SqliteProcedure::Conversion::Number;
+  if (type == "bit") return SqliteProcedure::Conversion::Bit;
+  if (IsDateType(type)) return SqliteProcedure::Conversion::Date;
+  if (IsTextType(type)) return SqliteProcedure::Conversion::Text;
+  return SqliteProcedure::Conversion::None;
+}
+
 // An integer argument: the server drops the fraction.
 Variant WholeNumber(double value) {
   if (!(std::fabs(value) < 9.2e18)) RaisePlatform(errnum::kOverflow);
@@ -105,6 +114,8 @@ std::vector<SqliteProcedure::Parameter> SqliteProcedure::ParseParameters(const s
     parameter.name = declaration.substr(0, blank);
     std::string type = text::LCase(Trim(declaration.substr(blank)));
     parameter.type = Trim(type.substr(0, type.find('(')));
+    parameter.key = text::LCase(parameter.name);
+    parameter.conversion = ConversionOf(parameter.type);
     if (parameter.name.size() < 2 || parameter.name[0] != '@' || parameter.type.empty()) {
       RaiseStatementError(
           "The parameter list of procedure '" + name + "' is malformed: \"" + declaration + "\".",
@@ -123,23 +134,31 @@ SqliteStatement::Bindings SqliteProcedure::Bind(const std::vector<Variant>& argu
   SqliteStatement::Bindings bindings;
   for (size_t i = 0; i < parameters_.size(); ++i) {
     const Variant value = i < arguments.size() ? arguments[i] : Variant::Null();
-    bindings[text::LCase(parameters_[i].name)] = Convert(value, parameters_[i]);
+    bindings[parameters_[i].key] = Convert(value, parameters_[i]);
   }
   return bindings;
 }
 
 Variant SqliteProcedure::Convert(const Variant& value, const Parameter& parameter) const {
   if (value.IsNull() || value.IsEmpty()) return Variant::Null();
-  const std::string& type = parameter.type;
   try {
-    if (IsIntegerType(type)) return WholeNumber(value.ToDouble());
-    if (IsNumberType(type)) return Variant(value.ToDouble());
-    if (type == "bit") return Variant(value.ToBoolean());
-    if (IsDateType(type)) return Variant::FromDate(value.ToDate());
-    if (IsTextType(type)) return Variant(value.ToString());
+    switch (parameter.conversion) {
+      case Conversion::WholeNumber:
+        return WholeNumber(value.ToDouble());
+      case Conversion::Number:
+        return Variant(value.ToDouble());
+      case Conversion::Bit:
+        return Variant(value.ToBoolean());
+      case Conversion::Date:
+        return Variant::FromDate(value.ToDate());
+      case Conversion::Text:
+        return value.IsString() ? value : Variant(value.ToString());
+      case Conversion::None:
+        return value;
+    }
   } catch (const Error& error) {
     RaiseStatementError("Error converting the argument of " + parameter.name + " of procedure '" +
-                            name_ + "' to " + type + ": " + error.description(),
+                            name_ + "' to " + parameter.type + ": " + error.description(),
                         "");
   }
   return value;

@@ -20,9 +20,14 @@ class SqliteHandle;
 // first of those rows (else 0, as a procedure that returns nothing).
 class SqliteProcedure {
  public:
+  // How an argument is converted to a parameter's type.
+  enum class Conversion { WholeNumber, Number, Bit, Date, Text, None };
+
   struct Parameter {
     std::string name;  // "@name" as declared
     std::string type;  // lower-cased, size removed: "varchar", "int", ...
+    std::string key;   // the name lower-cased, as bindings are keyed
+    Conversion conversion = Conversion::None;
   };
 
   // Reads procedure `name` of attached database `database`; error "Could not
