@@ -1,5 +1,6 @@
 #include "documents/clsFactDataPeriodValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/KeyedCollection.h"
@@ -17,20 +18,43 @@ std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
   if (IsKeyIndex(iPeriod)) return nullptr;
   double period = iPeriod.ToDouble();
   if (period != std::trunc(period) || std::abs(period) > INT16_MAX) return nullptr;
-  auto found = items_.find(static_cast<int16_t>(period));
-  return found == items_.end() ? nullptr : found->second;
+  const Entry* found = Find(static_cast<int16_t>(period));
+  return found ? found->second : nullptr;
 }
 
 clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const {
-  auto found = items_.find(period);
-  return found == items_.end() ? nullptr : found->second.get();
+  const Entry* found = Find(period);
+  return found ? found->second.get() : nullptr;
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
-  items_[obj->Period()] = obj;
+  const int16_t period = obj->Period();
+  if (items_.empty() || items_.back().first < period) {
+    items_.emplace_back(period, obj);
+    return;
+  }
+  auto position = items_.begin() + (Position(period) - items_.cbegin());
+  if (position != items_.end() && position->first == period) {
+    position->second = obj;
+  } else {
+    items_.emplace(position, period, obj);
+  }
 }
 
-void clsFactDataPeriodValues::Remove(int16_t iPeriod) { items_.erase(iPeriod); }
+void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
+  if (Find(iPeriod)) items_.erase(Position(iPeriod));
+}
+
+std::vector<clsFactDataPeriodValues::Entry>::const_iterator clsFactDataPeriodValues::Position(
+    int16_t period) const {
+  return std::lower_bound(items_.begin(), items_.end(), period,
+                          [](const Entry& entry, int16_t p) { return entry.first < p; });
+}
+
+const clsFactDataPeriodValues::Entry* clsFactDataPeriodValues::Find(int16_t period) const {
+  auto position = Position(period);
+  return position != items_.end() && position->first == period ? &*position : nullptr;
+}
 
 }  // namespace corvane

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/Variant.h"
@@ -30,8 +31,15 @@ class clsFactDataPeriodValues : public Object {
   void Remove(int16_t iPeriod);
 
  private:
-  // Looked up by number on every read of an amount, so held by number.
-  std::map<int16_t, std::shared_ptr<clsFactDataPeriodValue>> items_;
+  using Entry = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
+
+  // The entry of `period`, or where it would go.
+  std::vector<Entry>::const_iterator Position(int16_t period) const;
+  const Entry* Find(int16_t period) const;
+
+  // Looked up by number on every read of an amount; a record holds a dozen at most, added in
+  // order, so a vector ordered by period serves better than a tree.
+  std::vector<Entry> items_;
 };
 
 }  // namespace corvane

@@ -66,6 +66,13 @@ TEST(clsFactDataPeriodValuesTest, AddReplacesAndRemoveForgetsAPeriod) {
   EXPECT_FALSE(values.ByPeriod(1));
 
   EXPECT_EQ(test::ErrorNumberOf([&] { values.Add(nullptr); }), errnum::kObjectNotSet);
+
+  // A value stays held under the period it had when it was added.
+  std::shared_ptr<clsFactDataPeriodValue> moved = ValueOf(5, 50);
+  values.Add(moved);
+  moved->Period(9);
+  EXPECT_EQ(values.ByPeriod(5), moved.get());
+  EXPECT_FALSE(values.ByPeriod(9));
 }
 
 }  // namespace
