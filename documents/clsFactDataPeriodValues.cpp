@@ -53,6 +53,11 @@ std::vector<clsFactDataPeriodValues::Entry>::const_iterator clsFactDataPeriodVal
 }
 
 const clsFactDataPeriodValues::Entry* clsFactDataPeriodValues::Find(int16_t period) const {
+  // Periods are mostly held as 1 to n, each at its own place.
+  const size_t place = static_cast<size_t>(period) - 1;
+  if (period >= 1 && place < items_.size() && items_[place].first == period) {
+    return &items_[place];
+  }
   auto position = Position(period);
   return position != items_.end() && position->first == period ? &*position : nullptr;
 }
