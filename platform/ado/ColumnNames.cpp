@@ -1,6 +1,5 @@
 #include "platform/ado/ColumnNames.h"
 
-
 namespace corvane::ado {
 
 namespace {
@@ -14,14 +13,20 @@ unsigned char Folded(char c) {
 
 ColumnNames::ColumnNames(const RowSet::Columns& columns) {
   positions_.reserve(columns.size());
-  for (size_t i = 0; i < columns.size(); ++i) Add(columns[i].name, static_cast<int32_t>(i));
+  for (const RowSet::Column& column : columns) Add(column.name);
 }
 
-void ColumnNames::Add(const std::string& name, int32_t position) {
-  positions_.emplace(name, position);
+void ColumnNames::Add(const std::string& name) {
+  const auto position = static_cast<int32_t>(names_.size());
+  names_.push_back(name);
+  first_.push_back(positions_.emplace(name, position).second);
 }
 
-int32_t ColumnNames::Find(const std::string& name) const {
+int32_t ColumnNames::Find(const std::string& name, int32_t guess) const {
+  if (guess >= 0 && static_cast<size_t>(guess) < names_.size() && first_[guess] &&
+      FoldedEqual()(names_[guess], name)) {
+    return guess;
+  }
   auto found = positions_.find(name);
   return found == positions_.end() ? -1 : found->second;
 }

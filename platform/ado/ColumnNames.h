@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ado/RowSet.h"
 
@@ -18,10 +19,11 @@ class ColumnNames {
   ColumnNames() = default;
   explicit ColumnNames(const RowSet::Columns& columns);
 
-  // Holds `name` at `position`, unless an equal name is held already.
-  void Add(const std::string& name, int32_t position);
-  // Position of `name`, or -1.
-  int32_t Find(const std::string& name) const;
+  // Holds `name` at the next position.
+  void Add(const std::string& name);
+  // Position of `name`, or -1. Position `guess` is tried first, without hashing: rows are
+  // mostly read column after column.
+  int32_t Find(const std::string& name, int32_t guess = -1) const;
 
  private:
   struct FoldedHash {
@@ -31,6 +33,8 @@ class ColumnNames {
     bool operator()(const std::string& left, const std::string& right) const;
   };
 
+  std::vector<std::string> names_;  // by position
+  std::vector<bool> first_;         // whether a position holds the first of its name
   std::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> positions_;
 };
 

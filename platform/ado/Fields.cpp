@@ -17,7 +17,10 @@ Fields::Fields(const Recordset* owner) : owner_(owner) {}
 int32_t Fields::Count() const { return columns_ ? static_cast<int32_t>(columns_->size()) : 0; }
 
 int32_t Fields::IndexOf(const std::string& name) const {
-  return names_ ? names_->Find(name) : -1;
+  if (!names_) return -1;
+  const int32_t index = names_->Find(name, nextIndex_);
+  if (index >= 0) nextIndex_ = index + 1 < Count() ? index + 1 : 0;
+  return index;
 }
 
 Field Fields::Item(const std::string& name) const {
@@ -40,13 +43,14 @@ void Fields::Append(const std::string& name, int32_t type, int32_t definedSize,
   columns->push_back(RowSet::Column{name, type, definedSize, attributes});
   columns_ = std::move(columns);
   auto names = std::make_shared<ColumnNames>(names_ ? *names_ : ColumnNames());
-  names->Add(name, Count() - 1);
+  names->Add(name);
   names_ = std::move(names);
 }
 
 void Fields::Assign(std::shared_ptr<const RowSet::Columns> columns,
                     std::shared_ptr<const ColumnNames> names) {
   columns_ = std::move(columns);
+  nextIndex_ = 0;
   names_ = names || !columns_ ? std::move(names) : std::make_shared<ColumnNames>(*columns_);
 }
 

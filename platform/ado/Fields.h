@@ -41,6 +41,8 @@ class Fields {
   std::shared_ptr<const RowSet::Columns> columns_;
   // Rows are read field by field by name.
   std::shared_ptr<const ColumnNames> names_;
+  // The field after the one last found: the first guess for the next name.
+  mutable int32_t nextIndex_ = 0;
 };
 
 }  // namespace corvane::ado
