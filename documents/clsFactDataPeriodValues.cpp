@@ -34,9 +34,9 @@ void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>&
     items_.emplace_back(period, obj);
     return;
   }
-  auto position = items_.begin() + (Position(period) - items_.cbegin());
+  const auto position = Position(period);
   if (position != items_.end() && position->first == period) {
-    position->second = obj;
+    items_[position - items_.cbegin()].second = obj;
   } else {
     items_.emplace(position, period, obj);
   }

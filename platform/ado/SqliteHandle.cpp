@@ -247,6 +247,7 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
 std::shared_ptr<SqliteStatement> SqliteHandle::Prepare(const std::string& sql) {
   auto found = statements_.find(sql);
   if (found == statements_.end()) found = PrepareNew(sql);
+  found->second.lastUse = ++prepareCalls_;
   if (!found->second.readOnly) {
     ForgetKept();
     EndReadTransaction();
@@ -274,10 +275,23 @@ std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator Sqlit
   }
   const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
-  if (statements_.size() >= kMaxCachedStatements) statements_.clear();
+  if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
   return statements_
       .emplace(sql, PreparedStatement{prepared, readOnly, readOnly && IsRepeatable(sql)})
       .first;
+}
+
+// Keeps the more recently used half, so that the statements every line of a long document
+// runs stay prepared while texts used once (literal codes) come and go.
+void SqliteHandle::ForgetLeastUsedStatements() {
+  std::vector<uint64_t> uses;
+  uses.reserve(statements_.size());
+  for (const auto& entry : statements_) uses.push_back(entry.second.lastUse);
+  auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+  std::nth_element(uses.begin(), middle, uses.end());
+  const uint64_t oldestKept = *middle;
+  std::erase_if(statements_,
+                [oldestKept](const auto& entry) { return entry.second.lastUse < oldestKept; });
 }
 
 void SqliteHandle::BeginReadCache() { ++readCacheScopes_; }

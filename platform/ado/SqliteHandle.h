@@ -112,6 +112,7 @@ class SqliteHandle {
     std::shared_ptr<SqliteStatement> statement;
     bool readOnly = false;
     bool keepable = false;  // read-only, and the same result each time while the data stays
+    uint64_t lastUse = 0;   // when it was last asked for, counted in Prepare calls
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -125,6 +126,7 @@ class SqliteHandle {
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
   std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
+  void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;
   void ForgetKept();
   void BeginReadTransaction();
@@ -140,6 +142,7 @@ class SqliteHandle {
                      std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
       translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;
+  uint64_t prepareCalls_ = 0;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
   std::unordered_map<std::string, RowSet> keptReads_;
