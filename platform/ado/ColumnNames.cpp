@@ -39,8 +39,7 @@ size_t ColumnNames::FoldedHash::operator()(const std::string& name) const {
   return hash;
 }
 
-bool ColumnNames::FoldedEqual::operator()(const std::string& left,
-                                          const std::string& right) const {
+bool ColumnNames::FoldedEqual::operator()(const std::string& left, const std::string& right) const {
   if (left.size() != right.size()) return false;
   for (size_t i = 0; i < left.size(); ++i) {
     if (left[i] != right[i] && Folded(left[i]) != Folded(right[i])) return false;

@@ -253,6 +253,31 @@ TEST_F(ConnectionTest, ARecordsetOpenedOnAConnectionHoldsAllRowsWithAnExactCount
   EXPECT_EQ(server_.Scalar("acct", "select sum(iNum) from t"), "5");
 }
 
+TEST_F(ConnectionTest, LookupsByTextLiteralsKeepTheirMeaningWhateverTheValues) {
+  server_.Exec("acct", "insert into t values ('it''s', 5)");
+  auto connection = server_.Connect("acct");
+  struct Case {
+    const char* sql;
+    const char* expected;  // cCode of the single row, "" when there is none
+  };
+  const Case cases[] = {
+      {"select cCode from t where cCode = 'A2'", "a2"},  // the column's collation
+      {"select cCode from t where iNum = '2'", "a2"},    // the column's number affinity
+      {"select cCode from t where cCode = 'it''s'", "it's"},
+      {"select cCode from t where cCode = 'a3'", ""},
+      {"select cCode from t where 'x' = 'X'", ""},  // two literals compare as text
+  };
+  for (const Case& c : cases) {
+    auto recordset = connection->Execute(c.sql);
+    const std::string code = recordset->Eof() ? "" : recordset->Value("cCode").ToString();
+    EXPECT_EQ(code, c.expected) << c.sql;
+  }
+  // An error names the text as it was written.
+  const Error error =
+      test::ErrorOf([&] { connection->Execute("select cCode from t where cCode = 'q' and"); });
+  EXPECT_NE(error.description().find("cCode = 'q'"), std::string::npos) << error.description();
+}
+
 TEST_F(ConnectionTest, ExecuteReportsRecordsAffectedAndRunsBatches) {
   auto connection = server_.Connect("acct");
   int32_t affected = -1;

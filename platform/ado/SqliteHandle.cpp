@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
+#include "platform/ado/SqlLiterals.h"
 #include "platform/ado/SqliteError.h"
 #include "platform/ado/SqliteFunctions.h"
 
@@ -244,9 +245,10 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
   return steps;
 }
 
-std::shared_ptr<SqliteStatement> SqliteHandle::Prepare(const std::string& sql) {
+SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
+  Prepared prepared;
   auto found = statements_.find(sql);
-  if (found == statements_.end()) found = PrepareNew(sql);
+  if (found == statements_.end()) found = PrepareShape(sql, prepared.literals);
   found->second.lastUse = ++prepareCalls_;
   if (!found->second.readOnly) {
     ForgetKept();
@@ -254,7 +256,26 @@ std::shared_ptr<SqliteStatement> SqliteHandle::Prepare(const std::string& sql) {
   } else if (readCacheScopes_ > 0 && levels_.empty() && !readTransaction_) {
     BeginReadTransaction();
   }
-  return found->second.statement;
+  prepared.statement = found->second.statement;
+  return prepared;
+}
+
+// Where the engine takes no parameter in place of a literal, the text is prepared as it
+// stands (and an error is reported on the text as written).
+std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator
+SqliteHandle::PrepareShape(const std::string& sql, std::vector<std::string>& literals) {
+  ParameterizedSql shape = SqlLiterals::Parameterize(sql);
+  if (shape.values.empty()) return PrepareNew(sql);
+  auto found = statements_.find(shape.text);
+  if (found == statements_.end()) {
+    try {
+      found = PrepareNew(shape.text);
+    } catch (const Error&) {
+      return PrepareNew(sql);
+    }
+  }
+  literals = std::move(shape.values);
+  return found;
 }
 
 std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator SqliteHandle::PrepareNew(
@@ -336,6 +357,8 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) const {
 void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
+  if (prepared == statements_.end())
+    prepared = statements_.find(SqlLiterals::Parameterize(sql).text);
   if (prepared == statements_.end() || !prepared->second.keepable) return;
   if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
   keptReads_.insert_or_assign(sql, rows);

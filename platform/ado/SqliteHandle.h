@@ -71,9 +71,16 @@ class SqliteHandle {
   // The translation of `tsql` with `currentDatabase` as current database.
   std::shared_ptr<const std::vector<SqlStep>> Translate(const std::string& tsql,
                                                         const std::string& currentDatabase);
-  // The prepared statement of one SQLite statement. Whoever prepares a
+  // A prepared statement and the values of its literal parameters.
+  struct Prepared {
+    std::shared_ptr<SqliteStatement> statement;
+    std::vector<std::string> literals;
+  };
+  // The prepared statement of one SQLite statement; a read statement that
+  // compares text literals with "=" is prepared in its parameterized shape
+  // (SqlLiterals), shared by every text of that shape. Whoever prepares a
   // statement runs it, so one that may write forgets the kept reads here.
-  std::shared_ptr<SqliteStatement> Prepare(const std::string& sql);
+  Prepared Prepare(const std::string& sql);
 
   // The read cache scope (see above).
   void BeginReadCache();
@@ -125,6 +132,8 @@ class SqliteHandle {
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
+  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(
+      const std::string& sql, std::vector<std::string>& literals);
   std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
   void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;

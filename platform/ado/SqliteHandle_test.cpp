@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace corvane::ado {
 namespace {
@@ -37,13 +38,21 @@ class SqliteHandleTest : public ::testing::Test {
 
 TEST_F(SqliteHandleTest, AStatementInSteadyUseStaysPreparedWhileOneOffTextsComeAndGo) {
   const std::string hot = "select 1 as one";
-  const std::shared_ptr<SqliteStatement> first = handle_->Prepare(hot);
+  const std::shared_ptr<SqliteStatement> first = handle_->Prepare(hot).statement;
   for (int i = 0; i < 3000; ++i) {
     handle_->Prepare("select " + std::to_string(i) + " as code");
     if (i % 10 == 0) {
-      EXPECT_EQ(handle_->Prepare(hot), first) << i;
+      EXPECT_EQ(handle_->Prepare(hot).statement, first) << i;
     }
   }
+}
+
+TEST_F(SqliteHandleTest, LookupsThatDifferInTheirLiteralsShareOneStatement) {
+  const SqliteHandle::Prepared x = handle_->Prepare("select 1 as one where 'a' = 'x'");
+  const SqliteHandle::Prepared y = handle_->Prepare("select 1 as one where 'a' = 'y'");
+  EXPECT_EQ(x.statement, y.statement);
+  EXPECT_EQ(x.literals, std::vector<std::string>{"x"});
+  EXPECT_EQ(y.literals, std::vector<std::string>{"y"});
 }
 
 }  // namespace

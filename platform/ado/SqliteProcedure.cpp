@@ -80,13 +80,15 @@ SqliteProcedure SqliteProcedure::Load(SqliteHandle& handle, const std::string& d
   handle.RequireDatabase(database);
   std::shared_ptr<SqliteStatement> statement;
   try {
-    statement = handle.Prepare("SELECT cName, cParameters, bHasReturnValue, cBody FROM \"" +
-                               database + "\".corvane_procedures WHERE cName = @name");
+    statement = handle
+                    .Prepare("SELECT cName, cParameters, bHasReturnValue, cBody FROM \"" +
+                             database + "\".corvane_procedures WHERE cName = @name")
+                    .statement;
   } catch (const Error&) {
     RaiseStatementError(notFound + " The database \"" + database + "\" holds no procedures.", "");
   }
   int64_t rowCount = 0;
-  RowSet rows = statement->Run({{"@name", Variant(name)}}, rowCount);
+  RowSet rows = statement->Run({{"@name", Variant(name)}}, {}, rowCount);
   if (rows.values.empty()) RaiseStatementError(notFound, "");
 
   const std::vector<Variant>& row = rows.values;  // the first row

@@ -176,10 +176,11 @@ void SqliteSession::RunSteps(const std::vector<SqlStep>& steps, Run& run) {
 void SqliteSession::RunStatement(const std::string& sql, Run& run) {
   static const SqliteStatement::Bindings kNoBindings;
   handle_->CheckTransaction();
-  std::shared_ptr<SqliteStatement> statement = handle_->Prepare(sql);
+  const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
   ++statementCount_;
   StatementCounter::Add(1);
-  RowSet rows = statement->Run(run.bindings ? *run.bindings : kNoBindings, run.rowCount);
+  RowSet rows = prepared.statement->Run(run.bindings ? *run.bindings : kNoBindings,
+                                        prepared.literals, run.rowCount);
   run.recordsAffected += rows.recordsAffected;
   if (rows.hasColumns && (run.lastResultWins || !run.result.hasColumns)) {
     run.result = std::move(rows);

@@ -6,6 +6,7 @@
 
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/SqlLiterals.h"
 #include "platform/ado/SqliteError.h"
 
 namespace corvane::ado {
@@ -86,7 +87,11 @@ void SqliteStatement::Describe() {
   const int parameterCount = sqlite3_bind_parameter_count(statement_);
   for (int i = 1; i <= parameterCount; ++i) {
     const char* name = sqlite3_bind_parameter_name(statement_, i);
-    parameterNames_.push_back(name ? text::LCase(name) : "");
+    Parameter parameter{name ? text::LCase(name) : "", -1};
+    if (SqlLiterals::IsLiteralParameter(parameter.key)) {
+      parameter.literal = static_cast<int>(SqlLiterals::ValueIndex(parameter.key));
+    }
+    parameters_.push_back(std::move(parameter));
   }
   const int count = sqlite3_column_count(statement_);
   auto columns = std::make_shared<RowSet::Columns>(count);
@@ -148,7 +153,8 @@ SqliteStatement::Kind SqliteStatement::KindOf(const std::string& declared, int32
   return Kind::ByStorage;
 }
 
-RowSet SqliteStatement::Run(const Bindings& bindings, int64_t& rowCount) {
+RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::string>& literals,
+                            int64_t& rowCount) {
   sqlite3* db = sqlite3_db_handle(statement_);
   // Always leave the statement reset and unbound, also after a failure.
   struct Reset {
@@ -158,9 +164,9 @@ RowSet SqliteStatement::Run(const Bindings& bindings, int64_t& rowCount) {
       sqlite3_reset(statement);
       if (bound) sqlite3_clear_bindings(statement);
     }
-  } reset{statement_, !parameterNames_.empty()};
+  } reset{statement_, !parameters_.empty()};
 
-  if (!parameterNames_.empty()) Bind(bindings);
+  if (!parameters_.empty()) Bind(bindings, literals);
   RowSet rowSet;
   const size_t width = kinds_.size();
   rowSet.hasColumns = width > 0;
@@ -199,11 +205,16 @@ void SqliteStatement::LearnStorageTypes(const std::vector<Variant>& values) {
   if (learned) columns_ = std::move(learned);
 }
 
-void SqliteStatement::Bind(const Bindings& bindings) {
-  for (size_t i = 0; i < parameterNames_.size(); ++i) {
+void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::string>& literals) {
+  for (size_t i = 0; i < parameters_.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
+    const Parameter& parameter = parameters_[i];
+    if (parameter.literal >= 0 && static_cast<size_t>(parameter.literal) < literals.size()) {
+      BindValue(index, Variant(literals[parameter.literal]));
+      continue;
+    }
     const char* name = sqlite3_bind_parameter_name(statement_, index);
-    auto found = name ? bindings.find(parameterNames_[i]) : bindings.end();
+    auto found = name ? bindings.find(parameter.key) : bindings.end();
     if (found == bindings.end()) {
       RaiseStatementError(
           std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", sql_);

@@ -31,10 +31,12 @@ class SqliteStatement {
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  // Runs the statement to its end with `bindings` (every parameter of the
-  // statement must have one) and materializes its rows. `rowCount` becomes
-  // the rows returned, or for a statement without columns the rows changed.
-  RowSet Run(const Bindings& bindings, int64_t& rowCount);
+  // Runs the statement to its end with `bindings` (every named parameter of
+  // the statement must have one) and `literals` (the values of the literal
+  // parameters :1, :2, ... of a parameterized text) and materializes its rows.
+  // `rowCount` becomes the rows returned, or for a statement without columns
+  // the rows changed.
+  RowSet Run(const Bindings& bindings, const std::vector<std::string>& literals, int64_t& rowCount);
 
  private:
   enum class Kind { ByStorage, Boolean, Date, Double, Integer, Text };
@@ -44,7 +46,7 @@ class SqliteStatement {
   // The type of an expression column is that of the first value seen that is
   // not Null.
   void LearnStorageTypes(const std::vector<Variant>& values);
-  void Bind(const Bindings& bindings);
+  void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
   Variant ReadValue(int column) const;
   Variant ReadByStorage(int column) const;
@@ -55,8 +57,11 @@ class SqliteStatement {
   std::vector<Kind> kinds_;
   std::shared_ptr<const RowSet::Columns> columns_;
   std::shared_ptr<const ColumnNames> names_;
-  // Lower-cased, as bindings are keyed; "" for a parameter without a name.
-  std::vector<std::string> parameterNames_;
+  struct Parameter {
+    std::string key;   // the name lower-cased, as bindings are keyed; "" without a name
+    int literal = -1;  // for a literal parameter, the index of its value
+  };
+  std::vector<Parameter> parameters_;
 };
 
 }  // namespace corvane::ado

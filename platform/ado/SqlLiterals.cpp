@@ -1,0 +1,69 @@
+#include "platform/ado/SqlLiterals.h"
+
+#include <cctype>
+
+#include "platform/Error.h"
+#include "platform/ado/SqlTokenizer.h"
+
+namespace corvane::ado {
+
+namespace {
+
+// Where the literal starting at `offset` (an apostrophe, or N before one) ends.
+size_t LiteralEnd(const std::string& sql, size_t offset) {
+  size_t pos = sql[offset] == '\'' ? offset + 1 : offset + 2;
+  while (pos < sql.size()) {
+    if (sql[pos] != '\'') {
+      ++pos;
+    } else if (pos + 1 < sql.size() && sql[pos + 1] == '\'') {
+      pos += 2;
+    } else {
+      return pos + 1;
+    }
+  }
+  return sql.size();
+}
+
+// A literal right after a single "=" (not one of "==").
+bool IsComparedLiteral(const std::vector<SqlToken>& tokens, size_t i) {
+  if (tokens[i].kind != SqlToken::Kind::String || i == 0 || !tokens[i - 1].IsSymbol("=")) {
+    return false;
+  }
+  return i < 2 || !tokens[i - 2].IsSymbol("=");
+}
+
+}  // namespace
+
+ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
+  ParameterizedSql result{sql, {}};
+  std::vector<SqlToken> tokens;
+  try {
+    tokens = SqlTokenizer::Tokenize(sql);
+  } catch (const Error&) {
+    return result;  // the engine gives its own error for the text as it is
+  }
+  if (tokens.empty() || !(tokens[0].IsWord("select") || tokens[0].IsWord("with"))) return result;
+  std::string text;
+  size_t copied = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsComparedLiteral(tokens, i)) continue;
+    result.values.push_back(tokens[i].text);
+    text.append(sql, copied, tokens[i].offset - copied);
+    text += ":" + std::to_string(result.values.size());
+    copied = LiteralEnd(sql, tokens[i].offset);
+  }
+  if (result.values.empty()) return result;
+  text.append(sql, copied, std::string::npos);
+  result.text = std::move(text);
+  return result;
+}
+
+bool SqlLiterals::IsLiteralParameter(const std::string& name) {
+  return name.size() > 1 && name[0] == ':' && std::isdigit(static_cast<unsigned char>(name[1]));
+}
+
+size_t SqlLiterals::ValueIndex(const std::string& name) {
+  return static_cast<size_t>(std::stoul(name.substr(1))) - 1;
+}
+
+}  // namespace corvane::ado
