@@ -43,6 +43,10 @@ ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
     return result;  // the engine gives its own error for the text as it is
   }
   if (tokens.empty() || !(tokens[0].IsWord("select") || tokens[0].IsWord("with"))) return result;
+  // A statement with variables of its own (a procedure's) is parameterized already.
+  for (const SqlToken& token : tokens) {
+    if (token.kind == SqlToken::Kind::Variable) return result;
+  }
   std::string text;
   size_t copied = 0;
   for (size_t i = 0; i < tokens.size(); ++i) {

@@ -34,8 +34,10 @@ TEST(SqlLiteralsTest, TakesOutTheTextLiteralsOfEqualityInReadStatements) {
       {"select 'x' as a, c || 'y' from t where n = 5",
        "select 'x' as a, c || 'y' from t where n = 5",
        {}},
-      // Statements that write, and texts the tokenizer does not take, stay as they are.
+      // Statements that write, statements with variables of their own, and texts the
+      // tokenizer does not take, stay as they are.
       {"update t set c = 'x' where k = 'y'", "update t set c = 'x' where k = 'y'", {}},
+      {"select a from t where c = @c and k = ''", "select a from t where c = @c and k = ''", {}},
       {"select a from t where c = 'open", "select a from t where c = 'open", {}},
   };
   for (const Case& c : cases) {
