@@ -246,9 +246,8 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
 }
 
 SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
-  Prepared prepared;
   auto found = statements_.find(sql);
-  if (found == statements_.end()) found = PrepareShape(sql, prepared.literals);
+  if (found == statements_.end()) found = PrepareShape(sql);
   found->second.lastUse = ++prepareCalls_;
   if (!found->second.readOnly) {
     ForgetKept();
@@ -256,14 +255,15 @@ SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
   } else if (readCacheScopes_ > 0 && levels_.empty() && !readTransaction_) {
     BeginReadTransaction();
   }
-  prepared.statement = found->second.statement;
-  return prepared;
+  return Prepared{found->second.statement, found->second.literals};
 }
 
-// Where the engine takes no parameter in place of a literal, the text is prepared as it
-// stands (and an error is reported on the text as written).
+// A text with literals is held as an entry of its own that shares its shape's statement
+// and keeps the literal values, so it is not taken apart again. Where the engine takes no
+// parameter in place of a literal, the text is prepared as it stands (and an error is
+// reported on the text as written).
 std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator
-SqliteHandle::PrepareShape(const std::string& sql, std::vector<std::string>& literals) {
+SqliteHandle::PrepareShape(const std::string& sql) {
   ParameterizedSql shape = SqlLiterals::Parameterize(sql);
   if (shape.values.empty()) return PrepareNew(sql);
   auto found = statements_.find(shape.text);
@@ -274,8 +274,11 @@ SqliteHandle::PrepareShape(const std::string& sql, std::vector<std::string>& lit
       return PrepareNew(sql);
     }
   }
-  literals = std::move(shape.values);
-  return found;
+  found->second.lastUse = ++prepareCalls_;  // as recent as the texts of its shape
+  PreparedStatement text = found->second;
+  text.literals = std::move(shape.values);
+  if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
+  return statements_.emplace(sql, std::move(text)).first;
 }
 
 std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator SqliteHandle::PrepareNew(
@@ -298,7 +301,7 @@ std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator Sqlit
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
   if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
   return statements_
-      .emplace(sql, PreparedStatement{prepared, readOnly, readOnly && IsRepeatable(sql)})
+      .emplace(sql, PreparedStatement{prepared, readOnly, readOnly && IsRepeatable(sql), 0, {}})
       .first;
 }
 
@@ -357,8 +360,6 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) const {
 void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
-  if (prepared == statements_.end())
-    prepared = statements_.find(SqlLiterals::Parameterize(sql).text);
   if (prepared == statements_.end() || !prepared->second.keepable) return;
   if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
   keptReads_.insert_or_assign(sql, rows);

@@ -120,6 +120,8 @@ class SqliteHandle {
     bool readOnly = false;
     bool keepable = false;  // read-only, and the same result each time while the data stays
     uint64_t lastUse = 0;   // when it was last asked for, counted in Prepare calls
+    // A text prepared in its parameterized shape: the values of the shape's literals.
+    std::vector<std::string> literals;
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -132,8 +134,7 @@ class SqliteHandle {
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
-  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(
-      const std::string& sql, std::vector<std::string>& literals);
+  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(const std::string& sql);
   std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
   void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;
