@@ -32,6 +32,30 @@ bool IsComparedLiteral(const std::vector<SqlToken>& tokens, size_t i) {
   return i < 2 || !tokens[i - 2].IsSymbol("=");
 }
 
+// Whether each token stands in a condition (WHERE, ON or HAVING). Only there is a literal
+// taken out: one in a list of result columns may name a column ("c = 'x'"). A parenthesis
+// goes on in the clause it opens in, until a SELECT of its own.
+std::vector<bool> InConditions(const std::vector<SqlToken>& tokens) {
+  std::vector<bool> inCondition(tokens.size(), false);
+  std::vector<bool> levels{false};
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const SqlToken& token = tokens[i];
+    if (token.IsSymbol("(")) {
+      levels.push_back(levels.back());
+    } else if (token.IsSymbol(")")) {
+      if (levels.size() > 1) levels.pop_back();
+    } else if (token.IsWord("where") || token.IsWord("on") || token.IsWord("having")) {
+      levels.back() = true;
+    } else if (token.IsWord("select") || token.IsWord("from") || token.IsWord("group") ||
+               token.IsWord("order") || token.IsWord("limit") || token.IsWord("union") ||
+               token.IsWord("except") || token.IsWord("intersect") || token.IsWord("window")) {
+      levels.back() = false;
+    }
+    inCondition[i] = levels.back();
+  }
+  return inCondition;
+}
+
 }  // namespace
 
 ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
@@ -47,10 +71,11 @@ ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
   for (const SqlToken& token : tokens) {
     if (token.kind == SqlToken::Kind::Variable) return result;
   }
+  const std::vector<bool> inCondition = InConditions(tokens);
   std::string text;
   size_t copied = 0;
   for (size_t i = 0; i < tokens.size(); ++i) {
-    if (!IsComparedLiteral(tokens, i)) continue;
+    if (!inCondition[i] || !IsComparedLiteral(tokens, i)) continue;
     result.values.push_back(tokens[i].text);
     text.append(sql, copied, tokens[i].offset - copied);
     text += ":" + std::to_string(result.values.size());

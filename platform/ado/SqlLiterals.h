@@ -5,7 +5,8 @@
 
 namespace corvane::ado {
 
-// A read statement with the text literals it compares with "=" taken out as the
+// A read statement with the text literals it compares with "=" in its conditions (WHERE,
+// ON, HAVING) taken out as the
 // parameters :1, :2, ... (`values` in that order), so that one prepared statement serves
 // every lookup of the same shape, as the server's simple parameterization does. A
 // statement that is no SELECT or WITH, has variables (@name) of its own, or has no such

@@ -24,6 +24,11 @@ TEST(SqlLiteralsTest, TakesOutTheTextLiteralsOfEqualityInReadStatements) {
       {"with q as (select 1 as n) select n from q where 'a' = 'b'",
        "with q as (select 1 as n) select n from q where 'a' = :1",
        {"b"}},
+      {"select a from t join u on u.k = 'x' where (a = 'y' or b in (select c from v where d = "
+       "'z')) having max(a) = 'w'",
+       "select a from t join u on u.k = :1 where (a = :2 or b in (select c from v where d = "
+       ":3)) having max(a) = :4",
+       {"x", "y", "z", "w"}},
       {"select a from t where k = /* note */ 'x'",
        "select a from t where k = /* note */ :1",
        {"x"}},
@@ -34,6 +39,10 @@ TEST(SqlLiteralsTest, TakesOutTheTextLiteralsOfEqualityInReadStatements) {
       {"select 'x' as a, c || 'y' from t where n = 5",
        "select 'x' as a, c || 'y' from t where n = 5",
        {}},
+      // A literal among the result columns may name one.
+      {"select c = 'x', (select n from u where k = 'y') as m from (select c = 'z' from v) s",
+       "select c = 'x', (select n from u where k = :1) as m from (select c = 'z' from v) s",
+       {"y"}},
       // Statements that write, statements with variables of their own, and texts the
       // tokenizer does not take, stay as they are.
       {"update t set c = 'x' where k = 'y'", "update t set c = 'x' where k = 'y'", {}},
