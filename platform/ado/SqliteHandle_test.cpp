@@ -1,39 +1,23 @@
 #include "platform/ado/SqliteHandle.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Text.h"
+#include "tests/TestServer.h"
 
 namespace corvane::ado {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A handle on a server folder holding one empty database.
+// A handle on a server folder of the suite's databases.
 class SqliteHandleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvane-handle-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    folder_ = pattern;
-    sqlite3* db = nullptr;
-    sqlite3_open((folder_ + "/acct.db").c_str(), &db);
-    sqlite3_close(db);
-    handle_ = std::make_unique<SqliteHandle>(folder_, "acct");
-  }
-  void TearDown() override {
-    handle_.reset();
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-
-  std::string folder_;
-  std::unique_ptr<SqliteHandle> handle_;
+  test::TestServer server_;
+  std::unique_ptr<SqliteHandle> handle_ =
+      std::make_unique<SqliteHandle>(server_.Folder(), text::LCase(server_.AccountDatabase()));
 };
 
 TEST_F(SqliteHandleTest, AStatementInSteadyUseStaysPreparedWhileOneOffTextsComeAndGo) {
