@@ -1,33 +1,13 @@
 #include "check/XmlText.h"
 
+#include "platform/XmlEscape.h"
+
 namespace corvane::XmlText {
 
-std::string Escape(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '\r':
-        escaped += "&#13;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string Element(const std::string& name, const std::string& value) {
-  return "<" + name + ">" + Escape(value) + "</" + name + ">";
+  std::string element = "<" + name + ">";
+  xml::AppendEscapedText(element, value);
+  return element + "</" + name + ">";
 }
 
 }  // namespace corvane::XmlText

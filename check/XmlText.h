@@ -8,12 +8,8 @@
 // escaped value and an end tag, also when the value is empty.
 namespace corvane::XmlText {
 
-// `text` with "&", "<" and ">" written as entity references and a carriage
-// return as a character reference (a parser would turn a raw one into a line
-// feed).
-std::string Escape(const std::string& text);
-
-// "<name>" + Escape(value) + "</name>".
+// "<name>" + the value escaped as element content (xml::AppendEscapedText) +
+// "</name>".
 std::string Element(const std::string& name, const std::string& value);
 
 }  // namespace corvane::XmlText

@@ -4,6 +4,7 @@
 
 #include "check/XmlText.h"
 #include "core/clsControl.h"
+#include "core/modGlobal.h"
 #include "documents/clsOverBudgetDetail.h"
 #include "documents/clsOverBudgetDetails.h"
 #include "documents/clsVoucher.h"
@@ -112,23 +113,14 @@ void clsControl::SaveCtrlAuditInfo(const std::shared_ptr<clsVoucher>& objVoucher
   std::shared_ptr<ado::Connection> cnn = GetBudgetCnn();
   // The row is replaced as a whole: a failed insert must not leave the
   // document without its stored row.
-  cnn->BeginTrans();
-  try {
+  modGlobal::RunInTransaction(*cnn, [&] {
     cnn->Execute("DELETE FROM BG_CtrlAuditInfo WHERE cAccountId ='" + accountId + "' and cSysId='" +
                  sysId + "' and cPKID='" + pkid + "'");
     cnn->Execute(
         std::string("INSERT INTO BG_CtrlAuditInfo(cAccountID,cSysId,cPKID,cAuditInfoXml) ") +
         " Values('" + accountId + "','" + sysId + "','" + pkid + "','" + SqlText::Escape(xml) +
         " ')");
-    cnn->CommitTrans();
-  } catch (...) {
-    try {
-      cnn->RollbackTrans();
-    } catch (...) {
-      // The statement's own error is the one to report.
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace corvane

@@ -234,34 +234,20 @@ bool DecideVerdict(clsVoucher& voucher, bool hasOver, int16_t lowestMode) {
   return true;
 }
 
-void RollBackQuietly(ado::Connection& cnn) {
-  try {
-    cnn.RollbackTrans();
-  } catch (...) {
-    // The error that made the rollback necessary is the one to report.
-  }
-}
-
 // Writes the document's fact data back and, for a document with an over
 // line, stores its audit information, both or neither: one transaction on the
 // account connection (a savepoint when the caller holds one open there); the
 // budget connection shares it, as every connection of the thread to the same
 // server does.
 void WriteBack(clsControl& control, const std::shared_ptr<clsVoucher>& voucher, bool hasOver) {
-  std::shared_ptr<ado::Connection> cnn = control.GetCnn();
-  cnn->BeginTrans();
-  try {
+  modGlobal::RunInTransaction(*control.GetCnn(), [&] {
     voucher->FactDatas()->Update();
     IniFunction::WriteLog(kSection, "IsModifyRate", BoolText(voucher->IsModifyRate()));
     IniFunction::WriteLog(kSection, "VoucherAudited", BoolText(voucher->VoucherAudited()));
     IniFunction::WriteLog(kSection, "OverFlag", std::to_string(voucher->OverFlag()));
     IniFunction::WriteLog(kSection, "IsUpdateDatabase", BoolText(voucher->IsUpdateDatabase()));
     if (hasOver) control.SaveCtrlAuditInfo(voucher);
-    cnn->CommitTrans();
-  } catch (...) {
-    RollBackQuietly(*cnn);
-    throw;
-  }
+  });
 }
 
 // One WaitAuditInfo per key of a line's target dictionary.

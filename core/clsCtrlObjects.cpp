@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
+#include "platform/XmlEscape.h"
 
 namespace corvane {
 
@@ -18,32 +19,10 @@ constexpr int16_t kUpdateFailed = 1023;
 constexpr int16_t kNoCtrlAccountDetail = 1121;
 constexpr int32_t kCursorDynamic = 2;
 
-// The value escaped for a double-quoted attribute, so any name keeps the list well-formed.
-std::string AttributeText(const std::string& value) {
-  std::string escaped;
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 std::string Attribute(const std::string& name, const std::string& value) {
-  return " " + name + "=\"" + AttributeText(value) + "\"";
+  std::string attribute = " " + name + "=\"";
+  xml::AppendEscapedAttribute(attribute, value);
+  return attribute + "\"";
 }
 
 }  // namespace

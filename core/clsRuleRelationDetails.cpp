@@ -108,14 +108,7 @@ void clsRuleRelationDetails::WriteDetail(const clsRuleRelationDetail& detail) {
   std::string batch = UpdateBatch(detail);
   const std::shared_ptr<ado::Connection>& cnn = GetCnn();
   // The update and the insert it may be followed by stand or fall together.
-  cnn->BeginTrans();
-  try {
-    cnn->Execute(batch);
-  } catch (...) {
-    cnn->RollbackTrans();
-    throw;
-  }
-  cnn->CommitTrans();
+  modGlobal::RunInTransaction(*cnn, [&] { cnn->Execute(batch); });
 }
 
 std::string clsRuleRelationDetails::UpdateBatch(const clsRuleRelationDetail& detail) const {

@@ -6,6 +6,7 @@
 #include "core/modResources.h"
 #include "platform/Error.h"
 #include "platform/Text.h"
+#include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 
 namespace corvane::modGlobal {
@@ -84,6 +85,20 @@ void ForEachRecord(ado::Recordset& rst, const std::function<void(ado::Recordset&
     throw;
   }
   rst.Close();
+}
+
+void RunInTransaction(ado::Connection& cnn, const std::function<void()>& work) {
+  cnn.BeginTrans();
+  try {
+    work();
+    cnn.CommitTrans();
+  } catch (...) {
+    try {
+      cnn.RollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 std::string GetAccountIdFromConnString(const std::string& connString) {

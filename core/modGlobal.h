@@ -7,8 +7,9 @@
 #include "platform/Variant.h"
 
 namespace corvane::ado {
+class Connection;
 class Recordset;
-}
+}  // namespace corvane::ado
 
 // Small stateless procedures every class uses: null-safe readers, the flag
 // form for SQL, the parts of an account connection string, padding, the
@@ -39,6 +40,11 @@ int16_t IntegerColumn(const ado::Recordset& rst, const std::string& name);
 // closes `rst`. When a call fails the recordset is closed as well and the
 // error goes on to the caller.
 void ForEachRecord(ado::Recordset& rst, const std::function<void(ado::Recordset&)>& addItem);
+// Runs `work` in a transaction of `cnn` (a savepoint inside one already open):
+// committed when `work` succeeds, rolled back when it or the commit fails. The
+// error of `work` (or of the commit) goes on to the caller, whatever the
+// rollback says.
+void RunInTransaction(ado::Connection& cnn, const std::function<void()>& work);
 
 // The three characters after "ZKDATA_" (found in any letter case) of an
 // account connection string, and the four after those and a separator

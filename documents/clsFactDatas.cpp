@@ -466,18 +466,7 @@ void clsFactDatas::ExecuteBatch(const std::string& batch) {
     cnn->Execute(batch);
     return;
   }
-  cnn->BeginTrans();
-  try {
-    cnn->Execute(batch);
-    cnn->CommitTrans();
-  } catch (...) {
-    // The batch's own error is the one to report, whatever the rollback says.
-    try {
-      cnn->RollbackTrans();
-    } catch (...) {
-    }
-    throw;
-  }
+  modGlobal::RunInTransaction(*cnn, [&] { cnn->Execute(batch); });
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRst(ado::Recordset& rst) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/XmlEscape.h"
 
 namespace corvane::xml {
 
@@ -11,45 +12,12 @@ namespace {
 // No XML name can start with "#", so no parsed element is mistaken for it.
 constexpr char kDetachedAreaName[] = "#detached";
 
-void AppendEscaped(std::string& out, const char* text, bool attribute) {
-  for (const char* p = text; *p; ++p) {
-    switch (*p) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      // Written as references so that they survive reading: a parser turns a
-      // raw carriage return into a line feed, and raw line breaks and tabs
-      // in an attribute into blanks.
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        out += attribute ? "&#10;" : "\n";
-        break;
-      case '\t':
-        out += attribute ? "&#9;" : "\t";
-        break;
-      default:
-        out += *p;
-    }
-  }
-}
-
 void AppendAttributes(std::string& out, pugi::xml_node node) {
   for (pugi::xml_attribute attribute : node.attributes()) {
     out += ' ';
     out += attribute.name();
     out += "=\"";
-    AppendEscaped(out, attribute.value(), true);
+    AppendEscapedAttribute(out, attribute.value());
     out += '"';
   }
 }
@@ -340,7 +308,7 @@ std::string XmlNode::Xml() const {
   if (attribute_) {
     out += attribute_.name();
     out += "=\"";
-    AppendEscaped(out, attribute_.value(), true);
+    AppendEscapedAttribute(out, attribute_.value());
     out += '"';
     return out;
   }
@@ -355,7 +323,7 @@ std::string XmlNode::Xml() const {
             out += node.first_child() ? ">" : "/>";
             break;
           case pugi::node_pcdata:
-            AppendEscaped(out, node.value(), false);
+            AppendEscapedText(out, node.value());
             break;
           case pugi::node_cdata:
             AppendCData(out, node.value());

@@ -9,21 +9,6 @@ namespace corvane::ado {
 
 namespace {
 
-// Where the literal starting at `offset` (an apostrophe, or N before one) ends.
-size_t LiteralEnd(const std::string& sql, size_t offset) {
-  size_t pos = sql[offset] == '\'' ? offset + 1 : offset + 2;
-  while (pos < sql.size()) {
-    if (sql[pos] != '\'') {
-      ++pos;
-    } else if (pos + 1 < sql.size() && sql[pos + 1] == '\'') {
-      pos += 2;
-    } else {
-      return pos + 1;
-    }
-  }
-  return sql.size();
-}
-
 // A literal right after a single "=" (not one of "==").
 bool IsComparedLiteral(const std::vector<SqlToken>& tokens, size_t i) {
   if (tokens[i].kind != SqlToken::Kind::String || i == 0 || !tokens[i - 1].IsSymbol("=")) {
@@ -79,7 +64,7 @@ ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
     result.values.push_back(tokens[i].text);
     text.append(sql, copied, tokens[i].offset - copied);
     text += ":" + std::to_string(result.values.size());
-    copied = LiteralEnd(sql, tokens[i].offset);
+    copied = tokens[i].end;
   }
   if (result.values.empty()) return result;
   text.append(sql, copied, std::string::npos);

@@ -49,6 +49,7 @@ class Scanner {
       space += SkipSpaceAndComments();
       if (pos_ >= sql_.size()) break;
       SqlToken token = Next();
+      token.end = pos_;
       token.space = std::move(space);
       space.clear();
       tokens.push_back(std::move(token));

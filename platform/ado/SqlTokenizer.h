@@ -28,6 +28,7 @@ struct SqlToken {
   std::vector<SqlNamePart> parts;  // Name only
   std::string space;
   size_t offset = 0;  // where the token starts in the source text
+  size_t end = 0;     // just after its last character
 
   // An unquoted one-part name equal to `word` in any letter case.
   bool IsWord(const char* word) const;

@@ -74,6 +74,7 @@ TEST(SqlTokenizerTest, KeepsLayoutSoTextCanBeWrittenBack) {
   EXPECT_EQ(tokens[1].space, "  ");
   EXPECT_EQ(tokens[2].space, "  \n ");  // the comment counts as one blank
   EXPECT_EQ(tokens[2].offset, 18u);
+  EXPECT_EQ(tokens[1].end, 11u);
 }
 
 TEST(SqlTokenizerTest, RefusesUnterminatedText) {
