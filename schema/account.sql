@@ -157,13 +157,19 @@ CREATE TABLE BG_CtrlRuleObjectsDetail (
   cAccountID TEXT COLLATE NOCASE DEFAULT ''
 );
 
--- Documents of the business subsystems waiting for over-budget approval, as the suite's
--- default subsystem plug-ins deliver them: one row per document, the whole document in the
--- component's document XML form; cPKID is the document's key.
+-- Documents of the business subsystems in over-budget approval, as the suite's default
+-- subsystem plug-ins keep them: one row per document, the whole document (with its lines'
+-- approval flags) in the component's document XML form; cPKID is the document's key.
+-- iOverFlag is the document's approval state (0 never over, 1 waiting, 2 approved,
+-- 3 rejected); cAuditor, dAuditTime and cAuditRemark record the last approval step.
 CREATE TABLE W7_OverVoucher (
   cSysID TEXT COLLATE NOCASE NOT NULL,
   cPKID TEXT COLLATE NOCASE NOT NULL,
   cVoucherXml TEXT NOT NULL DEFAULT '',
+  iOverFlag INTEGER NOT NULL DEFAULT 1,
+  cAuditor TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+  dAuditTime TEXT NOT NULL DEFAULT '',
+  cAuditRemark TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (cSysID, cPKID)
 );
 
