@@ -279,7 +279,9 @@ int16_t PostSelected(const LineRule& call, const clsFactDatas& selected, int16_t
       TestBudgetApproved(call.control, approvalCommand, *amounts, call.calibers, maxPeriod,
                          call.control.GetPeriodIndex(maxPeriod, period));
     }
-    if (line.OverFlag() != kOverFlagApproved) {
+    // The other rules of the line's item select the same records: the line
+    // is added into each of them once per check.
+    if (line.OverFlag() != kOverFlagApproved && amounts->NotePostingOf(call.line)) {
       Post(line, *amounts, periodIndex, call.relation.get(), call.type == kQuantityGroup);
     }
     amounts->IsUpdate(true);

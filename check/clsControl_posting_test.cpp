@@ -20,7 +20,9 @@
 #include "documents/clsFactDatas.h"
 #include "documents/clsOverBudgetDetail.h"
 #include "documents/clsOverBudgetDetails.h"
+#include "documents/clsVoucher.h"
 #include "documents/clsVoucherChild.h"
+#include "documents/clsVoucherChilds.h"
 #include "platform/Dictionary.h"
 #include "platform/Error.h"
 #include "platform/Variant.h"
@@ -604,6 +606,119 @@ TEST_F(CheckOverValueTest, PeriodIsPlacedInTheRecordsGrid) {
     EXPECT_DOUBLE_EQ(line->BudgetValue(), 10 * c.period);
     EXPECT_DOUBLE_EQ(line->UsedValue(), c.period + 100);
   }
+}
+
+// Item 6601 by department in the expense subsystem, end to end through
+// CheckOverBudget: each money group added has one rule and a stored family
+// with actuals of 10 in January to March and a March budget of 1000.
+class PostingEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f_.ControlSubsystem("NE");
+    f_.AddItem("6601", "Travel");
+    f_.AddArchive("dept", "部门", {{"01", "销售部"}});
+  }
+
+  // A rule of the money group whose March period amount may reach `cap`
+  // (over it: a warning).
+  void MoneyRule(const std::string& group, double openingActual = 0, double cap = 1000) {
+    f_.AddTargetGroup(group, 1, "Money " + group);
+    std::string rule = f_.AddRule({.itemCode = "6601", .targetGroup = group, .key1 = "dept"});
+    f_.AddParameter(rule, {.targetCode = FactTarget(2, 1, group), .ctrlPoint = cap, .ctrlMode = 2});
+    f_.AddFactFamily({.itemCode = "6601",
+                      .targetGroup = group,
+                      .calibers = kSales,
+                      .actual = {10, 10, 10},
+                      .openingActual = openingActual,
+                      .budget = {1000, 1000, 1000}});
+  }
+
+  static std::shared_ptr<clsVoucher> Claim(const std::string& amount) {
+    auto voucher = test::CheckFixture::NewVoucher("NE", "CLAIM-" + amount, "2026-03-15");
+    test::CheckFixture::AddLine(voucher, "6601", amount, kSales);
+    return voucher;
+  }
+
+  double Stored(const std::string& group, int kind, int column) const {
+    return f_.StoredFact("6601", FactTarget(kind, 1, group), kSales, column).ToDouble();
+  }
+
+  test::CheckFixture f_;
+};
+
+// Every money rule of the item selects the records of every money group of
+// the line; the line is still added once into each of them.
+TEST_F(PostingEndToEnd, ALineIsPostedOnceIntoEachRecordWhateverTheRulesOfItsItem) {
+  const std::vector<std::string> groups = {"001", "003", "004"};
+  for (const std::string& group : groups) MoneyRule(group);
+  auto voucher = Claim("5");
+
+  f_.NewControl()->CheckOverBudget(voucher);
+
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+  for (const std::string& group : groups) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(Stored(group, 2, 3), 15);
+    EXPECT_EQ(Stored(group, 3, 3), 35);
+    EXPECT_EQ(Stored(group, 4, 3), 35);
+  }
+  EXPECT_EQ(voucher->VoucherChilds()->Item(Variant(0))->UsedValue(), 15);
+}
+
+// The year-begin opening is the general ledger's, set rather than posted: a
+// second check that stores it while the first one runs does not make the
+// first one add it again.
+TEST_F(PostingEndToEnd, TheYearBeginOpeningIsStoredAsTheGeneralLedgerGivesIt) {
+  MoneyRule("001", 50);
+  f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .ctrlDataType = 1});
+  bool nested = false;
+  std::shared_ptr<clsVoucher> other = Claim("1");
+  f_.GLPlugin()->On("GetFactData", [&](std::vector<Variant>&) {
+    if (!nested) {
+      nested = true;
+      f_.NewControl()->CheckOverBudget(other);
+    }
+    return Variant(
+        "<DataTable><Period1><FactValue TargetCode='1211'>100</FactValue></Period1>"
+        "</DataTable>");
+  });
+  auto voucher = Claim("5");
+
+  f_.NewControl()->CheckOverBudget(voucher);
+
+  EXPECT_EQ(other->ControlResult(), -1) << other->ControlResultInfo();
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+  EXPECT_EQ(Stored("001", 1, 1), 100);
+  EXPECT_EQ(Stored("001", 2, 3), 16) << "both claims are posted";
+}
+
+// The document's fact data count as written only when the transaction that
+// wrote them commits: after the check's own rollback (its audit information
+// could not be stored) or the caller's, a retried write writes them, once.
+TEST_F(PostingEndToEnd, FactDataCountAsWrittenOnlyOnceTheirTransactionCommits) {
+  MoneyRule("001", 0, 12);
+  f_.Budget("alter table BG_CtrlAuditInfo rename to BG_CtrlAuditInfo_away");
+  auto warned = Claim("5");
+  f_.NewControl()->CheckOverBudget(warned);
+  EXPECT_EQ(warned->ControlResult(), 0) << "the audit information could not be stored";
+  EXPECT_EQ(Stored("001", 2, 3), 10);
+  f_.Budget("alter table BG_CtrlAuditInfo_away rename to BG_CtrlAuditInfo");
+  EXPECT_TRUE(warned->FactDatas()->Update());
+  EXPECT_TRUE(warned->FactDatas()->Update());
+  EXPECT_EQ(Stored("001", 2, 3), 15);
+  EXPECT_EQ(Stored("001", 4, 3), 35);
+
+  f_.Budget("update BG_CtrlRulesDetail set fCtrlPoint = 1000");
+  auto passed = Claim("4");
+  f_.AccountConnection()->BeginTrans();
+  f_.NewControl()->CheckOverBudget(passed);
+  EXPECT_EQ(passed->ControlResult(), -1) << passed->ControlResultInfo();
+  f_.AccountConnection()->RollbackTrans();
+  EXPECT_EQ(Stored("001", 2, 3), 15);
+  EXPECT_TRUE(passed->FactDatas()->Update());
+  EXPECT_TRUE(passed->FactDatas()->Update());
+  EXPECT_EQ(Stored("001", 2, 3), 19);
+  EXPECT_EQ(Stored("001", 4, 3), 39);
 }
 
 }  // namespace corvane

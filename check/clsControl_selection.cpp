@@ -5,6 +5,7 @@
 
 #include "check/CaliberSlots.h"
 #include "check/CodePrefix.h"
+#include "check/FactDataLookup.h"
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsCaliberKeyConts.h"
 #include "core/clsControl.h"
@@ -13,6 +14,7 @@
 #include "core/clsRule.h"
 #include "core/clsRuleRelation.h"
 #include "documents/clsFactData.h"
+#include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDatas.h"
 #include "documents/clsVoucherChild.h"
 #include "platform/Error.h"
@@ -194,6 +196,8 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
       }
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);
+        // The general ledger's opening replaces what is stored; it is no posting.
+        FactDataLookup::PeriodValue(*record, 1)->IsFactValueSet(true);
       }
     }
   }

@@ -18,6 +18,8 @@ constexpr int16_t kItemFailed = 1022;
 constexpr int16_t kUpdateFailed = 1023;
 constexpr int16_t kNoCtrlAccountDetail = 1121;
 constexpr int32_t kCursorDynamic = 2;
+constexpr const char* kNoRuleToStart =
+    "子系统#SysID#在控制账套#AccountID#中没有启用的控制规则，不能启动预算控制";
 
 std::string Attribute(const std::string& name, const std::string& value) {
   std::string attribute = " " + name + "=\"";
@@ -33,6 +35,7 @@ bool clsCtrlObjects::Init(const std::shared_ptr<ado::Connection>& objCn,
   try {
     cnn_ = objCn;
     budgetDataBaseName_ = sBudgetDataBaseName;
+    ctrlAccountID_ = sCtrlAccountID;
     modGlobal::RequireDatabaseName(sBudgetDataBaseName);
     std::string sql = Statement(sCtrlAccountID);
     IniFunction::WriteLog("CtrlObjects", "sql", sql);
@@ -78,10 +81,27 @@ bool clsCtrlObjects::Update() {
       GetCnn()->Execute("update " + budgetDataBaseName_ + "..bg_CtrlObject set bIsStart=" +
                         std::to_string(modGlobal::BoolToInt(object->IsStart())) +
                         " where cSysId='" + SqlText::Escape(object->SysID()) + "'");
+      WriteRuleRows(*object);
     }
     return true;
   } catch (...) {
     ResourceError::Raise(kUpdateFailed, ResourceError::Current());
+  }
+}
+
+void clsCtrlObjects::WriteRuleRows(const clsCtrlObject& object) {
+  const std::string table = budgetDataBaseName_ + "..BG_CtrlRuleObjectsDetail";
+  const std::string rows = " where cSysId='" + SqlText::Escape(object.SysID()) +
+                           "' and cAccountID='" + SqlText::Escape(ctrlAccountID_) + "'";
+  if (!object.IsStart()) {
+    GetCnn()->Execute("update " + table + " set cCtrlRuleID=''" + rows);
+    return;
+  }
+  ado::Recordset rst;
+  rst.Open("select count(*) as n from " + table + rows + " and cCtrlRuleID<>''", GetCnn());
+  if (rst.Value("n").ToLong() == 0) {
+    ResourceError::RaiseBusiness(text::Replace(
+        text::Replace(kNoRuleToStart, "#SysID#", object.SysID()), "#AccountID#", ctrlAccountID_));
   }
 }
 
@@ -107,7 +127,10 @@ std::shared_ptr<clsCtrlObject> clsCtrlObjects::AddItemByRst(ado::Recordset& rst)
     Variant ruleId = rst.Value("bIsStart");
     object->IsStart(!ruleId.IsNull() && ruleId.ToString() != "");
     object->Style(rst.Value("iStyle").ToInteger());
-    // Of several rows of one subsystem the last one read decides.
+    // Of several rows of one subsystem the last one read gives the name and
+    // style; any rule id starts it, whatever order the rows come in.
+    std::shared_ptr<clsCtrlObject> held = items_.ByKey(object->SysID());
+    if (held && held->IsStart()) object->IsStart(true);
     items_.Replace(object->SysID(), object);
     return object;
   } catch (...) {

@@ -16,8 +16,8 @@ class clsCtrlObject;
 
 // The controlled subsystems of one control account, keyed by the upper-cased
 // subsystem id, read completely by Init from the budget database: only
-// subsystems with a rule row of the account are held; a non-empty rule id
-// marks one started. Update writes the started flags back.
+// subsystems with a rule row of the account are held; a non-empty rule id in
+// any of them marks one started. Update writes the started flags back.
 class clsCtrlObjects : public Object {
  public:
   // Keeps the connection and the budget database name that prefixes the
@@ -42,18 +42,24 @@ class clsCtrlObjects : public Object {
   // are listed.
   std::string GetXml(bool bStart) const;
 
-  // Writes every held subsystem's started flag into BG_CtrlObject, without a
-  // transaction of its own (a caller's transaction covers it). Error 1023;
-  // the statements before the failing one stay executed.
+  // Writes every held subsystem's started flag where Init reads it, in the
+  // subsystem's rule rows of the control account: a stopped one has their
+  // rule ids emptied, a started one needs a rule id among them (else business
+  // error 9999 naming the subsystem, within 1023). Also writes bIsStart of
+  // BG_CtrlObject for the suite's other readers. No transaction of its own
+  // (a caller's transaction covers it). Error 1023; the statements before
+  // the failing one stay executed.
   bool Update();
 
  private:
   std::string Statement(const std::string& sCtrlAccountID) const;
   std::shared_ptr<clsCtrlObject> AddItemByRst(ado::Recordset& rst);
+  void WriteRuleRows(const clsCtrlObject& object);
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
   std::shared_ptr<ado::Connection> cnn_;
   std::string budgetDataBaseName_;
+  std::string ctrlAccountID_;
   KeyedCollection<clsCtrlObject> items_{KeyRule::UpperCase};
 };
 

@@ -128,10 +128,12 @@ TEST_F(CtrlObjectsTest, NegativePositionRaisesItemMessage) {
 TEST_F(CtrlObjectsTest, TwoRuleRowsOfOneSubsystemGiveOneElement) {
   server_.Exec(server_.BudgetDatabase(),
                "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
-               "('R5', 'GL', 'ACC-1')");
+               "('R5', 'GL', 'ACC-1'), ('', 'GL', 'ACC-1'), ('R6', 'NE', 'ACC-1')");
   std::shared_ptr<clsCtrlObjects> objects = Load();
   EXPECT_EQ(objects->Count(), 3);
+  // A rule id in any of its rows starts a subsystem, whatever order they come in.
   EXPECT_TRUE(objects->Item(Variant("GL"))->IsStart());
+  EXPECT_TRUE(objects->Item(Variant("NE"))->IsStart());
 }
 
 TEST_F(CtrlObjectsTest, AnAccountWithoutRuleRowsLoadsNothing) {
@@ -162,36 +164,46 @@ TEST_F(CtrlObjectsTest, GetXmlListsStartedSubsystemsWithEscapedValues) {
   EXPECT_EQ(objects->GetXml(false), expected);
 }
 
-TEST_F(CtrlObjectsTest, UpdateWritesEveryFlag) {
-  server_.Exec(server_.BudgetDatabase(), "update BG_CtrlObject set bIsStart = 1");
+// The flags are written where Init reads them, in the rule rows of the
+// account: a stopped subsystem's rule ids are emptied, and a started one
+// needs a rule id to carry it. bIsStart is written for the suite's other
+// readers.
+TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagWhereInitReadsIt) {
+  server_.Exec(server_.BudgetDatabase(),
+               "update BG_CtrlObject set bIsStart = 1;"
+               "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
+               "('R8', 'GL', 'ACC-2')");
   std::shared_ptr<clsCtrlObjects> objects = Load();
   objects->Item(Variant("GL"))->IsStart(false);
-  objects->Item(Variant("NE"))->IsStart(true);
   EXPECT_TRUE(objects->Update());
   struct Case {
     const char* sysID;
     int32_t flag;
   };
-  const Case cases[] = {{"AP", 1}, {"GL", 0}, {"NE", 1}, {"ST", 0}};
+  const Case cases[] = {{"AP", 1}, {"GL", 0}, {"NE", 0}, {"ST", 0}};
   for (const Case& c : cases) {
     Variant flag = server_.Scalar(
         server_.BudgetDatabase(),
         std::string("select bIsStart from BG_CtrlObject where cSysId='") + c.sysID + "'");
     EXPECT_EQ(flag.ToLong(), c.flag) << c.sysID;
   }
+  std::shared_ptr<clsCtrlObjects> reloaded = Load();
+  EXPECT_FALSE(reloaded->Item(Variant("GL"))->IsStart());
+  EXPECT_TRUE(Load("ACC-2")->Item(Variant("GL"))->IsStart()) << "another account's rows stay";
+
+  reloaded->Item(Variant("NE"))->IsStart(true);
+  std::string description;
+  EXPECT_EQ(ErrorOf([&] { reloaded->Update(); }, &description), 1023);
+  EXPECT_NE(description.find("子系统NE在控制账套ACC-1中"), std::string::npos) << description;
 }
 
 TEST_F(CtrlObjectsTest, UpdateInsideACallersTransactionRollsBackWithIt) {
   std::shared_ptr<clsCtrlObjects> objects = Load();
-  objects->Item(Variant("NE"))->IsStart(true);
+  objects->Item(Variant("GL"))->IsStart(false);
   cnn_->BeginTrans();
   EXPECT_TRUE(objects->Update());
   cnn_->RollbackTrans();
-  EXPECT_EQ(
-      server_
-          .Scalar(server_.BudgetDatabase(), "select bIsStart from BG_CtrlObject where cSysId='NE'")
-          .ToLong(),
-      0);
+  EXPECT_TRUE(Load()->Item(Variant("GL"))->IsStart());
 }
 
 TEST_F(CtrlObjectsTest, UpdateFailureRaisesUpdateMessage) {

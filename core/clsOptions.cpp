@@ -1,5 +1,8 @@
 #include "core/clsOptions.h"
 
+#include <string>
+#include <vector>
+
 #include "core/ResourceError.h"
 #include "core/clsCtrlObject.h"
 #include "core/clsCtrlObjects.h"
@@ -16,6 +19,25 @@ namespace corvane {
 namespace {
 constexpr int16_t kGetOptionFailed = 1035;
 constexpr int16_t kUpdateVersionFailed = 1036;
+
+constexpr const char* kNotControlled =
+    "子系统#SysID#在控制账套#AccountID#中没有控制规则，不能启动预算控制";
+
+// Sets the flag on each of `sysIDs` that is controlled. A started flag that
+// none of them can carry (no rule row of the account) would be lost: error.
+void SetStartFlag(const clsCtrlObjects& objects, const std::vector<std::string>& sysIDs,
+                  bool started, const std::string& ctrlAccountID) {
+  bool carried = false;
+  for (const std::string& sysID : sysIDs) {
+    if (!objects.IsExists(sysID)) continue;
+    objects.Item(Variant(sysID))->IsStart(started);
+    carried = true;
+  }
+  if (started && !carried) {
+    ResourceError::RaiseBusiness(text::Replace(
+        text::Replace(kNotControlled, "#SysID#", sysIDs.front()), "#AccountID#", ctrlAccountID));
+  }
+}
 
 // The started flag of a controlled subsystem, or `otherwise` when it is not controlled.
 bool StartFlag(const clsCtrlObjects& objects, const std::string& sysID, bool otherwise) {
@@ -72,9 +94,9 @@ void clsOptions::ReadControlOption(clsOption& option) {
     option.ControlVersion(modGlobal::TextColumn(rst, "cVersionCode"));
   }
   rst.Close();
-  // The flags live in the connection's current database.
+  // The flags are read where the context reads them.
   auto objects = std::make_shared<clsCtrlObjects>();
-  objects->Init(GetConnection(), ctrlAccountID_, "");
+  objects->Init(GetConnection(), ctrlAccountID_, budgetDataBaseName_);
   option.IsStartNE(StartFlag(*objects, "NE", option.IsStartNE()));
   option.IsStartGL(StartFlag(*objects, "GL", option.IsStartGL()));
   // "ST" stands for the general ledger when it is controlled.
@@ -106,6 +128,11 @@ bool clsOptions::UpdateControlOption(const std::shared_ptr<clsOption>& obj) {
     if (cnn->InTransaction()) cnn->RollbackTrans();
     return false;
   }
+  // What was saved is what a new read gives.
+  if (option_) {
+    option_->IsStartGL(obj->IsStartGL());
+    option_->IsStartNE(obj->IsStartNE());
+  }
   return true;
 }
 
@@ -118,9 +145,10 @@ void clsOptions::UpdateVersion(const std::shared_ptr<clsOption>& obj) {
 
 void clsOptions::UpdateStartFlags(const clsOption& obj) {
   auto objects = std::make_shared<clsCtrlObjects>();
-  objects->Init(GetConnection(), ctrlAccountID_, "");
-  if (objects->IsExists("NE")) objects->Item(Variant("NE"))->IsStart(obj.IsStartNE());
-  if (objects->IsExists("GL")) objects->Item(Variant("GL"))->IsStart(obj.IsStartGL());
+  objects->Init(GetConnection(), ctrlAccountID_, budgetDataBaseName_);
+  SetStartFlag(*objects, {"NE"}, obj.IsStartNE(), ctrlAccountID_);
+  // "ST" stands for the general ledger when it is controlled: both carry the flag.
+  SetStartFlag(*objects, {"GL", "ST"}, obj.IsStartGL(), ctrlAccountID_);
   objects->Update();
 }
 

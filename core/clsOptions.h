@@ -11,10 +11,11 @@ namespace corvane {
 class clsOption;
 
 // Reads and writes the control options of a control account: the version from
-// BG_CtrlVersion, the started flags from the controlled subsystems (of the
-// connection's current database, whatever the budget database name), and
-// writes them back into AccInformation and BG_CtrlObject in one transaction.
-// The option is read once per object and not refreshed by an update.
+// BG_CtrlVersion, the started flags from the controlled subsystems (those the
+// context reads: of the budget database name, or of the connection's current
+// database without one), and writes them back into AccInformation and the
+// controlled subsystems in one transaction. The option is read once per
+// object; an update sets the flags it saved into it.
 class clsOptions : public Object {
  public:
   // The text left by the last failed UpdateControlOption (or Init).
@@ -38,10 +39,12 @@ class clsOptions : public Object {
   // before a failure stays cached, filled as far as the reading went.
   std::shared_ptr<clsOption> GetControlOption();
 
-  // Writes the version and the GL and NE started flags in one transaction.
-  // False with ShareString = message 1036 when the version update fails, or
-  // the error's description when the flags or the commit fail; everything is
-  // rolled back then. A failing begin of the transaction raises.
+  // Writes the version and the GL and NE started flags in one transaction
+  // (the GL flag to "GL" and "ST", whichever are controlled). False with
+  // ShareString = message 1036 when the version update fails, or the error's
+  // description when the flags or the commit fail, a started flag that no
+  // controlled subsystem with a rule of the account can carry included;
+  // everything is rolled back then. A failing begin of the transaction raises.
   bool UpdateControlOption(const std::shared_ptr<clsOption>& obj);
 
   // The flags of GetControlOption; its error passed on.

@@ -7,10 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/clsControl.h"
+#include "core/clsCtrlObject.h"
+#include "core/clsCtrlObjects.h"
 #include "core/clsOption.h"
+#include "documents/clsVoucher.h"
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
+#include "tests/CheckFixture.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -133,21 +138,21 @@ TEST(OptionsTest, WithoutVersionRowsTheSubsystemsAreNotRead) {
   EXPECT_FALSE(option->IsStartNE());
 }
 
-TEST(OptionsTest, OptionIsReadOnceAndNotRefreshed) {
+TEST(OptionsTest, OptionIsReadOnceAndTakesTheSavedFlags) {
   OptionsServer server;
   server.AddVersions("('V1')");
   server.AddSubsystem("GL", "'R1'");
+  server.AddSubsystem("NE", "'R2'");
   std::shared_ptr<clsOptions> options = server.Options();
   std::shared_ptr<clsOption> option = options->GetControlOption();
 
-  server.Budget(
-      "update BG_CtrlVersion set cVersionCode='V7'; delete from BG_CtrlRuleObjectsDetail");
+  server.Budget("update BG_CtrlVersion set cVersionCode='V7'");
   ASSERT_TRUE(options->UpdateControlOption(MakeOption("V8", false, true)));
 
   EXPECT_EQ(options->GetControlOption(), option);
   EXPECT_EQ(option->ControlVersion(), "V1");
-  EXPECT_TRUE(options->IsStartGL());
-  EXPECT_FALSE(options->IsStartNE());
+  EXPECT_FALSE(options->IsStartGL());
+  EXPECT_TRUE(options->IsStartNE());
 }
 
 TEST(OptionsTest, FailedReadKeepsThePartlyFilledOption) {
@@ -171,14 +176,17 @@ TEST(OptionsTest, FailedReadKeepsThePartlyFilledOption) {
   EXPECT_FALSE(option->IsStartGL());
 }
 
+// A saved flag reads back as saved: a stopped subsystem's rule rows of the
+// account lose their rule ids ("ST", read as the general ledger, follows
+// "GL"); a started flag that no rule row carries is refused, with its reason,
+// and nothing is written.
 TEST(OptionsTest, UpdateWritesTheVersionAndTheFlagsOfGLAndNE) {
   OptionsServer server;
   server.AddVersions("('V1')");
-  // Stored flags: every subsystem 0. Loaded flags: AP and ST started, GL and NE not.
   server.AddSubsystem("AP", "'R1'");
-  server.AddSubsystem("GL", "''");
-  server.AddSubsystem("NE", "NULL");
-  server.AddSubsystem("ST", "'R2'");
+  server.AddSubsystem("GL", "'R2'");
+  server.AddSubsystem("NE", "'R3'");
+  server.AddSubsystem("ST", "'R4'");
   std::shared_ptr<clsOptions> options = server.Options();
 
   EXPECT_TRUE(options->UpdateControlOption(MakeOption("  it's V2 ", true, true)));
@@ -187,12 +195,32 @@ TEST(OptionsTest, UpdateWritesTheVersionAndTheFlagsOfGLAndNE) {
 
   EXPECT_TRUE(options->UpdateControlOption(MakeOption("V3", false, true)));
   EXPECT_EQ(server.StoredVersion(), Variant("V3"));
-  // ST keeps its loaded flag although the option's GL flag is read from it.
-  EXPECT_EQ(server.StoredFlags(), "AP=1 GL=0 NE=1 ST=1");
+  EXPECT_EQ(server.StoredFlags(), "AP=1 GL=0 NE=1 ST=0");
+  std::shared_ptr<clsOptions> reread = server.Options();
+  EXPECT_FALSE(reread->IsStartGL());
+  EXPECT_TRUE(reread->IsStartNE());
   EXPECT_EQ(server.server.Scalar(server.server.BudgetDatabase(),
                                  "select cValue from AccInformation where cID='04'"),
             Variant("keep"));
   EXPECT_FALSE(server.cnn->InTransaction());
+
+  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V4", true, true)));
+  EXPECT_NE(options->ShareString().find("子系统GL"), std::string::npos) << options->ShareString();
+  EXPECT_EQ(server.StoredVersion(), Variant("V3"));
+  EXPECT_FALSE(server.Options()->IsStartGL());
+  EXPECT_FALSE(options->IsStartGL()) << "a refused save changes nothing";
+}
+
+// An expense subsystem that is not controlled cannot be started here.
+TEST(OptionsTest, AStartedFlagWithoutARuleRowIsRefused) {
+  OptionsServer server;
+  server.AddVersions("('V1')");
+  server.AddSubsystem("GL", "'R1'");
+  std::shared_ptr<clsOptions> options = server.Options();
+  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V2", true, true)));
+  EXPECT_NE(options->ShareString().find("子系统NE"), std::string::npos) << options->ShareString();
+  EXPECT_EQ(server.StoredVersion(), Variant("V1"));
+  EXPECT_TRUE(options->UpdateControlOption(MakeOption("V2", true, false)));
 }
 
 TEST(OptionsTest, FailedUpdateRollsBackEverything) {
@@ -214,7 +242,7 @@ TEST(OptionsTest, FailedUpdateRollsBackEverything) {
     OptionsServer server;
     server.AddSubsystem("AP", "'R1'");
     server.AddSubsystem("GL", "'R2'");
-    server.AddSubsystem("NE", "''");
+    server.AddSubsystem("NE", "'R4'");
     server.AddSubsystem("ST", "'R3'");
     server.Budget("update BG_CtrlObject set bIsStart = 1 where cSysId = 'GL'");
     server.Budget(
@@ -246,7 +274,7 @@ TEST(OptionsTest, FailedUpdateInsideACallersTransactionLeavesTheCallersWork) {
 
   server.cnn->BeginTrans();
   server.cnn->Execute("update AccInformation set cValue='caller' where cID='04'");
-  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V2", true, true)));
+  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V2", true, false)));
   ASSERT_TRUE(server.cnn->InTransaction());
   server.cnn->CommitTrans();
 
@@ -254,6 +282,43 @@ TEST(OptionsTest, FailedUpdateInsideACallersTransactionLeavesTheCallersWork) {
   EXPECT_EQ(server.server.Scalar(server.server.BudgetDatabase(),
                                  "select cValue from AccInformation where cID='04'"),
             Variant("caller"));
+}
+
+// Saved through options on the account connection, a flag is what the
+// context reads: the stopped expense subsystem lets a claim over its cap pass
+// unchecked, and nothing is posted.
+TEST(OptionsTest, ASavedFlagIsWhatTheContextReads) {
+  test::CheckFixture f;
+  f.ControlSubsystem("NE");
+  f.ControlSubsystem("GL");
+  f.AddItem("6601", "Travel");
+  f.AddTargetGroup("001", 1, "Money");
+  std::string rule = f.AddRule({.itemCode = "6601"});
+  f.AddParameter(rule, {.targetCode = test::FactTarget(2, 1), .ctrlPoint = 10});
+  f.AddFactFamily({.itemCode = "6601", .actual = {0, 0, 0}, .budget = {100, 100, 100}});
+  f.Budget("insert into BG_CtrlVersion (cVersionCode) values ('V1')");
+  std::shared_ptr<clsControl> control = f.NewControl();
+  auto options = std::make_shared<clsOptions>();
+  ASSERT_TRUE(options->Init(f.AccountConnection(), f.Server().CtrlAccountId(),
+                            control->BudgetDataBaseName()));
+
+  ASSERT_TRUE(options->UpdateControlOption(MakeOption("V1", true, false)))
+      << options->ShareString();
+
+  std::shared_ptr<clsControl> after = f.NewControl();
+  EXPECT_FALSE(after->GetCtrlObjects()->Item(Variant("NE"))->IsStart());
+  EXPECT_TRUE(after->GetCtrlObjects()->Item(Variant("GL"))->IsStart());
+  auto voucher = test::CheckFixture::NewVoucher("NE", "V1", "2026-03-15");
+  test::CheckFixture::AddLine(voucher, "6601", "50");
+  after->CheckOverBudget(voucher);
+  EXPECT_EQ(voucher->ControlResult(), -1);
+  EXPECT_EQ(voucher->ControlResultInfo(), "通过");
+  EXPECT_EQ(f.StoredFact("6601", test::FactTarget(2, 1), {}, 3).ToDouble(), 0);
+
+  auto reread = std::make_shared<clsOptions>();
+  reread->Init(f.AccountConnection(), f.Server().CtrlAccountId(), control->BudgetDataBaseName());
+  EXPECT_FALSE(reread->IsStartNE());
+  EXPECT_TRUE(reread->IsStartGL());
 }
 
 TEST(OptionsTest, ConnectionStringIsOpenedOnFirstUseAndAfterClosing) {

@@ -119,7 +119,7 @@ std::string clsRuleRelationDetails::UpdateBatch(const clsRuleRelationDetail& det
   const std::string direction = std::to_string(detail.Direction());
   const std::string value = NumberText(detail.NewBeginValue());
   return "update " + d + "..BG_SubjectContradistinguish_Detail " + " set fBeginValue=" + value +
-         " where cSubjectCode='" + SqlText::Escape(subjectCode_) + "' and cAccountID='" +
+         " where cSubjectCode='" + SqlText::Escape(detail.subjectCode()) + "' and cAccountID='" +
          SqlText::Escape(ctrlAccountID_) + "'" +
          TextCondition("cTargetGroup", detail.TargetGroup()) +
          TextCondition("cCaliberType1", detail.CaliberKey1()) +

@@ -40,8 +40,10 @@ class clsRuleRelationDetails : public Object {
   Variant Add(const std::shared_ptr<clsRuleRelationDetail>& obj);
 
   // Writes every element marked IsUpdate, in position order, and clears its
-  // mark: the matching row (Null in a compared column matching "" or 0) gets
-  // NewBeginValue, or a row with NewBeginValue is inserted when none matches;
+  // mark: the row of the element's own subject, target group, calibers and
+  // direction (Null in a compared column matching "" or 0) gets NewBeginValue,
+  // or a row with NewBeginValue is inserted when none matches, so saving
+  // again updates the row inserted before;
   // each element's update and insert run in one transaction. Error 1025; the
   // elements written before a failure stay written, the failing one keeps
   // its mark (a value that is not finite fails before any SQL).

@@ -139,6 +139,24 @@ TEST_F(RuleRelationDetailsTest, UpdateStoresTheNewValueInTheMatchingRowOrInserts
   EXPECT_EQ(details_->Item(Variant(0))->BeginValue(), 10);
 }
 
+// An element of another subject (a sub-account added beside the subject's
+// rows) is matched by its own subject code: the first save inserts its row,
+// later saves update that row, and the subject's own rows stay as they are.
+TEST_F(RuleRelationDetailsTest, SavingAgainUpdatesTheRowOfTheElementsOwnSubject) {
+  std::shared_ptr<clsRuleRelationDetail> subAccount = Row("D1");
+  subAccount->subjectCode("660101");
+  details_->Add(subAccount);
+  for (double value : {5.0, 6.0, 7.0}) {
+    subAccount->NewBeginValue(value);
+    subAccount->IsUpdate(true);
+    EXPECT_TRUE(details_->Update());
+  }
+  EXPECT_EQ(RowCount("cSubjectCode = '660101'"), 1);
+  EXPECT_EQ(RowCount("cSubjectCode = '660101' and fBeginValue = 7"), 1);
+  EXPECT_EQ(RowCount("cSubjectCode = '6601' and cCaliberCode1 = 'D1' and fBeginValue in (10, 99)"),
+            2);
+}
+
 TEST_F(RuleRelationDetailsTest, UpdateWritesOnlyMarkedRows) {
   // Never read: loads, finds nothing marked and writes nothing.
   int64_t before = cnn_->StatementCount();

@@ -44,7 +44,9 @@ std::string clsRules::GetItemCodeByCode(const std::string& sCode) {
                       d +
                       "..BG_SubjectContradistinguish_Master b where a.cTargetGroup = "
                       "b.cTargetGroup and '" +
-                      SqlText::Escape(sCode) + "' like cSubjectCode+'%' order by citemCode desc)";
+                      SqlText::Escape(sCode) + "' like " +
+                      SqlText::LikeEscapedColumn("cSubjectCode") + "+'%'" + SqlText::kLikeEscape +
+                      " order by citemCode desc)";
     ado::Recordset rst;
     rst.Open(sql, GetCnn());
     std::string itemCode;
@@ -134,7 +136,8 @@ std::string clsRules::RuleSelect(const std::string& itemCode) const {
          master + ".cCaliberKey1, " + master + ".cCaliberKey2, " + master + ".cCaliberKey3, " +
          master + ".bStartCtrl ," + master + ".tStamp " + "FROM " + master + " INNER JOIN " + d +
          ".dbo.BG_Item ON " + master + ".cItemCode = " + d + ".dbo.BG_Item.cItemCode" + " and '" +
-         SqlText::Escape(text::Trim(itemCode)) + "' like " + master + ".cItemCode + '%'";
+         SqlText::Escape(text::Trim(itemCode)) + "' like " +
+         SqlText::LikeEscapedColumn(master + ".cItemCode") + " + '%'" + SqlText::kLikeEscape;
 }
 
 std::string clsRules::RuleOrder() const {

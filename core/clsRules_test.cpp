@@ -278,5 +278,28 @@ TEST_F(RulesTest, XmlMembersGiveTheirFixedText) {
   EXPECT_EQ(rules_->GetXmlByItemCode("01"), "返回该对象的xml方式");
 }
 
+// Pattern characters in stored codes stand for themselves: a rule of item
+// 0_ does not cover item 0101, a mapping of subject 6_ does not map 6601.
+TEST_F(RulesTest, StoredCodesAreMatchedLiterallyAsPrefixes) {
+  const std::string budget = server_.BudgetDatabase();
+  server_.Exec(budget,
+               "insert into BG_Item (cItemCode, cItemName) values ('0_', 'Pattern'), "
+               "('0%', 'Percent'), ('0_9', 'Below the pattern');"
+               "insert into BG_CtrlRulesMaster (cId, cItemCode, cCtrlRuleName, cTargetGroup, "
+               "bStartCtrl) values ('R9', '0_', 'Pattern cap', '001', 1), "
+               "('R10', '0%', 'Percent cap', '001', 1);"
+               "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
+               "cTargetGroup, cSubjectCode) values ('0_', 'acc', '001', '6_'), "
+               "('0%', 'acc', '001', '7%')");
+  rules_->SetClsRules("010101");
+  EXPECT_EQ(Keys().size(), 4u) << "the rules of 01, 0101 and 010101 only";
+  rules_->SetClsRules("0_9");
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"0_'001"}));
+  EXPECT_EQ(rules_->GetItemCodeByCode("6601"), "");
+  EXPECT_EQ(rules_->GetItemCodeByCode("6_01"), "0_");
+  EXPECT_EQ(rules_->GetItemCodeByCode("7701"), "");
+  EXPECT_EQ(rules_->GetItemCodeByCode("7%"), "0%");
+}
+
 }  // namespace
 }  // namespace corvane

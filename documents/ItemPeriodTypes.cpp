@@ -45,11 +45,12 @@ std::shared_ptr<ItemPeriodType> ItemPeriodTypes::Load(const std::string& key) {
   std::string groupCode = text::Mid(key, at + 1);
   // Checked again here: a failed Init leaves the name in place.
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
-  std::string sql =
-      "select '" + SqlText::Escape(itemCode) + "' as cItemCode, max(iPeriodType) as iPeriodType,'" +
-      SqlText::Escape(groupCode) + "' as cTargetGroup from " + budgetDataBaseName_ +
-      "..BG_FormItemTargetGroup " + "where bInput=1 and cItemCode like '" +
-      SqlText::Escape(itemCode) + "%' and cTargetGroup = '" + SqlText::Escape(groupCode) + "'";
+  std::string sql = "select '" + SqlText::Escape(itemCode) +
+                    "' as cItemCode, max(iPeriodType) as iPeriodType,'" +
+                    SqlText::Escape(groupCode) + "' as cTargetGroup from " + budgetDataBaseName_ +
+                    "..BG_FormItemTargetGroup " + "where bInput=1 and cItemCode like '" +
+                    SqlText::EscapeLike(itemCode) + "%'" + SqlText::kLikeEscape +
+                    " and cTargetGroup = '" + SqlText::Escape(groupCode) + "'";
   ado::Recordset rst;
   rst.Open(sql, GetCnn());
   if (rst.RecordCount() == 0) return nullptr;

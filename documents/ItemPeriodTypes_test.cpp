@@ -78,6 +78,28 @@ TEST_F(ItemPeriodTypesTest, LoadsTheLargestInputTypeOfTheItemAndItsSubItemsOnce)
   EXPECT_FALSE(types_->Item(Variant(4)));
 }
 
+// Pattern characters in an item code stand for themselves: 0_ covers 0_01
+// but not 0101, 0% covers 0%1 but not 02.
+TEST_F(ItemPeriodTypesTest, AnItemCodeIsMatchedLiterallyAsAPrefix) {
+  server_.Exec(
+      server_.BudgetDatabase(),
+      "insert into BG_FormItemTargetGroup (cFormCode, cItemCode, cTargetGroup, "
+      "iPeriodType, bInput) values ('F4', '0_', '001', 0, 1), ('F4', '0_01', '001', 1, 1), "
+      "('F4', '0%', '001', 0, 1), ('F4', '0%1', '001', 1, 1), "
+      "('F4', 'a\\b', '001', 1, 1), ('F4', 'a\\\\b', '001', 3, 1), "
+      "('F4', '[0]', '001', 1, 1)");
+  struct Case {
+    const char* key;
+    int16_t periodType;
+  };
+  const std::vector<Case> cases = {{"0_@001", 1}, {"0%@001", 1}, {"a\\b@001", 1}, {"[0]@001", 1}};
+  for (const Case& c : cases) {
+    std::shared_ptr<ItemPeriodType> type = types_->Item(Variant(c.key));
+    ASSERT_TRUE(type) << c.key;
+    EXPECT_EQ(type->PeriodType(), c.periodType) << c.key;
+  }
+}
+
 TEST_F(ItemPeriodTypesTest, AKeyThatFindsNoSettingAddsNothing) {
   struct Case {
     const char* key;

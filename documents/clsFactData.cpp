@@ -9,4 +9,12 @@ std::shared_ptr<clsFactDataPeriodValues> clsFactData::PeriodValues() {
   return ReadObjectMember(periodValues_);
 }
 
+bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
+  for (const std::weak_ptr<const Object>& posted : postedLines_) {
+    if (!posted.owner_before(line) && !line.owner_before(posted)) return false;
+  }
+  postedLines_.push_back(line);
+  return true;
+}
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -55,6 +56,11 @@ class clsFactData : public Object {
   bool IsFinded() const { return isFinded_; }
   void IsFinded(bool value) { isFinded_ = value; }
 
+  // Notes that `line` posts into this record and tells whether it is the
+  // first time: a line is posted at most once into a record, however many of
+  // its item's rules select the record.
+  bool NotePostingOf(const std::shared_ptr<const Object>& line);
+
  private:
   std::string pkid_;
   std::string itemCode_;
@@ -69,6 +75,8 @@ class clsFactData : public Object {
   std::shared_ptr<clsFactDataPeriodValues> periodValues_;
   bool isUpdate_ = false;
   bool isFinded_ = false;
+  // Weak, so that a record keeps no document line alive; compared by owner.
+  std::vector<std::weak_ptr<const Object>> postedLines_;
 };
 
 }  // namespace corvane

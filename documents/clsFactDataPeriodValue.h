@@ -26,11 +26,18 @@ class clsFactDataPeriodValue : public Object {
   void OldValue(double value);
 
   // What the database holds for this period as far as this object knows: the
-  // value it was loaded with, then the value each write-back added up to.
-  // The write-back adds only the change since then, so postings of other
-  // writers in the meantime are kept. None for a value a caller built itself.
+  // value it was loaded with, then the value each committed write-back added
+  // up to. The write-back adds only the change since then, so postings of
+  // other writers in the meantime are kept. None for a value a caller built
+  // itself.
   const std::optional<double>& StoredValue() const { return storedValue_; }
-  void StoredValue(double value) { storedValue_ = value; }
+  void StoredValue(const std::optional<double>& value) { storedValue_ = value; }
+
+  // The actual is set rather than posted (the year-begin opening the general
+  // ledger gives): the write-back stores it as it stands, since adding its
+  // change would count it again for every writer that set it.
+  bool IsFactValueSet() const { return isFactValueSet_; }
+  void IsFactValueSet(bool value) { isFactValueSet_ = value; }
 
  private:
   int16_t period_ = 0;
@@ -38,6 +45,7 @@ class clsFactDataPeriodValue : public Object {
   double factValue_ = 0;
   double oldValue_ = 0;
   std::optional<double> storedValue_;
+  bool isFactValueSet_ = false;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "documents/clsFactDatas.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/MathFunction.h"
@@ -46,6 +47,15 @@ std::vector<int> LayoutColumns(int16_t periodType) {
   }
 }
 
+// One field of a FactDataKey. An apostrophe inside a code is written as a
+// backslash and the apostrophe (a backslash as two backslashes), so the apostrophes before the
+// fields keep them apart: item A'B with target T and item A with target B'T get two keys. Codes
+// without either character stand as they are.
+std::string KeyField(const std::string& code) {
+  if (code.find_first_of("'\\") == std::string::npos) return code;
+  return text::Replace(text::Replace(code, "\\", "\\\\"), "'", "\\'");
+}
+
 bool IsYearly(int16_t periodType) { return periodType == 2 || periodType == 3; }
 bool IsYearlyDesign(const std::string& design) { return design == "2" || design == "3"; }
 
@@ -75,19 +85,28 @@ double Finite(double value, const clsFactData& record, int period) {
   return value;
 }
 
+// `sum` rounded by the database to 15 significant digits, as every amount is
+// held: adding decimal amounts in binary leaves noise (0.2 + 0.1 gives
+// 0.30000000000000004) that would otherwise be stored.
+std::string To15Digits(const std::string& sum) {
+  return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+         "))) as int)) end";
+}
+
 // The right-hand side of one period's assignment, "" when there is nothing to
 // write. A value loaded from the database is written as the stored value plus
-// its change since then, so what another writer added meanwhile stays.
+// its change since then, so what another writer added meanwhile stays; a
+// value the check set rather than posted is written as it stands.
 std::string AssignedValue(const clsFactData& record, const clsFactDataPeriodValue& value,
                           int period, const std::string& column) {
   double fact = Finite(value.FactValue(), record, period);
-  if (!value.StoredValue()) return NumberText(fact);
+  if (value.IsFactValueSet() || !value.StoredValue()) return NumberText(fact);
   Variant current(fact);
   Variant stored(*value.StoredValue());
   double change = MathFunction::PreciseSubtract(current, stored).ToDouble();
   if (change == 0) return "";
   std::string sign = change < 0 ? "" : "+";
-  return "coalesce(" + column + ",0)" + sign + NumberText(change);
+  return To15Digits("coalesce(" + column + ",0)" + sign + NumberText(change));
 }
 
 // The budget of the row's design layout in column Expr`n` (Null gives 0).
@@ -235,15 +254,7 @@ bool clsFactDatas::Update() {
     }
     std::string batch = UpdateBatch(marked);
     if (!batch.empty()) ExecuteBatch(batch);
-    // Only now is every statement applied: the marks and bases follow.
-    for (const auto& record : marked) {
-      const int periods = static_cast<int>(LayoutColumns(record->PeriodType()).size());
-      for (int period = 1; period <= periods; ++period) {
-        clsFactDataPeriodValue& value = PeriodOf(record, period, "written");
-        value.StoredValue(value.FactValue());
-      }
-      record->IsUpdate(false);
-    }
+    MarkWritten(marked);
     return true;
   } catch (...) {
     ResourceError::Raise(kUpdateFailed, ResourceError::Current());
@@ -259,9 +270,10 @@ Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
 std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj,
                                          const std::string& sTargetCode) const {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
-  return "'" + obj->itemCode() + "'" + sTargetCode + "'" + obj->CaliberKey1() + "'" +
-         obj->caliberCode1() + "'" + obj->CaliberKey2() + "'" + obj->caliberCode2() + "'" +
-         obj->CaliberKey3() + "'" + obj->caliberCode3();
+  return "'" + KeyField(obj->itemCode()) + "'" + KeyField(sTargetCode) + "'" +
+         KeyField(obj->CaliberKey1()) + "'" + KeyField(obj->caliberCode1()) + "'" +
+         KeyField(obj->CaliberKey2()) + "'" + KeyField(obj->caliberCode2()) + "'" +
+         KeyField(obj->CaliberKey3()) + "'" + KeyField(obj->caliberCode3());
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
@@ -457,6 +469,38 @@ std::string clsFactDatas::UpdateStatement(const std::shared_ptr<clsFactData>& re
          SqlText::Escape(record->caliberCode1()) + "'" + " and cCaliberCode2='" +
          SqlText::Escape(record->caliberCode2()) + "'" + " and cCaliberCode3='" +
          SqlText::Escape(record->caliberCode3()) + "'";
+}
+
+void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records) {
+  struct Written {
+    std::shared_ptr<clsFactData> record;
+    std::vector<std::optional<double>> stored;  // by period, before the write
+  };
+  auto written = std::make_shared<std::vector<Written>>();
+  for (const auto& record : records) {
+    Written entry{record, {}};
+    const int periods = static_cast<int>(LayoutColumns(record->PeriodType()).size());
+    for (int period = 1; period <= periods; ++period) {
+      clsFactDataPeriodValue& value = PeriodOf(record, period, "written");
+      entry.stored.push_back(value.StoredValue());
+      value.StoredValue(value.FactValue());
+    }
+    record->IsUpdate(false);
+    written->push_back(std::move(entry));
+  }
+  if (written->empty() || !cnn_) return;
+  // Rolled back after all (by the caller, or with what the caller wrote after
+  // it): nothing was written, and the next write-back writes it all again.
+  cnn_->AtRollback([written] {
+    for (const Written& entry : *written) {
+      for (size_t i = 0; i < entry.stored.size(); ++i) {
+        clsFactDataPeriodValue* value =
+            entry.record->PeriodValues()->ByPeriod(static_cast<int16_t>(i + 1));
+        if (value) value->StoredValue(entry.stored[i]);
+      }
+      entry.record->IsUpdate(true);
+    }
+  });
 }
 
 void clsFactDatas::ExecuteBatch(const std::string& batch) {

@@ -19,7 +19,8 @@ class clsRules;
 
 // The fact-data records one check, document line or query works with, keyed
 // by their FactDataKey (an apostrophe before each of item, target code, key 1,
-// code 1, key 2, code 2, key 3, code 3; nothing trimmed or escaped). Loads
+// code 1, key 2, code 2, key 3, code 3; nothing trimmed, and only an
+// apostrophe or backslash inside a field escaped with a backslash). Loads
 // records through the budget database's procedures, derives balance families
 // and writes changed period values back to bg_ctrlfactdatas. Without Init it
 // works as a plain container.
@@ -39,11 +40,14 @@ class clsFactDatas : public Object {
   // Writes the period values of every record marked IsUpdate to
   // bg_ctrlfactdatas in one batch, each period as the stored value plus what
   // changed since the record was loaded or last written (so concurrent
-  // postings add up), only the periods that changed. The batch runs in a
-  // transaction of its own unless the connection is in one already, and a
-  // record stays marked until its statement has been applied, so a failed
-  // write can be retried. True; error 1025 (a missing period value, a value
-  // that is not finite, a refused batch).
+  // postings add up), only the periods that changed, rounded to 15
+  // significant digits; a value set rather than posted is written as it
+  // stands. The batch runs in a transaction of its own unless one is open
+  // already. A record counts as written once its transaction commits: after a
+  // failed write, or a rollback of the transaction it ran in, it is marked
+  // again with its earlier stored values, so a retry writes it once. True;
+  // error 1025 (a missing period value, a value that is not finite, a refused
+  // batch).
   bool Update();
 
   // Holds `obj` under its PKID, in place of a record held there. Error 9999
@@ -107,6 +111,9 @@ class clsFactDatas : public Object {
   std::string UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records) const;
   std::string UpdateStatement(const std::shared_ptr<clsFactData>& record) const;
   void ExecuteBatch(const std::string& batch);
+  // Unmarks `records` and takes what they hold as stored, undone should the
+  // open transaction roll back.
+  void MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records);
   std::shared_ptr<clsFactData> AddItemByRst(ado::Recordset& rst);
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;

@@ -56,6 +56,14 @@ std::string PeriodValues(const std::vector<double>& values, const char* rest = "
   return text;
 }
 
+// The assignment of a change `change` ("+5") to a stored value: the sum,
+// rounded by the database to 15 significant digits.
+std::string Added(const std::string& column, const std::string& change) {
+  const std::string sum = "coalesce(" + column + ",0)" + change;
+  return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+         "))) as int)) end";
+}
+
 std::vector<double> Facts(const std::shared_ptr<clsFactData>& record) {
   std::vector<double> values;
   for (int p = 1; p <= record->PeriodValues()->Count(); ++p) {
@@ -207,17 +215,31 @@ TEST_F(clsFactDatasTest, KeyPutsAnApostropheBeforeEachOfEightFields) {
        "12211001",
        {"dept", "D1", "person", "P1", "project", "J1"},
        "'0101'12211001'dept'D1'person'P1'project'J1"},
-      {"nothing trimmed, upper-cased or escaped",
+      {"nothing trimmed or upper-cased",
        " a ",
        "t",
-       {"k", "O'K", "", "x ", "", ""},
-       "' a 't'k'O'K''x ''"},
+       {"k", "oK", "", "x ", "", ""},
+       "' a 't'k'oK''x ''"},
+      {"apostrophe and backslash in codes escaped",
+       "A'",
+       "t",
+       {"k", "O'K", "", "a\\b", "", ""},
+       "'A\\''t'k'O\\'K''a\\\\b''"},
   };
   for (const Case& c : cases) {
     auto record = Probe("ignored", c.calibers);
     record->itemCode(c.item);
     EXPECT_EQ(datas_->GetFactDataKey(record, c.target), c.key) << c.name;
   }
+  // Codes whose apostrophes would line up with the separators stay apart.
+  auto first = Probe("ignored");
+  first->itemCode("A'B");
+  auto second = Probe("ignored");
+  second->itemCode("A");
+  EXPECT_NE(datas_->GetFactDataKey(first, "T"), datas_->GetFactDataKey(second, "B'T"));
+  auto keyEnd = Probe("ignored", {"k'", "", "", "", "", ""});
+  auto codeStart = Probe("ignored", {"k", "'", "", "", "", ""});
+  EXPECT_NE(datas_->GetFactDataKey(keyEnd, "T"), datas_->GetFactDataKey(codeStart, "T"));
   EXPECT_EQ(test::ErrorOf([&] { datas_->GetFactDataKey(nullptr, kAmount); }).number(),
             errnum::kObjectNotSet);
 }
@@ -366,20 +388,17 @@ TEST_F(clsFactDatasTest, WritesTheChangedPeriodsOfEachLayout) {
   const std::string where =
       "' and cCaliberKey1='' and cCaliberKey2='' and cCaliberKey3='' and cCaliberCode1='' and "
       "cCaliberCode2='' and cCaliberCode3=''";
-  EXPECT_EQ(PendingBatch(),
-            "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=coalesce(fPeriod1,0)+5, "
-            "fPeriod12=coalesce(fPeriod12,0)-2.5 where cItemCode='0101' and "
-            "cTargetCode='12211001" +
-                where +
-                "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set "
-                "fPeriod1=coalesce(fPeriod1,0)+1, fPeriod4=coalesce(fPeriod4,0)+1, "
-                "fPeriod7=coalesce(fPeriod7,0)+1, fPeriod10=coalesce(fPeriod10,0)+1 where "
-                "cItemCode='0101' and cTargetCode='12212001" +
-                where +
-                "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set "
-                "fPeriod1=coalesce(fPeriod1,0)+0.1 where cItemCode='0101' and "
-                "cTargetCode='12213001" +
-                where);
+  EXPECT_EQ(
+      PendingBatch(),
+      "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+5") +
+          ", fPeriod12=" + Added("fPeriod12", "-2.5") +
+          " where cItemCode='0101' and cTargetCode='12211001" + where +
+          "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+1") +
+          ", fPeriod4=" + Added("fPeriod4", "+1") + ", fPeriod7=" + Added("fPeriod7", "+1") +
+          ", fPeriod10=" + Added("fPeriod10", "+1") +
+          " where cItemCode='0101' and cTargetCode='12212001" + where +
+          "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+0.1") +
+          " where cItemCode='0101' and cTargetCode='12213001" + where);
 
   EXPECT_TRUE(datas_->Update());
   ExpectValues(StoredRow("12211001"), {6, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 9.5}, "monthly");
@@ -419,7 +438,7 @@ TEST_F(clsFactDatasTest, ARecordBuiltByTheCallerIsWrittenAsItStands) {
   // From then on it knows what is stored and adds only its changes.
   value->FactValue(260);
   record->IsUpdate(true);
-  EXPECT_NE(PendingBatch().find("fPeriod1=coalesce(fPeriod1,0)+10 "), std::string::npos);
+  EXPECT_NE(PendingBatch().find("fPeriod1=" + Added("fPeriod1", "+10") + " "), std::string::npos);
 }
 
 TEST_F(clsFactDatasTest, RecordsWithoutAStatementAreOnlyUnmarked) {
@@ -567,6 +586,82 @@ TEST_F(clsFactDatasTest, EachWriteAddsOnlyWhatChangedSinceTheLast) {
   datas_->Update();
   EXPECT_EQ(Stored(kAmount, 1), 67.5);
   EXPECT_EQ(PeriodOf(record, 1)->OldValue(), 50);
+}
+
+// The database adds the change to what it holds; the sum is rounded to 15
+// significant digits there, so no binary noise is stored.
+TEST_F(clsFactDatasTest, StoredSumsCarryNoBinaryNoise) {
+  struct Case {
+    double stored, posted, sum;
+  };
+  const std::vector<Case> cases = {{0.2, 0.1, 0.3},
+                                   {1.1, 2.2, 3.3},
+                                   {-0.3, 0.1, -0.2},
+                                   {0.3, -0.3, 0},
+                                   {123456789.12, 0.01, 123456789.13},
+                                   {1e-7, 2e-7, 3e-7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sum);
+    Budget("delete from BG_CtrlFactDatas");
+    FactRow(kAmount, "2", {c.stored});
+    datas_->FindControlFactDatas(Probe(kAmount));
+    std::shared_ptr<clsFactData> record = Held(kAmount);
+    PeriodOf(record, 1)->FactValue(c.sum);
+    record->IsUpdate(true);
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(Stored(kAmount, 1), c.sum);
+  }
+}
+
+// A value set rather than posted (the year-begin opening) is stored as it
+// stands: two writers that both set 100 over a stored 50 leave 100.
+TEST_F(clsFactDatasTest, AValueSetRatherThanPostedIsStoredAsSet) {
+  FactRow(kOpening, "0", {50, 50});
+  std::vector<std::shared_ptr<clsFactDatas>> writers = {NewCollection(cnn_), NewCollection(cnn_)};
+  for (const auto& writer : writers) writer->FindControlFactDatas(Probe(kOpening));
+  for (const auto& writer : writers) {
+    std::shared_ptr<clsFactData> record = writer->Item(Variant(0));
+    PeriodOf(record, 1)->FactValue(100);
+    PeriodOf(record, 1)->IsFactValueSet(true);
+    PeriodOf(record, 2)->FactValue(60);  // posted: each writer adds its change
+    record->IsUpdate(true);
+    EXPECT_TRUE(writer->Update());
+  }
+  EXPECT_EQ(Stored(kOpening, 1), 100);
+  EXPECT_EQ(Stored(kOpening, 2), 70);
+}
+
+// A write counts once the transaction it ran in commits. Rolled back, by the
+// caller or with the caller's later work, the records are marked again and a
+// retry writes them; committed, a retry adds nothing twice.
+TEST_F(clsFactDatasTest, RecordsCountAsWrittenOnlyOnceTheirTransactionCommits) {
+  FactRow(kAmount, "2", {100});
+  datas_->FindControlFactDatas(Probe(kAmount));
+  std::shared_ptr<clsFactData> record = Held(kAmount);
+  PeriodOf(record, 1)->FactValue(110);
+  record->IsUpdate(true);
+
+  auto caller = std::make_shared<ado::Connection>();
+  caller->Open(server_.AccountConnectionString());
+  caller->BeginTrans();
+  EXPECT_TRUE(datas_->Update());
+  EXPECT_FALSE(record->IsUpdate());
+  EXPECT_TRUE(datas_->Update()) << "a second write in the same transaction adds nothing";
+  caller->RollbackTrans();
+  EXPECT_EQ(Stored(kAmount, 1), 100);
+  EXPECT_TRUE(record->IsUpdate());
+
+  EXPECT_TRUE(datas_->Update());
+  EXPECT_EQ(Stored(kAmount, 1), 110) << "the retry writes what was rolled back";
+
+  PeriodOf(record, 1)->FactValue(115);
+  record->IsUpdate(true);
+  caller->BeginTrans();
+  EXPECT_TRUE(datas_->Update());
+  caller->CommitTrans();
+  record->IsUpdate(true);
+  EXPECT_TRUE(datas_->Update());
+  EXPECT_EQ(Stored(kAmount, 1), 115);
 }
 
 TEST_F(clsFactDatasTest, AValueThatCannotBeWrittenFailsBeforeTheDatabase) {

@@ -73,6 +73,10 @@ void Connection::EndReadCache() {
 
 bool Connection::InTransaction() const { return session_ && session_->TransactionDepth() > 0; }
 
+void Connection::AtRollback(std::function<void()> undo) {
+  if (session_) session_->AtRollback(std::move(undo));
+}
+
 std::string Connection::CurrentDatabase() const {
   return session_ ? session_->CurrentDatabase() : "";
 }

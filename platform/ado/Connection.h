@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ class Connection : public Object {
   void RollbackTrans();
   // Whether this connection has begun a transaction it has not ended.
   bool InTransaction() const;
+  // Runs `undo` if what was just done through this connection is rolled back
+  // after all: kept with the transaction open on the engine now (also one of
+  // another connection sharing it), until its outermost level commits.
+  // Nothing is kept when no transaction is open or the connection is closed.
+  // `undo` must not fail; what it raises is dropped.
+  void AtRollback(std::function<void()> undo);
 
   // Opens and closes a read cache scope of the engine behind the connection
   // (see Session; ReadCacheScope pairs them). Nothing on a closed connection;

@@ -427,6 +427,44 @@ TEST_F(ConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
             "kept");
 }
 
+// An undo kept with the open transaction runs only when the work it belongs
+// to is rolled back: by the level it was kept at, a level around it, or a
+// connection closed inside its transaction; never after the outermost commit.
+TEST_F(ConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
+  auto caller = server_.Connect("acct");
+  auto component = server_.Connect("budget");
+  std::string undone;
+  auto undo = [&undone](const std::string& name) { return [&undone, name] { undone += name; }; };
+
+  component->AtRollback(undo("none"));
+  caller->BeginTrans();
+  component->AtRollback(undo("a"));
+  component->BeginTrans();
+  component->AtRollback(undo("b"));
+  component->CommitTrans();
+  component->BeginTrans();
+  component->AtRollback(undo("c"));
+  component->RollbackTrans();
+  EXPECT_EQ(undone, "c") << "only the savepoint rolled back";
+  caller->RollbackTrans();
+  EXPECT_EQ(undone, "cba") << "the released savepoint goes with the level around it, latest first";
+
+  undone.clear();
+  caller->BeginTrans();
+  component->BeginTrans();
+  component->AtRollback(undo("d"));
+  component->CommitTrans();
+  caller->CommitTrans();
+  component->AtRollback(undo("e"));
+  EXPECT_EQ(undone, "") << "committed work is never undone";
+
+  auto closing = server_.Connect("acct");
+  closing->BeginTrans();
+  closing->AtRollback(undo("f"));
+  closing->Close();
+  EXPECT_EQ(undone, "f");
+}
+
 TEST_F(ConnectionTest, AFailedBatchInsideATransactionLeavesNothingOfIt) {
   auto connection = server_.Connect("acct");
   connection->BeginTrans();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ class Session {
   virtual void RollbackTrans() = 0;
   // Levels this session has begun and not yet ended.
   virtual int32_t TransactionDepth() const = 0;
+  // Keeps `undo` with the innermost transaction level open on the engine (of
+  // whichever session): it runs when that level, or one around it, is rolled
+  // back; a committing level hands it to the level around it, and the
+  // outermost commit drops it. Without an open transaction it is dropped at
+  // once: what was done is committed.
+  virtual void AtRollback(std::function<void()> undo) = 0;
 
   // While a read cache scope is open (scopes nest), a driver may answer a
   // read it has already run with the result it got, until a write or a

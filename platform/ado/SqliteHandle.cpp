@@ -116,6 +116,7 @@ SqliteHandle::~SqliteHandle() {
   if ((!levels_.empty() || readTransaction_) && !sqlite3_get_autocommit(db_)) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
+  EndLevels(0, true);
   sqlite3_close_v2(db_);
 }
 
@@ -412,6 +413,7 @@ int32_t SqliteHandle::Begin(const void* owner) {
   // other instead of deadlocking on an upgrade.
   Exec(levels_.empty() ? "BEGIN IMMEDIATE" : "SAVEPOINT " + LevelSavepoint(levels_.size()));
   levels_.push_back(owner);
+  undoActions_.emplace_back();
   return Depth(owner);
 }
 
@@ -419,11 +421,11 @@ void SqliteHandle::Commit(const void* owner) {
   const int32_t level = InnermostLevelOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
   if (EngineEndedTransaction()) {
-    levels_.resize(level);
+    EndLevels(level, true);
     Fail("The transaction was rolled back by the database engine after an earlier error.");
   }
   Exec(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
-  levels_.resize(level);
+  EndLevels(level, false);
 }
 
 void SqliteHandle::Rollback(const void* owner) {
@@ -439,7 +441,35 @@ void SqliteHandle::Rollback(const void* owner) {
       Exec("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
     }
   }
-  levels_.resize(level);
+  EndLevels(level, true);
+}
+
+void SqliteHandle::AtRollback(std::function<void()> undo) {
+  if (!undoActions_.empty()) undoActions_.back().push_back(std::move(undo));
+}
+
+void SqliteHandle::EndLevels(int32_t level, bool rolledBack) {
+  const size_t first = static_cast<size_t>(level);
+  std::vector<std::function<void()>> ended;
+  for (size_t i = first; i < undoActions_.size(); ++i) {
+    for (auto& undo : undoActions_[i]) ended.push_back(std::move(undo));
+  }
+  levels_.resize(first);
+  undoActions_.resize(first);
+  if (!rolledBack) {
+    // What a released savepoint did stands or falls with the level around it.
+    if (!undoActions_.empty()) {
+      for (auto& undo : ended) undoActions_.back().push_back(std::move(undo));
+    }
+    return;
+  }
+  for (auto undo = ended.rbegin(); undo != ended.rend(); ++undo) {
+    try {
+      (*undo)();
+    } catch (...) {
+      // An undo only restores memory of its owner; the rollback itself is done.
+    }
+  }
 }
 
 bool SqliteHandle::BeginBatch() {

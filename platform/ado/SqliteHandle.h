@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -105,6 +106,8 @@ class SqliteHandle {
   void Rollback(const void* owner);
   int32_t Depth(const void* owner) const;
   bool InTransaction() const { return !levels_.empty(); }
+  // Keeps `undo` with the innermost open level (see Session::AtRollback).
+  void AtRollback(std::function<void()> undo);
   // Raises when the engine ended the open transaction by itself (after an I/O
   // or disk-full error): nothing may run outside it until it is rolled back.
   void CheckTransaction() const;
@@ -130,6 +133,9 @@ class SqliteHandle {
   void AttachIfReadable(const std::string& name);
   std::vector<std::string> DatabaseFiles() const;
   int32_t InnermostLevelOf(const void* owner) const;
+  // Ends the levels from `level` on: a rollback runs their undo actions, the
+  // latest first; a release hands them to the level around.
+  void EndLevels(int32_t level, bool rolledBack);
   bool EngineEndedTransaction() const;
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
@@ -146,6 +152,8 @@ class SqliteHandle {
   sqlite3* db_ = nullptr;
   std::set<std::string> attached_;
   std::vector<const void*> levels_;  // owner of each open level, outermost first
+  // What to undo when each open level is rolled back, beside levels_.
+  std::vector<std::vector<std::function<void()>>> undoActions_;
   TsqlTranslator translator_;
   // By current database, then text.
   std::unordered_map<std::string,

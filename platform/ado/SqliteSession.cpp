@@ -216,6 +216,8 @@ void SqliteSession::RollbackTrans() { handle_->Rollback(this); }
 
 int32_t SqliteSession::TransactionDepth() const { return handle_->Depth(this); }
 
+void SqliteSession::AtRollback(std::function<void()> undo) { handle_->AtRollback(std::move(undo)); }
+
 void SqliteSession::BeginReadCache() {
   handle_->BeginReadCache();
   ++readCacheScopes_;

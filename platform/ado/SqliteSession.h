@@ -35,6 +35,7 @@ class SqliteSession : public Session {
   void CommitTrans() override;
   void RollbackTrans() override;
   int32_t TransactionDepth() const override;
+  void AtRollback(std::function<void()> undo) override;
 
   // Scopes of the handle's read cache; ending one this session has not begun
   // does nothing.
