@@ -472,6 +472,42 @@ TEST(CheckOverBudgetEndToEnd, RecheckAfterTheBudgetChanged) {
   EXPECT_EQ(b.Posts(), 1u) << "no new request";
 }
 
+// A document object checked again carries nothing of the check before, also
+// where the second check writes nothing in its place: with the rule stopped
+// the line finds no budget and is never compared.
+TEST(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
+  Budget2026 b;
+  b.TravelRule({FebruaryCap(1)});
+  auto control = b.f_.NewControl();
+  auto voucher = b.Claim("150");
+  auto line = LineAt(*voucher, 0);
+
+  control->CheckOverBudget(voucher);
+  ASSERT_EQ(voucher->ControlResult(), 1);
+  ASSERT_NE(line->AuditOpinion(), "");
+  ASSERT_EQ(line->BudgetValue(), 200);
+  ASSERT_EQ(line->CalcedFactValue(), "150");
+  ASSERT_EQ(line->ShowCaliberCode1Name, "Sales");
+
+  b.f_.Budget("update BG_CtrlRulesMaster set bStartCtrl = 0");
+  control->CheckOverBudget(voucher);
+
+  EXPECT_EQ(voucher->ControlResult(), 3) << voucher->ControlResultInfo();
+  EXPECT_EQ(line->AuditOpinion(), "");
+  EXPECT_EQ(line->BudgetValue(), 0);
+  EXPECT_EQ(line->UsedValue(), 0);
+  EXPECT_EQ(line->CalcedFactValue(), "0");
+  EXPECT_EQ(line->targetType(), 0);
+  EXPECT_EQ(line->MoneyTargetGroupName(), "");
+  const std::vector<std::string> shown = {line->ShowCaliberKey1, line->ShowCaliberKey1Name,
+                                          line->ShowCaliberCode1, line->ShowCaliberCode1Name};
+  EXPECT_EQ(shown, std::vector<std::string>(4, ""));
+  EXPECT_EQ(line->OverBudgetDetails()->Count(), 0);
+  EXPECT_EQ(b.Stored(2, 2), 50);
+  EXPECT_EQ(b.f_.AuditRowCount(), 0);
+  EXPECT_EQ(b.Posts(), 1u) << "the first check's request only";
+}
+
 // Bad input ends in a verdict, never in an exception, and leaves the stored
 // data as it was unless the document passes.
 TEST(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {

@@ -114,8 +114,8 @@ void clsAuditInfoPass::WaitAuditInfo(const std::string& itemCode, const std::str
                                      const std::string& key2, const std::string& code2,
                                      const std::string& key3, const std::string& code3,
                                      const std::string& userid) {
-  static const NoticeKind kWaiting{false, "select * from ", "cWaitAuditInfo", "1", "0"};
-  SendNotices(kWaiting, itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid);
+  SendNotices(
+      ReadWaitAuditInfo(itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid));
 }
 
 void clsAuditInfoPass::AlreadyAuditInfo(const std::string& itemCode, const std::string& TargetCode,
@@ -123,15 +123,42 @@ void clsAuditInfoPass::AlreadyAuditInfo(const std::string& itemCode, const std::
                                         const std::string& key2, const std::string& code2,
                                         const std::string& key3, const std::string& code3,
                                         const std::string& userid) {
-  static const NoticeKind kDone{true, "select * from  ", "cAuditInfo", "11", "10"};
-  SendNotices(kDone, itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid);
+  SendNotices(
+      ReadAlreadyAuditInfo(itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid));
 }
 
-void clsAuditInfoPass::SendNotices(const NoticeKind& kind, const std::string& itemCode,
-                                   const std::string& TargetCode, const std::string& key1,
-                                   const std::string& code1, const std::string& key2,
-                                   const std::string& code2, const std::string& key3,
-                                   const std::string& code3, const std::string& userid) {
+std::vector<clsAuditInfoPass::Notice> clsAuditInfoPass::ReadWaitAuditInfo(
+    const std::string& itemCode, const std::string& TargetCode, const std::string& key1,
+    const std::string& code1, const std::string& key2, const std::string& code2,
+    const std::string& key3, const std::string& code3, const std::string& userid) {
+  static const NoticeKind kWaiting{false, "select * from ", "cWaitAuditInfo", "1", "0"};
+  return ReadNotices(kWaiting, itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid);
+}
+
+std::vector<clsAuditInfoPass::Notice> clsAuditInfoPass::ReadAlreadyAuditInfo(
+    const std::string& itemCode, const std::string& TargetCode, const std::string& key1,
+    const std::string& code1, const std::string& key2, const std::string& code2,
+    const std::string& key3, const std::string& code3, const std::string& userid) {
+  static const NoticeKind kDone{true, "select * from  ", "cAuditInfo", "11", "10"};
+  return ReadNotices(kDone, itemCode, TargetCode, key1, code1, key2, code2, key3, code3, userid);
+}
+
+void clsAuditInfoPass::SendNotices(const std::vector<Notice>& notices) {
+  for (const Notice& notice : notices) {
+    sendUser_ = notice.sendUser;
+    dataSourceFull_ = notice.dataSourceFull;
+    funcNo_ = notice.funcNo;
+    vouchType_ = notice.vouchType;
+    vouchID_ = notice.vouchID;
+    SendMessage(notice.bEmail, notice.bNote, notice.bPortal, notice.userid, notice.msg);
+  }
+}
+
+std::vector<clsAuditInfoPass::Notice> clsAuditInfoPass::ReadNotices(
+    const NoticeKind& kind, const std::string& itemCode, const std::string& TargetCode,
+    const std::string& key1, const std::string& code1, const std::string& key2,
+    const std::string& code2, const std::string& key3, const std::string& code3,
+    const std::string& userid) {
   clsControl& context = Context();
   const std::string accountID = SqlText::Escape(context.ctrlAccountID().ToString());
   const std::string& budgetDb = context.BudgetDataBaseName();
@@ -153,45 +180,60 @@ void clsAuditInfoPass::SendNotices(const NoticeKind& kind, const std::string& it
   Trace(kind.beginKey, "开始：" + itemCode + "-" + TargetCode + "-" + userid + "-" + organCode);
   sendUser_ = userid;
 
+  std::vector<Notice> notices;
   ado::Recordset entries;
   entries.Open(std::string(kind.entriesSelect) + budgetDb +
                    "..BG_CtrlInfoPass where cItemCode = '" + SqlText::Escape(itemCode) + "' and " +
                    kind.textColumn + " <> ''",
                context.GetCnn());
   modGlobal::ForEachRecord(entries, [&](ado::Recordset& entry) {
-    std::string entryTarget = text::Trim(entry.Value("cTargetCode").ToString());
-    std::string entryOrgan = entry.Value("cOrganCode").ToString();
-    bool isRole = entry.Value("bGroup").ToBoolean();
+    std::string entryTarget = text::Trim(modGlobal::TextColumn(entry, "cTargetCode"));
+    std::string entryOrgan = modGlobal::TextColumn(entry, "cOrganCode");
+    bool isRole = modGlobal::NullToBool(entry.Value("bGroup"));
     Trace("1.01", Variant(isRole).ToString());
     bool applies = Applies(entryTarget, TargetCode) && Applies(entryOrgan, organCode);
     if (!isRole) {
-      if (applies) SendEntry(entry, kind, entry.Value("cUserID").ToString());
+      if (applies) {
+        notices.push_back(EntryNotice(entry, kind, modGlobal::TextColumn(entry, "cUserID")));
+      }
       return;
     }
     // A role's users are looked up (and traced) even when the entry does not apply.
     ado::Recordset users;
     users.Open("select distinct cUser_Id from ZKSystem..KA_Role where cGroup_Id = '" +
-                   SqlText::Escape(entry.Value("cUserID").ToString()) + "'",
+                   SqlText::Escape(modGlobal::TextColumn(entry, "cUserID")) + "'",
                context.GetCnn());
     modGlobal::ForEachRecord(users, [&](ado::Recordset& role) {
-      std::string user = role.Value("cUser_Id").ToString();
+      std::string user = modGlobal::TextColumn(role, "cUser_Id");
       Trace("1.02", "角色");
-      if (applies) SendEntry(entry, kind, user);
+      if (applies) notices.push_back(EntryNotice(entry, kind, user));
     });
   });
   Trace(kind.endKey, "结束");
+  return notices;
 }
 
-void clsAuditInfoPass::SendEntry(const ado::Recordset& entry, const NoticeKind& kind,
-                                 const std::string& userid) {
-  SendMessage(entry.Value("bEmail").ToBoolean(), entry.Value("bNote").ToBoolean(),
-              entry.Value("bPortal").ToBoolean(), userid, entry.Value(kind.textColumn).ToString());
+clsAuditInfoPass::Notice clsAuditInfoPass::EntryNotice(const ado::Recordset& entry,
+                                                       const NoticeKind& kind,
+                                                       const std::string& userid) const {
+  Notice notice;
+  notice.sendUser = sendUser_;
+  notice.dataSourceFull = dataSourceFull_;
+  notice.funcNo = funcNo_;
+  notice.vouchType = vouchType_;
+  notice.vouchID = vouchID_;
+  notice.bEmail = modGlobal::NullToBool(entry.Value("bEmail"));
+  notice.bNote = modGlobal::NullToBool(entry.Value("bNote"));
+  notice.bPortal = modGlobal::NullToBool(entry.Value("bPortal"));
+  notice.userid = userid;
+  notice.msg = modGlobal::TextColumn(entry, kind.textColumn);
+  return notice;
 }
 
 void clsAuditInfoPass::ReadDataSource(const std::string& sql) {
   ado::Recordset rst;
   rst.Open(sql, Context().GetCnn());
-  dataSourceFull_ = rst.Eof() ? "" : rst.Value("cDataSource").ToString();
+  dataSourceFull_ = rst.Eof() ? "" : modGlobal::TextColumn(rst, "cDataSource");
   rst.Close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Object.h"
 #include "platform/Variant.h"
@@ -26,6 +27,7 @@ class Recordset;
 //   notice->WaitAuditInfo(itemCode, targetCode, key1, code1, key2, code2, key3, code3, userId);
 class clsAuditInfoPass : public Object {
  public:
+  static constexpr const char* kProgId = "Corvane.clsAuditInfoPass";
   static constexpr const char* kMessageCenterProgId = "Norlith.W7.Pub.MessageCenter.MessageClient";
   // The first argument of the message centre's PostMessage.
   static constexpr int16_t kMessageTypeMail = 1;
@@ -38,10 +40,27 @@ class clsAuditInfoPass : public Object {
   // answered; False (and a trace entry) when the context cannot be created.
   bool Init(const Variant& objCnn);
 
+  // One notice to one recipient as read from the notice table, not yet sent:
+  // with the sender, the data source and the document reference of the call
+  // that read it, so it is sent as that call would have sent it.
+  struct Notice {
+    std::string sendUser;
+    std::string dataSourceFull;
+    std::string funcNo;
+    std::string vouchType;
+    std::string vouchID;
+    bool bEmail = false;
+    bool bNote = false;
+    bool bPortal = false;
+    std::string userid;
+    std::string msg;
+  };
+
   // Sends the entries' "approval waiting" texts (cWaitAuditInfo) for one line
-  // and one target code; `userid` becomes the sender. Database errors and Null
-  // columns reach the caller (notices already posted stay posted); error 91
-  // before Init.
+  // and one target code; `userid` becomes the sender. Every entry is read
+  // before the first is sent (a Null text reads as "", a Null flag as False),
+  // so a database error reaches the caller with nothing sent; error 91 before
+  // Init.
   void WaitAuditInfo(const std::string& itemCode, const std::string& TargetCode,
                      const std::string& key1, const std::string& code1, const std::string& key2,
                      const std::string& code2, const std::string& key3, const std::string& code3,
@@ -51,6 +70,22 @@ class clsAuditInfoPass : public Object {
                         const std::string& key1, const std::string& code1, const std::string& key2,
                         const std::string& code2, const std::string& key3, const std::string& code3,
                         const std::string& userid);
+  // The notices WaitAuditInfo and AlreadyAuditInfo would send, read and not
+  // sent: a caller with notices of several lines reads them all before it
+  // sends any (SendNotices). Sets SendUser and DataSourceFull as they do.
+  std::vector<Notice> ReadWaitAuditInfo(const std::string& itemCode, const std::string& TargetCode,
+                                        const std::string& key1, const std::string& code1,
+                                        const std::string& key2, const std::string& code2,
+                                        const std::string& key3, const std::string& code3,
+                                        const std::string& userid);
+  std::vector<Notice> ReadAlreadyAuditInfo(const std::string& itemCode,
+                                           const std::string& TargetCode, const std::string& key1,
+                                           const std::string& code1, const std::string& key2,
+                                           const std::string& code2, const std::string& key3,
+                                           const std::string& code3, const std::string& userid);
+  // Sends `notices` in order, each through SendMessage with the members it
+  // was read with; never fails.
+  void SendNotices(const std::vector<Notice>& notices);
 
   // The text of the last failed send; never cleared.
   const std::string& ShareString() const { return shareString_; }
@@ -87,12 +122,14 @@ class clsAuditInfoPass : public Object {
   // statements and trace keys that differ between them.
   struct NoticeKind;
 
-  void SendNotices(const NoticeKind& kind, const std::string& itemCode,
-                   const std::string& TargetCode, const std::string& key1, const std::string& code1,
-                   const std::string& key2, const std::string& code2, const std::string& key3,
-                   const std::string& code3, const std::string& userid);
-  // SendMessage with the channels and the text of one BG_CtrlInfoPass row.
-  void SendEntry(const ado::Recordset& entry, const NoticeKind& kind, const std::string& userid);
+  std::vector<Notice> ReadNotices(const NoticeKind& kind, const std::string& itemCode,
+                                  const std::string& TargetCode, const std::string& key1,
+                                  const std::string& code1, const std::string& key2,
+                                  const std::string& code2, const std::string& key3,
+                                  const std::string& code3, const std::string& userid);
+  // The notice of one BG_CtrlInfoPass row to `userid`, with the members now set.
+  Notice EntryNotice(const ado::Recordset& entry, const NoticeKind& kind,
+                     const std::string& userid) const;
   void ReadDataSource(const std::string& sql);
   void Post(int16_t messageType, const ObjectPtr& messageCenter, const std::string& header,
             const std::string& body);

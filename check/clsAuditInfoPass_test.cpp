@@ -14,6 +14,7 @@
 #include "platform/SqlText.h"
 #include "platform/XmlDocument.h"
 #include "suite/MessageCenter.h"
+#include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
 
 namespace corvane {
@@ -359,17 +360,30 @@ TEST_F(AuditInfoPassTest, DefaultMessageCentreWritesEveryPostToTheOutbox) {
   EXPECT_EQ(ElementText(body.ToString(), "/PortalMessage/Reason"), "it's over[预算管理]");
 }
 
-TEST_F(AuditInfoPassTest, NullInAnEntryAndAMissingSetUpReachTheCaller) {
+TEST_F(AuditInfoPassTest, NullsReadAsEmptyTextAndFalse) {
   f_.Budget(
-      "insert into BG_CtrlInfoPass (cItemCode, cTargetCode, bGroup, cUserID, bPortal, "
-      "cWaitAuditInfo) values ('6601', '', NULL, 'u1', 1, 'wait')");
+      "insert into BG_CtrlInfoPass (cItemCode, cTargetCode, cOrganCode, bGroup, cUserID, bEmail, "
+      "bNote, bPortal, cWaitAuditInfo) values ('6601', NULL, NULL, NULL, 'u1', NULL, NULL, 1, "
+      "'wait'), ('6601', '', '', 0, NULL, 0, 0, NULL, 'nobody')");
+  f_.Account("update BG_BudgetAccount set cDataSource = NULL");
   auto notice = NewNotice();
-  try {
-    Send(*notice, {}, false);
-    ADD_FAILURE() << "a Null flag was read";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), errnum::kInvalidNull);
-  }
+
+  Send(*notice, {}, false);
+
+  EXPECT_EQ(PortalReceiversFrom(0), std::vector<std::string>{"u1:wait[预算管理]"});
+  EXPECT_EQ(ElementText(Posts().at(0).args.at(1).ToString(), "/MessageHeader/Account"), "001");
+  EXPECT_EQ(notice->ShareString(), "");
+}
+
+// Every entry is read before the first is sent: a fault while reading reaches
+// the caller with nothing sent.
+TEST_F(AuditInfoPassTest, AFaultWhileReadingSendsNothing) {
+  AddEntry({});
+  AddEntry({.group = true, .userId = "R1"});
+  f_.System("drop table KA_Role");
+  auto notice = NewNotice();
+  EXPECT_THROW(Send(*notice, {}, false), Error);
+  EXPECT_TRUE(Posts().empty());
 
   clsAuditInfoPass unset;
   try {
@@ -378,6 +392,42 @@ TEST_F(AuditInfoPassTest, NullInAnEntryAndAMissingSetUpReachTheCaller) {
   } catch (const Error& e) {
     EXPECT_EQ(e.number(), errnum::kObjectNotSet);
   }
+}
+
+// Notices read for several targets and sent later each carry the sender and
+// the document reference they were read with.
+TEST_F(AuditInfoPassTest, NoticesReadEarlierAreSentAsTheirCallWouldHave) {
+  AddEntry({});
+  auto notice = NewNotice();
+  auto control = f_.NewControl();
+  auto voucher = CheckFixture::NewVoucher("NE", "P1", "2026-01-15");
+  control->SetAuditInfo(notice, "NE", voucher);
+  std::vector<clsAuditInfoPass::Notice> notices =
+      notice->ReadWaitAuditInfo("6601", "12210001", "", "", "", "", "", "", "first");
+  control->SetAuditInfo(notice, "BM", voucher);
+  std::vector<clsAuditInfoPass::Notice> second =
+      notice->ReadWaitAuditInfo("6601", "12210001", "", "", "", "", "", "", "second");
+  notices.insert(notices.end(), second.begin(), second.end());
+  EXPECT_TRUE(Posts().empty());
+
+  notice->SendNotices(notices);
+
+  ASSERT_EQ(Posts().size(), 2u);
+  const std::string first = Posts()[0].args.at(2).ToString();
+  EXPECT_EQ(ElementText(first, "/PortalMessage/Operator"), "first");
+  EXPECT_EQ(ElementText(first, "/PortalMessage/FuncNo"), "NE0204");
+  EXPECT_EQ(ElementText(first, "/PortalMessage/VouchID"), "P1");
+  const std::string last = Posts()[1].args.at(2).ToString();
+  EXPECT_EQ(ElementText(last, "/PortalMessage/Operator"), "second");
+  EXPECT_EQ(ElementText(last, "/PortalMessage/FuncNo"), "BM0604");
+  EXPECT_EQ(ElementText(last, "/PortalMessage/VouchID"), "");
+}
+
+TEST(AuditInfoPassRegistrationTest, TheClassIsCreatableByItsProgId) {
+  RegisterSuiteDefaults();
+  ObjectPtr created = CreateObject("Corvane.clsAuditInfoPass");
+  EXPECT_NE(std::dynamic_pointer_cast<clsAuditInfoPass>(created), nullptr);
+  EXPECT_NE(CreateObject(clsAuditInfoPass::kProgId), created) << "a new object per creation";
 }
 
 TEST(AuditInfoPassDefaultsTest, NewObjectHoldsTheDefaultsAndKeepsValuesAsText) {

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check/XmlText.h"
 #include "check/clsAuditInfoPass.h"
@@ -81,6 +82,17 @@ void ClearDictionary(std::shared_ptr<Dictionary>& dictionary) {
   }
 }
 
+// The caliber pairs under which the last check compared the line.
+void ClearShownCalibers(clsVoucherChild& line) {
+  for (std::string* field :
+       {&line.ShowCaliberKey1, &line.ShowCaliberKey2, &line.ShowCaliberKey3,
+        &line.ShowCaliberKey1Name, &line.ShowCaliberKey2Name, &line.ShowCaliberKey3Name,
+        &line.ShowCaliberCode1, &line.ShowCaliberCode2, &line.ShowCaliberCode3,
+        &line.ShowCaliberCode1Name, &line.ShowCaliberCode2Name, &line.ShowCaliberCode3Name}) {
+    field->clear();
+  }
+}
+
 // A check decides from the document's inputs and the database alone: what an
 // earlier check left in the same document object goes. A line's OverFlag (its
 // approval state) and IsCtrl (marked by the caller of an audited document)
@@ -92,6 +104,7 @@ void ClearFindings(clsVoucher& voucher) {
   const int32_t count = voucher.VoucherChilds()->Count();
   for (int32_t i = 0; i < count; ++i) {
     std::shared_ptr<clsVoucherChild> line = LineAt(voucher, i);
+    line->AuditOpinion("");
     line->IsOver(false);
     line->isOverValue = false;
     line->isOverQuantity = false;
@@ -102,6 +115,17 @@ void ClearFindings(clsVoucher& voucher) {
     line->CtrlMode(kModeNew);
     line->CtrlModeForMoney(kModeNew);
     line->CtrlModeForQuantity(kModeNew);
+    line->BudgetValue(0);
+    line->UsedValue(0);
+    line->BudgetQuantity(0);
+    line->UsedQuantity(0);
+    line->CalcedFactValue("0");
+    line->CalcedFactQuantity("0");
+    line->DefaultCalcOperator("");
+    line->targetType(0);
+    line->MoneyTargetGroupName("");
+    line->QuantityTargetGroupName("");
+    ClearShownCalibers(*line);
     line->OverBudgetDetails()->RemoveAll();
     line->IsCtrlByCtrlCaliberGroup(false);
     line->FactDatasOfValue(nullptr);
@@ -250,34 +274,43 @@ void WriteBack(clsControl& control, const std::shared_ptr<clsVoucher>& voucher, 
   });
 }
 
-// One WaitAuditInfo per key of a line's target dictionary.
-void NotifyTargets(clsControl& control, const std::shared_ptr<clsAuditInfoPass>& notice,
-                   const std::shared_ptr<clsVoucher>& voucher, const clsVoucherChild& line,
-                   const Dictionary& targets, const std::string& userId) {
+// The approval requests of one line: one WaitAuditInfo per key of its target
+// dictionary, read and not sent.
+void ReadTargetRequests(clsControl& control, const std::shared_ptr<clsAuditInfoPass>& notice,
+                        const std::shared_ptr<clsVoucher>& voucher, const clsVoucherChild& line,
+                        const Dictionary& targets, const std::string& userId,
+                        std::vector<clsAuditInfoPass::Notice>& requests) {
   for (int32_t i = 0; i < targets.Count(); ++i) {
     control.SetAuditInfo(notice, kNoticeSysId, voucher);
-    notice->WaitAuditInfo(line.itemCode(), text::Trim(targets.ItemAt(i).ToString()),
-                          line.ShowCaliberKey1, line.ShowCaliberCode1, line.ShowCaliberKey2,
-                          line.ShowCaliberCode2, line.ShowCaliberKey3, line.ShowCaliberCode3,
-                          userId);
+    std::vector<clsAuditInfoPass::Notice> read = notice->ReadWaitAuditInfo(
+        line.itemCode(), text::Trim(targets.ItemAt(i).ToString()), line.ShowCaliberKey1,
+        line.ShowCaliberCode1, line.ShowCaliberKey2, line.ShowCaliberCode2, line.ShowCaliberKey3,
+        line.ShowCaliberCode3, userId);
+    requests.insert(requests.end(), read.begin(), read.end());
   }
 }
 
-// Approval-request notices for every compared target of every line.
-void SendApprovalRequests(clsControl& control, const std::shared_ptr<clsVoucher>& voucher,
-                          const std::string& userId) {
-  auto notice = std::make_shared<clsAuditInfoPass>();
+// Approval-request notices for every compared target of every line, all read
+// before any is sent: a fault of the notice data then ends the check before a
+// request contradicts its verdict.
+std::vector<clsAuditInfoPass::Notice> ReadApprovalRequests(
+    clsControl& control, const std::shared_ptr<clsAuditInfoPass>& notice,
+    const std::shared_ptr<clsVoucher>& voucher, const std::string& userId) {
+  std::vector<clsAuditInfoPass::Notice> requests;
   notice->Init(Variant(control.GetCnn()));
   const int32_t count = voucher->VoucherChilds()->Count();
   for (int32_t i = 0; i < count; ++i) {
     std::shared_ptr<clsVoucherChild> line = LineAt(*voucher, i);
     if (line->TargetCodeMoneyItem) {
-      NotifyTargets(control, notice, voucher, *line, *line->TargetCodeMoneyItem, userId);
+      ReadTargetRequests(control, notice, voucher, *line, *line->TargetCodeMoneyItem, userId,
+                         requests);
     }
     if (line->TargetCodeQuantityItem) {
-      NotifyTargets(control, notice, voucher, *line, *line->TargetCodeQuantityItem, userId);
+      ReadTargetRequests(control, notice, voucher, *line, *line->TargetCodeQuantityItem, userId,
+                         requests);
     }
   }
+  return requests;
 }
 
 }  // namespace
@@ -326,12 +359,17 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     const bool save = voucher.ControlResultInfo() == modGlobal::GetResString(kMsgPassed) ||
                       voucher.ControlResult() == kResultWarning || voucher.IsModifyRate() ||
                       !hasOver;
-    if (save && voucher.IsUpdateDatabase()) WriteBack(*this, objVoucher, hasOver);
+    auto notice = std::make_shared<clsAuditInfoPass>();
+    std::vector<clsAuditInfoPass::Notice> requests;
     if (!voucher.IsModifyRate() && voucher.ControlResult() == kResultApproval) {
-      SendApprovalRequests(*this, objVoucher, mUserID);
+      requests = ReadApprovalRequests(*this, notice, objVoucher, mUserID);
     }
+    if (save && voucher.IsUpdateDatabase()) WriteBack(*this, objVoucher, hasOver);
     mFactDatas = nullptr;
     if (IniFunction::IsLogOn()) IniFunction::WriteLog(kSection, kSection, voucher.GetXml());
+    // Last, once nothing can change the verdict any more; a failed send stays
+    // with the notice object.
+    notice->SendNotices(requests);
   } catch (...) {
     const Error error = ResourceError::Current();
     if (voucher.ControlResult() != kResultNoBudget) voucher.ControlResult(kResultBlocked);

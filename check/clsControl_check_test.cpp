@@ -280,6 +280,50 @@ TEST(CheckOverBudget, ApprovalRequestsGoPerTargetOfEveryLine) {
   }
 }
 
+// A request never contradicts the verdict: the notice data of the whole
+// document is read before the first request goes out, a Null reads as empty
+// or False, and a fault of the notice data blocks the document with nothing
+// sent. The fixture's entry for u1 comes first.
+TEST(CheckOverBudget, ApprovalRequestsAreReadInFullBeforeAnyIsSent) {
+  struct Case {
+    const char* name;
+    std::string budgetSql;
+    std::string systemSql;
+    int16_t result;
+    size_t posts;
+  };
+  const std::vector<Case> cases = {
+      {"Nulls in an entry",
+       "insert into BG_CtrlInfoPass (cItemCode, cTargetCode, cOrganCode, bGroup, cUserID, "
+       "bEmail, bNote, bPortal, cWaitAuditInfo) values "
+       "('6601', NULL, NULL, NULL, 'u1', NULL, NULL, 1, 'second')",
+       "", 1, 2},
+      {"a Null text and no channel",
+       "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cWaitAuditInfo) values "
+       "('6601', NULL, NULL, 'third')",
+       "", 1, 1},
+      {"the roles cannot be read",
+       "insert into BG_CtrlInfoPass (cItemCode, bGroup, cUserID, bPortal, cWaitAuditInfo) values "
+       "('6601', 1, 'R1', 1, 'to the role')",
+       "drop table KA_Role", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.MoneyRule(1);
+    s.f_.Budget(c.budgetSql);
+    if (!c.systemSql.empty()) s.f_.System(c.systemSql);
+    auto voucher = s.Voucher("150");
+
+    s.f_.NewControl()->CheckOverBudget(voucher);
+
+    EXPECT_EQ(voucher->ControlResult(), c.result) << voucher->ControlResultInfo();
+    EXPECT_EQ(s.Posts(), c.posts);
+    EXPECT_EQ(s.StoredJanuary(), 10);
+    EXPECT_EQ(s.f_.AuditRowCount(), 0);
+  }
+}
+
 TEST(CheckOverBudget, AFailedWriteBlocksAndLeavesNothingBehind) {
   struct Case {
     const char* name;
@@ -386,6 +430,8 @@ TEST(CheckOverBudget, ARecheckDecidesAfreshFromTheDatabase) {
   EXPECT_FALSE(line->IsOver());
   EXPECT_FALSE(line->isOverValue);
   EXPECT_EQ(line->OverValue(), 0);
+  EXPECT_EQ(line->AuditOpinion(), "") << "no over-by opinion of the first check";
+  EXPECT_EQ(line->BudgetValue(), 1000);
   EXPECT_EQ(line->OverFlag(), 1) << "the approval state is the caller's";
   EXPECT_EQ(line->OverBudgetDetails()->Count(), 1) << "the first check's detail is gone";
   EXPECT_FALSE(line->OverBudgetDetails()->Item(Variant(0))->IsOver());

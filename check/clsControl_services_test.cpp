@@ -100,6 +100,22 @@ TEST_F(ServicesTest, FailedSetUpLeavesNoServiceBehind) {
   }
 }
 
+// Init answers False when the budget service's set-up fails, and keeps no
+// service that was never set up: the next use sets up a new one.
+TEST_F(ServicesTest, InitKeepsNoBudgetServiceWhoseSetUpFailed) {
+  budget_.fake->Fail("Initialize", 3704, "budget database offline");
+  auto control = std::make_shared<clsControl>();
+  EXPECT_FALSE(control->Init(Variant(f_.AccountConnection())));
+  EXPECT_EQ(control->ShareString(), "budget database offline");
+
+  budget_.fake->On("Initialize", [](std::vector<Variant>&) { return Variant(); });
+  control->GetBudgetService();
+
+  EXPECT_EQ(budget_.created, 2);
+  EXPECT_EQ(budget_.Initializations(),
+            std::vector<std::string>(2, f_.Server().BudgetConnectionString()));
+}
+
 TEST_F(ServicesTest, CheckRightPassesTheRequestAndAnswersTheRefusal) {
   std::shared_ptr<clsControl> control = f_.NewControl();
   authority_.fake->Answer("CheckRight", 3, Variant("no right"));

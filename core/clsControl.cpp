@@ -242,11 +242,14 @@ void clsControl::SetBudgetDataBaseName(const std::string& name) {
 }
 
 // The budget service's set-up is the fifth method of its interface; it is
-// reached late bound under the name "Initialize".
+// reached late bound under the name "Initialize". A service whose set-up
+// failed is not kept: the next use creates and sets up a new one.
 void clsControl::InitBudgetService() {
-  if (!mBudgetService) mBudgetService = CreateObject(kBudgetServiceClassId);
+  ObjectPtr service = mBudgetService ? mBudgetService : CreateObject(kBudgetServiceClassId);
+  mBudgetService.reset();
   std::vector<Variant> args{Variant(mBudgetConnString), Variant(""), Variant(""), Variant("")};
-  mBudgetService->Invoke("Initialize", args);
+  service->Invoke("Initialize", args);
+  mBudgetService = service;
 }
 
 std::shared_ptr<clsBGItems> clsControl::GetBGItems() {
