@@ -95,6 +95,19 @@ std::shared_ptr<clsRuleRelation> LastFittingRelation(clsRule& rule, const clsVou
   return found;
 }
 
+// A mapping posts the line as it stands ("+" or none) or reversed ("-").
+// Any other sign would post the line multiplied by a stray number, or not at
+// all, while it is still compared: the document must not pass on that.
+void RequireSignOperator(const clsRuleRelation& relation) {
+  const std::string sign = text::Trim(relation.CalcOperator());
+  if (sign.empty() || sign == "+" || sign == "-") return;
+  ResourceError::RaiseBusiness("the subject mapping of subject " + relation.subjectCode() +
+                               " (target group " + relation.TargetGroup() + ", direction " +
+                               std::to_string(relation.Direction()) + ") has the sign operator \"" +
+                               relation.CalcOperator() +
+                               "\"; only \"+\", \"-\" or none is allowed");
+}
+
 // The target-group type of a rule's group (1 money, 2 quantity, 3 foreign
 // currency). A group without a row or without a type is a fault of the
 // budget data that must block the document, not pass it unchecked.
@@ -313,6 +326,7 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
                            Variant(line->FactValue()).ToDouble() != 0) ||
                           (type == kQuantityGroup && line->IsCtrlQuantity());
         if (!fits) continue;
+        RequireSignOperator(*relation);
         CheckOverValue(relation, line, rule, period, bUseOld, mHasCtrlLine,
                        objVoucher->FactDatas());
       }

@@ -132,6 +132,9 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
   std::shared_ptr<clsRuleRelations> relations = rule->RuleRelations();
   for (int32_t i = 0; i < relations->Count(); ++i) {
     std::shared_ptr<clsRuleRelation> relation = relations->Item(Variant(i));
+    // One request per subject code: its first mapping, whatever the other
+    // direction holds.
+    if (relations->Item(Variant(relation->subjectCode())) != relation) continue;
     if (relation->CtrlDataType() == kBalanceDataType) {
       rows += BuildFactDataRows(factData, relation, rule->TargetGroupCode());
     }

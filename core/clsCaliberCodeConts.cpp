@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
+#include "platform/ado/AdoConstants.h"
 #include "platform/ado/Recordset.h"
 
 namespace corvane {
@@ -79,11 +80,29 @@ void clsCaliberCodeConts::LoadCollection() {
                     "where cAccountID='" + SqlText::Escape(ctrlAccountID_) + "' " +
                     "and cCtrlArchiveKey='" + SqlText::Escape(ctrlArchiveKey_) + "')";
   const std::shared_ptr<ado::Connection>& cnn = GetCnn();
+  RequireOneKeyMapping();
   // From here on the collection counts as loaded, also when reading fails part way.
   loaded_ = true;
   ado::Recordset rst;
   rst.Open(sql, cnn);
   modGlobal::ForEachRecord(rst, [this](ado::Recordset& row) { AddItemByRst(row); });
+}
+
+void clsCaliberCodeConts::RequireOneKeyMapping() {
+  ado::Recordset rst;
+  rst.Open("select count(*) as iMappings from " + budgetDataBaseName_ +
+               ".dbo.BG_CtrlContradistinguish_Master where cAccountID='" +
+               SqlText::Escape(ctrlAccountID_) + "' and cCtrlArchiveKey='" +
+               SqlText::Escape(ctrlArchiveKey_) + "'",
+           GetCnn());
+  const int32_t mappings = rst.Value("iMappings").ToLong();
+  rst.Close();
+  if (mappings > 1) {
+    Raise(ado::kProviderError, "Corvane",
+          "Subquery returned more than 1 value: BG_CtrlContradistinguish_Master holds " +
+              std::to_string(mappings) + " mappings of archive key " + ctrlArchiveKey_ +
+              " for the control account, where one is allowed");
+  }
 }
 
 void clsCaliberCodeConts::AddItemByRst(ado::Recordset& rst) {

@@ -48,6 +48,11 @@ class clsCaliberCodeConts : public Object {
 
  private:
   void LoadCollection();
+  // The code query's sub-select takes the one key mapping of the account and
+  // key (keys compare as the database compares texts): several fail every
+  // use, as the suite's server fails such a sub-select, instead of lending
+  // the codes of an arbitrary one.
+  void RequireOneKeyMapping();
   void AddItemByRst(ado::Recordset& rst);
   const std::shared_ptr<ado::Connection>& GetCnn() const;
   std::string GetQualifiedArchiveCode(const std::string& code,

@@ -10,6 +10,7 @@
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsCaliberKeyConts.h"
 #include "platform/Error.h"
+#include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "tests/TestErrors.h"
 #include "tests/TestServer.h"
@@ -206,6 +207,26 @@ TEST_F(CaliberCodeContsTest, BadRowFailsTheLoadAndKeepsTheRowsReadBefore) {
     EXPECT_EQ(error.number(), c.number);
     EXPECT_EQ(error.description().rfind("AddItemByRst:", 0), 0u) << error.description();
     EXPECT_EQ(test::StatementsOf(*cnn_, [&] { EXPECT_EQ(codes->Count(), 1); }), 0);
+  }
+}
+
+TEST_F(CaliberCodeContsTest, SecondKeyMappingOfTheAccountFailsEveryUse) {
+  // Keys compare as the database compares texts: "department" is a second
+  // mapping of the key "Department", and neither may lend its codes.
+  server_.Exec(server_.BudgetDatabase(),
+               "insert into BG_CtrlContradistinguish_Master values ('M11', '" +
+                   server_.CtrlAccountId() +
+                   "', 'department', 'BOther');"
+                   "insert into BG_CtrlContradistinguish_Detail values ('M11', '01', 'Q')");
+  auto codes = std::make_shared<clsCaliberCodeConts>();
+  codes->Init(cnn_, server_.CtrlAccountId(), "Department", kBudgetDb);
+  codes->InitArchives(types_);
+  for (int round = 0; round < 2; ++round) {
+    Error error = test::ErrorOf([&] { codes->GetBudgetCodeByCtrlCode("0102"); });
+    EXPECT_EQ(error.number(), ado::kProviderError);
+    EXPECT_EQ(error.description(),
+              "Subquery returned more than 1 value: BG_CtrlContradistinguish_Master holds 2 "
+              "mappings of archive key Department for the control account, where one is allowed");
   }
 }
 

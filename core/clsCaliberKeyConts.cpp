@@ -57,6 +57,12 @@ void clsCaliberKeyConts::AddItemByRst(ado::Recordset& rst) {
     keyCont->BudgetKey(rst.Value("cBudgetArchiveKey").ToString());
     keyCont->CaliberCodeConts()->Init(cnn_, ctrlAccountID_, keyCont->CtrlKey(),
                                       budgetDataBaseName_);
+    if (items_.Exists(keyCont->CtrlKey())) {
+      RaisePlatform(errnum::kKeyExists,
+                    "BG_CtrlContradistinguish_Master holds more than one "
+                    "mapping of archive key " +
+                        keyCont->CtrlKey() + " for the control account");
+    }
     items_.Add(keyCont->CtrlKey(), keyCont);
   } catch (...) {
     ResourceError::RaisePrefixed("AddItemByRst", ResourceError::Current());

@@ -117,13 +117,15 @@ TEST_F(CaliberKeyContsTest, BadRowFailsTheLoadAndKeepsTheRowsReadBefore) {
     const char* rows;  // master rows of account {A}, in the order they are read
     int32_t number;
     int32_t kept;
+    const char* names = "";  // what the description names
   };
   const Case cases[] = {
       {"null control key", "('M1', '{A}', NULL, 'B')", 94, 0},
       {"null budget key", "('M1', '{A}', 'Department', 'Dept'), ('M2', '{A}', 'Zone', NULL)", 94,
        1},
       {"second row of one key",
-       "('M1', '{A}', 'Department', 'Dept'), ('M2', '{A}', 'Department', 'Other')", 457, 1},
+       "('M1', '{A}', 'Department', 'Dept'), ('M2', '{A}', 'Department', 'Other')", 457, 1,
+       "more than one mapping of archive key Department"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +140,7 @@ TEST_F(CaliberKeyContsTest, BadRowFailsTheLoadAndKeepsTheRowsReadBefore) {
     Error error = test::ErrorOf([&] { keys->Count(); });
     EXPECT_EQ(error.number(), c.number);
     EXPECT_EQ(error.description().rfind("AddItemByRst:", 0), 0u) << error.description();
+    EXPECT_NE(error.description().find(c.names), std::string::npos) << error.description();
     // Not read again: the rows before the bad one are the collection.
     int64_t before = cnn->StatementCount();
     EXPECT_EQ(keys->Count(), c.kept);

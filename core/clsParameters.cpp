@@ -5,6 +5,7 @@
 #include "core/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/SqlText.h"
+#include "platform/ado/AdoConstants.h"
 
 namespace corvane {
 
@@ -40,6 +41,13 @@ std::shared_ptr<clsParameter> clsParameters::Item(const Variant& Index) {
 
 void clsParameters::LoadCollection() {
   if (loaded_) return;
+  // Checked before the collection counts as loaded, so that several rule rows
+  // fail every use rather than leave an empty collection behind.
+  try {
+    RequireOneRule();
+  } catch (...) {
+    ResourceError::RaisePrefixed("GetRst", ResourceError::Current());
+  }
   // From here on the collection counts as loaded, also when reading fails part way.
   loaded_ = true;
   ado::Recordset rst;
@@ -60,6 +68,22 @@ void clsParameters::GetRst(ado::Recordset& rst) {
     rst.Open(sql, GetCnn());
   } catch (...) {
     ResourceError::RaisePrefixed("GetRst", ResourceError::Current());
+  }
+}
+
+void clsParameters::RequireOneRule() {
+  ado::Recordset rst;
+  rst.Open("select count(*) as iRules from " + budgetDataBaseName_ +
+               "..BG_CtrlRulesMaster where cItemCode='" + SqlText::Escape(itemCode_) +
+               "' and cTargetGroup = '" + SqlText::Escape(targetGroup_) + "'",
+           GetCnn());
+  const int32_t rules = rst.Value("iRules").ToLong();
+  rst.Close();
+  if (rules > 1) {
+    Raise(ado::kProviderError, "Corvane",
+          "Subquery returned more than 1 value: BG_CtrlRulesMaster holds " + std::to_string(rules) +
+              " rules of item " + itemCode_ + " and target group " + targetGroup_ +
+              ", where one is allowed");
   }
 }
 

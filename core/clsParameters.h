@@ -36,6 +36,11 @@ class clsParameters : public Object {
   // Opens the parameter query; its errors come back with "GetRst:" in front
   // (so does a collection that was never set up).
   void GetRst(ado::Recordset& rst);
+  // The query's sub-select takes the one rule row of the item and target
+  // group: several rows fail here (before anything is read), as the suite's
+  // server fails such a sub-select, instead of lending the parameters of an
+  // arbitrary one. Its errors come back with "GetRst:" in front as well.
+  void RequireOneRule();
   void AddItemByRst(ado::Recordset& rst);
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 

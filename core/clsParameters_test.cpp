@@ -8,6 +8,7 @@
 
 #include "core/clsParameter.h"
 #include "platform/Error.h"
+#include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "tests/TestErrors.h"
 #include "tests/TestServer.h"
@@ -140,7 +141,7 @@ TEST_F(ParametersTest, ReadOnceAndNeverAgain) {
       "('R1', '1', '02100001')");
   int64_t before = cnn_->StatementCount();
   EXPECT_EQ(parameters_->Count(), 1);
-  EXPECT_EQ(cnn_->StatementCount() - before, 1);
+  EXPECT_EQ(cnn_->StatementCount() - before, 2) << "the rule row's count and the parameters";
 
   Budget(
       "insert into BG_CtrlRulesDetail (cID, cSequenceNum, cTargetCode) values "
@@ -190,6 +191,23 @@ TEST_F(ParametersTest, FailuresNameTheirStep) {
 
   EXPECT_EQ(test::ErrorOf([&] { parameters_->Init(cnn_, "01", "001", "x..y"); }).number(),
             errnum::kInvalidCall);
+}
+
+TEST_F(ParametersTest, ASecondRuleRowOfTheItemAndGroupFailsEveryUse) {
+  // Started or not, a second rule row leaves the query's sub-select two
+  // values; neither rule may lend its parameters.
+  Budget(
+      "insert into BG_CtrlRulesMaster (cId, cItemCode, cTargetGroup, bStartCtrl) values "
+      "('R9', '01', '001', 1);"
+      "insert into BG_CtrlRulesDetail (cID, cSequenceNum, cTargetCode) values "
+      "('R1', '1', '02100001'), ('R9', '1', '03100001')");
+  for (int round = 0; round < 2; ++round) {
+    Error error = test::ErrorOf([&] { parameters_->Count(); });
+    EXPECT_EQ(error.number(), ado::kProviderError);
+    EXPECT_EQ(error.description(),
+              "GetRst:Subquery returned more than 1 value: BG_CtrlRulesMaster holds 2 rules of "
+              "item 01 and target group 001, where one is allowed");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/clsRuleRelations.h"
 
+#include <string>
+
 #include "core/ResourceError.h"
 #include "core/clsRuleRelation.h"
 #include "core/clsRuleRelationDetails.h"
@@ -13,6 +15,12 @@ namespace {
 
 constexpr int16_t kUpdateFailed = 1025;
 constexpr int16_t kAddFailed = 1037;
+
+// The key of a mapping: its direction and subject code, so that the two
+// directions of one subject are held side by side.
+std::string RelationKey(const clsRuleRelation& relation) {
+  return std::to_string(relation.Direction()) + "'" + relation.subjectCode();
+}
 
 }  // namespace
 
@@ -36,7 +44,12 @@ int32_t clsRuleRelations::Count() {
 
 std::shared_ptr<clsRuleRelation> clsRuleRelations::Item(const Variant& Index) {
   LoadCollection();
-  return items_.Item(Index);
+  if (!IsKeyIndex(Index)) return items_.Item(Index);
+  const std::string subjectCode = Index.ToString();
+  for (const std::shared_ptr<clsRuleRelation>& relation : items_.Items()) {
+    if (relation->subjectCode() == subjectCode) return relation;
+  }
+  return nullptr;
 }
 
 bool clsRuleRelations::Update() {
@@ -83,8 +96,9 @@ void clsRuleRelations::AddItemByRst(ado::Recordset& rst) {
     relation->NewBeginNumber(relation->BeginNumber());
     relation->RuleRelationDetails()->Init(cnn_, relation->subjectCode(), ctrlAccountID_,
                                           relation->TargetGroup(), budgetDataBaseName_);
-    // Of several rows of one subject code the first one read stays.
-    if (!items_.Exists(relation->subjectCode())) items_.Add(relation->subjectCode(), relation);
+    // Of several rows of one subject code and direction the first one read stays.
+    const std::string key = RelationKey(*relation);
+    if (!items_.Exists(key)) items_.Add(key, relation);
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());
   }

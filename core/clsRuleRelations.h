@@ -15,10 +15,11 @@ namespace corvane {
 class clsRuleRelation;
 
 // The subject mappings of one rule (BG_SubjectContradistinguish_Master rows of
-// its item code, control account and target group), keyed by subject code as
-// stored; the first row of a subject code wins, whatever its direction. Read
-// on the first Count or Item and never again, also when that read failed part
-// way.
+// its item code, control account and target group), one per subject code and
+// direction: a subject mapped for debit and credit keeps both rows, so a line
+// of either direction finds its own. The first row of a subject code and
+// direction wins. Read on the first Count or Item and never again, also when
+// that read failed part way.
 class clsRuleRelations : public Object {
  public:
   // Keeps the five; loads nothing. Error 5 when the budget database name is
@@ -30,8 +31,9 @@ class clsRuleRelations : public Object {
   // Errors of the query pass through unchanged, a row that cannot be read as
   // error 1037.
   int32_t Count();
-  // By subject code when the index is text, else by 0-based position; no
-  // object when absent. Errors as Count.
+  // By subject code when the index is text (the first row held of that code,
+  // compared exactly), else by 0-based position; no object when absent.
+  // Errors as Count.
   std::shared_ptr<clsRuleRelation> Item(const Variant& Index);
 
   // Writes back the changed opening values of every mapping (only those: the

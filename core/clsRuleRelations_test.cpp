@@ -73,11 +73,17 @@ class RuleRelationsTest : public ::testing::Test {
   std::shared_ptr<clsRuleRelations> relations_ = std::make_shared<clsRuleRelations>();
 };
 
-TEST_F(RuleRelationsTest, LoadsTheMappingsOfItsItemAccountAndGroupOnePerSubject) {
-  ASSERT_EQ(relations_->Count(), 2);
+TEST_F(RuleRelationsTest, LoadsTheMappingsOfItsItemAccountAndGroupOnePerSubjectAndDirection) {
+  // A second row of a subject and direction already held is dropped.
+  Budget(
+      "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, cTargetGroup, "
+      "cSubjectCode, iCtrlDirection, cCalcOperator) values ('01', '" +
+      server_.CtrlAccountId() + "', '001', '6601', 1, '-')");
+  ASSERT_EQ(relations_->Count(), 3);
   std::shared_ptr<clsRuleRelation> first = relations_->Item(Variant("6601"));
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->Direction(), 1);  // the first row of the subject stays
+  EXPECT_EQ(first->Direction(), 1);  // by subject code: the first row of the subject
+  EXPECT_EQ(relations_->Item(Variant(0)), first);
   EXPECT_EQ(first->CalcOperator(), "+");
   EXPECT_EQ(first->CtrlDataType(), 1);
   EXPECT_EQ(first->TargetGroup(), "001");
@@ -91,6 +97,13 @@ TEST_F(RuleRelationsTest, LoadsTheMappingsOfItsItemAccountAndGroupOnePerSubject)
   EXPECT_EQ(first->NewBeginMoney(), 100.5);
   EXPECT_EQ(first->BeginNumber(), 3);
   EXPECT_EQ(first->NewBeginNumber(), 3);
+
+  // The subject's other direction is held beside it, in the order read.
+  std::shared_ptr<clsRuleRelation> second = relations_->Item(Variant(1));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->subjectCode(), "6601");
+  EXPECT_EQ(second->Direction(), 2);
+  EXPECT_EQ(second->CalcOperator(), "-");
 
   std::shared_ptr<clsRuleRelation> nulls = relations_->Item(Variant("Ab12"));
   ASSERT_TRUE(nulls);
@@ -108,7 +121,8 @@ TEST_F(RuleRelationsTest, ItemTakesTheSubjectCodeExactlyOrAPosition) {
   EXPECT_FALSE(relations_->Item(Variant("6601 ")));
   EXPECT_FALSE(relations_->Item(Variant("6603")));
   EXPECT_EQ(relations_->Item(Variant(0)), relations_->Item(Variant("6601")));
-  EXPECT_FALSE(relations_->Item(Variant(2)));
+  EXPECT_EQ(relations_->Item(Variant(2)), relations_->Item(Variant("Ab12")));
+  EXPECT_FALSE(relations_->Item(Variant(3)));
 }
 
 TEST_F(RuleRelationsTest, EachMappingReadsTheOpeningValuesOfItsSubject) {
@@ -167,7 +181,7 @@ TEST_F(RuleRelationsTest, Failures) {
   Error row = test::ErrorOf([&] { badRow->Count(); });
   EXPECT_EQ(row.number(), 1037);
   EXPECT_EQ(row.description(), "向控制规则对应关系集合中增加对象时出错:Overflow");
-  EXPECT_EQ(badRow->Count(), 1);
+  EXPECT_EQ(badRow->Count(), 2);
 
   // The query's own error passes unchanged.
   auto noTable = std::make_shared<clsRuleRelations>();

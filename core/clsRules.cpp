@@ -38,15 +38,16 @@ bool clsRules::Init(const std::shared_ptr<ado::Connection>& objCn, const std::st
 std::string clsRules::GetItemCodeByCode(const std::string& sCode) {
   try {
     const std::string& d = budgetDataBaseName_;
+    // Only the control account's own mappings: another account's row would
+    // move the line to an item whose mappings this account does not hold.
+    const std::string account = SqlText::Escape(ctrlAccountID_);
     std::string sql = "select cItemCode from " + d +
-                      "..BG_SubjectContradistinguish_Master a where  citemcode=(select Top 1 "
-                      "cItemCode from  " +
-                      d +
-                      "..BG_SubjectContradistinguish_Master b where a.cTargetGroup = "
-                      "b.cTargetGroup and '" +
-                      SqlText::Escape(sCode) + "' like " +
-                      SqlText::LikeEscapedColumn("cSubjectCode") + "+'%'" + SqlText::kLikeEscape +
-                      " order by citemCode desc)";
+                      "..BG_SubjectContradistinguish_Master a where a.cAccountID='" + account +
+                      "' and citemcode=(select Top 1 cItemCode from  " + d +
+                      "..BG_SubjectContradistinguish_Master b where b.cAccountID='" + account +
+                      "' and a.cTargetGroup = b.cTargetGroup and '" + SqlText::Escape(sCode) +
+                      "' like " + SqlText::LikeEscapedColumn("cSubjectCode") + "+'%'" +
+                      SqlText::kLikeEscape + " order by citemCode desc)";
     ado::Recordset rst;
     rst.Open(sql, GetCnn());
     std::string itemCode;
@@ -88,14 +89,14 @@ std::shared_ptr<clsRule> clsRules::Item(const Variant& Index) const {
 }
 
 Variant clsRules::SetClsRules(const std::string& itemCode) {
-  items_.RemoveAll();
+  RemoveAll();
   ReadRules(RuleSelect(itemCode) + " where " + budgetDataBaseName_ +
             ".dbo.BG_CtrlRulesMaster.bStartCtrl=1 " + RuleOrder());
   return Variant();
 }
 
 Variant clsRules::GetItemsByVoucher(const std::shared_ptr<clsVoucher>& objVoucher) {
-  items_.RemoveAll();
+  RemoveAll();
   if (!objVoucher) RaisePlatform(errnum::kObjectNotSet, "no document");
   const std::string& ctrlObject = objVoucher->ControlObject();
   std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
@@ -125,6 +126,7 @@ Variant clsRules::GetItems(const std::string& itemCode, const std::string& CtrlO
 
 Variant clsRules::RemoveAll() {
   items_.RemoveAll();
+  ruleIds_.clear();
   return Variant();
 }
 
@@ -134,9 +136,9 @@ std::string clsRules::RuleSelect(const std::string& itemCode) const {
   return "SELECT " + master + ".cCtrlRuleName, " + master + ".cItemCode, " + d +
          ".dbo.BG_Item.cItemName, " + master + ".cTargetGroup, " + master + ".iAverageFunction, " +
          master + ".cCaliberKey1, " + master + ".cCaliberKey2, " + master + ".cCaliberKey3, " +
-         master + ".bStartCtrl ," + master + ".tStamp " + "FROM " + master + " INNER JOIN " + d +
-         ".dbo.BG_Item ON " + master + ".cItemCode = " + d + ".dbo.BG_Item.cItemCode" + " and '" +
-         SqlText::Escape(text::Trim(itemCode)) + "' like " +
+         master + ".bStartCtrl ," + master + ".tStamp, " + master + ".cId " + "FROM " + master +
+         " INNER JOIN " + d + ".dbo.BG_Item ON " + master + ".cItemCode = " + d +
+         ".dbo.BG_Item.cItemCode" + " and '" + SqlText::Escape(text::Trim(itemCode)) + "' like " +
          SqlText::LikeEscapedColumn(master + ".cItemCode") + " + '%'" + SqlText::kLikeEscape;
 }
 
@@ -165,9 +167,21 @@ void clsRules::AddItemByRst(ado::Recordset& rst) {
     rule->RuleRelations()->Init(cnn_, rule->itemCode(), ctrlAccountID_, rule->TargetGroupCode(),
                                 budgetDataBaseName_);
     rule->Parameters()->Init(cnn_, rule->itemCode(), rule->TargetGroupCode(), budgetDataBaseName_);
-    // Of several rules of one key the first one read stays.
-    std::string key = RuleKey(*rule);
-    if (!items_.Exists(key)) items_.Add(key, rule);
+    // A rule met again (enabled twice for the subsystem) stays as first read;
+    // a second rule row of one item and target group is a fault of the
+    // budget data that no arbitrary choice may hide.
+    const std::string key = RuleKey(*rule);
+    const std::string id = modGlobal::TextColumn(rst, "cId");
+    auto held = ruleIds_.find(key);
+    if (held == ruleIds_.end()) {
+      ruleIds_.emplace(key, id);
+      items_.Add(key, rule);
+    } else if (held->second != id) {
+      ResourceError::RaiseBusiness("BG_CtrlRulesMaster holds more than one rule of item " +
+                                   rule->itemCode() + " and target group " +
+                                   rule->TargetGroupCode() + " (" + held->second + ", " + id +
+                                   "), where one is allowed");
+    }
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());
   }

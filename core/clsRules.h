@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,8 @@ class clsVoucherChild;
 // The control rules selected for budget items, keyed by RuleKey (item code,
 // an apostrophe, target group; compared exactly). The collection only holds
 // what its selection operations put in: a rule whose RuleKey is held is not
-// stored again, so the first one read stays. Each rule's parameters and
+// stored again, so the first one read stays; a second rule row of a held
+// RuleKey fails the selection (error 1040). Each rule's parameters and
 // subject mapping are set up here and read from the database on their first
 // use. Nothing is written.
 class clsRules : public Object {
@@ -30,9 +32,9 @@ class clsRules : public Object {
   bool Init(const std::shared_ptr<ado::Connection>& objCn, const std::string& ctrlAccountID,
             const std::string& sBudgetDataBaseName = "");
 
-  // The budget item mapped to a subject code: of the mappings (of every
-  // control account) whose subject code leads `sCode`, the greatest item code
-  // within a target group; "" when none. Error 1041.
+  // The budget item mapped to a subject code: of the control account's
+  // mappings whose subject code leads `sCode`, the greatest item code within a
+  // target group; "" when none. Error 1041.
   std::string GetItemCodeByCode(const std::string& sCode);
   // Adds the rules of the general-ledger line's item (found by its subject
   // Code) enabled for "GL", writes that item into the line's itemCode and
@@ -75,6 +77,8 @@ class clsRules : public Object {
   std::string ctrlAccountID_;
   std::string budgetDataBaseName_;
   KeyedCollection<clsRule> items_;
+  // The BG_CtrlRulesMaster id of each rule held, by RuleKey.
+  std::map<std::string, std::string> ruleIds_;
 };
 
 }  // namespace corvane

@@ -129,19 +129,35 @@ TEST_F(RulesTest, RuleKeysCompareExactly) {
   EXPECT_FALSE(rules_->Item(Variant("K1'001 ")));
 }
 
-TEST_F(RulesTest, FirstRuleOfAKeyStays) {
+TEST_F(RulesTest, OneRuleRowPerKey) {
+  // A rule enabled twice for one subsystem is held once, as first read; adding
+  // the same rules again keeps the objects already held.
   server_.Exec(server_.BudgetDatabase(),
-               "insert into BG_CtrlRulesMaster (cId, cItemCode, cCtrlRuleName, cTargetGroup, "
-               "bStartCtrl) values ('R9', '01', 'Second expense cap', '001', 1)");
-  rules_->SetClsRules("01");
+               "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
+               "('R1', 'NE', 'other')");
+  rules_->GetItems("01", "NE");
   ASSERT_EQ(rules_->Count(), 1);
   std::shared_ptr<clsRule> first = rules_->Item(Variant(0));
   EXPECT_EQ(first->RuleName(), "Expense cap");
-
-  // Adding the same rules again keeps the objects already held.
   rules_->GetItems("01", "NE");
   ASSERT_EQ(rules_->Count(), 1);
   EXPECT_EQ(rules_->Item(Variant("01'001")), first);
+
+  // A second rule row of one item and target group fails the selection
+  // instead of being settled by the order of the rows; the rules stored
+  // before stay.
+  server_.Exec(server_.BudgetDatabase(),
+               "insert into BG_CtrlRulesMaster (cId, cItemCode, cCtrlRuleName, cTargetGroup, "
+               "bStartCtrl) values ('R9', '01', 'Second expense cap', '001', 1)");
+  Error second = test::ErrorOf([&] { rules_->SetClsRules("01"); });
+  EXPECT_EQ(second.number(), 1040);
+  EXPECT_EQ(
+      second.description().rfind("向控制规则对象集合中增加对象时出错:BG_CtrlRulesMaster holds "
+                                 "more than one rule of item 01 and target group 001",
+                                 0),
+      0u)
+      << second.description();
+  EXPECT_EQ(rules_->Count(), 1);
 }
 
 TEST_F(RulesTest, GetItemsAddsTheRulesEnabledForOneSubsystem) {
@@ -210,14 +226,23 @@ TEST_F(RulesTest, EachRuleReadsItsOwnParametersAndSubjectMappings) {
   EXPECT_EQ(travel->RuleRelations()->Item(Variant(0))->subjectCode(), "6601");
 }
 
-TEST_F(RulesTest, ItemCodeOfASubjectCodeIsTheGreatestItemAmongTheLeadingMappings) {
+TEST_F(RulesTest, ItemCodeOfASubjectCodeIsTheGreatestItemAmongTheAccountsLeadingMappings) {
   const std::string budget = server_.BudgetDatabase();
+  const std::string account = "'" + server_.CtrlAccountId() + "'";
   // In target group 001 the shorter subject 66 maps to the greater item 0102.
+  // The mappings of another control account never count, however great
+  // their items.
   server_.Exec(budget,
                "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
                "cTargetGroup, cSubjectCode) values "
-               "('0101', 'acc-a', '001', '6601'), ('0102', 'acc-b', '001', '66'), "
-               "('09', 'acc-a', '001', 'O''K'), ('05', 'acc-a', '002', '5501')");
+               "('0101', " +
+                   account + ", '001', '6601'), ('0102', " + account +
+                   ", '001', '66'), "
+                   "('09', " +
+                   account + ", '001', 'O''K'), ('05', " + account +
+                   ", '002', '5501'), "
+                   "('0199', 'other', '001', '66'), ('0199', 'other', '002', '66'), "
+                   "('08', 'other', '001', '7701')");
   struct Case {
     const char* code;
     const char* itemCode;

@@ -70,10 +70,12 @@ class RulesVoucherTest : public ::testing::Test {
                  "('R1', 'NE', 'acc'), ('R1', 'GL', 'acc'), ('R2', 'NE', 'acc'), "
                  "('R3', 'GL', 'acc'), ('R4', 'NE', 'acc'), ('R4', 'GL', 'acc'), "
                  "('R5', 'NE', 'acc'), ('R6', 'NE', 'acc'), ('R6', 'GL', 'acc')");
+    const std::string account = "'" + server_.CtrlAccountId() + "'";
     server_.Exec(budget,
                  "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
-                 "cTargetGroup, cSubjectCode) values ('0101', 'acc', '001', '6601'), "
-                 "('0102', 'acc', '001', '6602'), ('K1', 'acc', '001', '1405')");
+                 "cTargetGroup, cSubjectCode) values ('0101', " +
+                     account + ", '001', '6601'), ('0102', " + account +
+                     ", '001', '6602'), ('K1', " + account + ", '001', '1405')");
     cnn_->Open(server_.AccountConnectionString());
     rules_->Init(cnn_, server_.CtrlAccountId(), kBudget);
   }
