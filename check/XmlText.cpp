@@ -6,7 +6,7 @@ namespace corvane::XmlText {
 
 std::string Element(const std::string& name, const std::string& value) {
   std::string element = "<" + name + ">";
-  xml::AppendEscapedText(element, value);
+  xml::AppendEscapedText(element, value, "the value of " + element);
   return element + "</" + name + ">";
 }
 

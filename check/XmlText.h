@@ -9,7 +9,8 @@
 namespace corvane::XmlText {
 
 // "<name>" + the value escaped as element content (xml::AppendEscapedText) +
-// "</name>".
+// "</name>". A value XML cannot carry raises error 5 naming the element:
+// such a text is never written.
 std::string Element(const std::string& name, const std::string& value);
 
 }  // namespace corvane::XmlText

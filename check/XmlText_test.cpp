@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
+#include "tests/TestErrors.h"
+
 namespace corvane {
 namespace {
 
@@ -21,6 +24,16 @@ TEST(XmlText, ElementEscapesWhatAParserWouldChange) {
       {"line\r\nnext", "<a>line&#13;\nnext</a>"},
   };
   for (const Case& c : cases) EXPECT_EQ(XmlText::Element("a", c.value), c.element) << c.value;
+}
+
+TEST(XmlText, AValueXmlCannotCarryIsRefusedNamingTheElement) {
+  for (const std::string& value : {std::string("bell\x07"), std::string("caf\xE9")}) {
+    Error error = test::ErrorOf([&] { XmlText::Element("code1", value); });
+    EXPECT_EQ(error.number(), errnum::kInvalidCall) << value;
+    EXPECT_NE(error.description().find("the value of <code1> holds a character XML cannot carry"),
+              std::string::npos)
+        << error.description();
+  }
 }
 
 }  // namespace

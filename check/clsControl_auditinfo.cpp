@@ -12,6 +12,7 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/SqlText.h"
 #include "platform/Variant.h"
+#include "platform/XmlNumber.h"
 #include "platform/ado/Connection.h"
 
 namespace corvane {
@@ -22,7 +23,8 @@ namespace {
 constexpr const char* kQuantityGroupType = "2";
 constexpr int16_t kCtrlTypeRatio = 1;
 
-std::string Number(double value) { return Variant(value).ToString(); }
+// Plain decimal, also for the largest amounts: readers parse these values.
+std::string Number(double value) { return xml::PlainNumber(value); }
 std::string Integer(int32_t value) { return std::to_string(value); }
 std::string Boolean(bool value) { return value ? "True" : "False"; }
 
@@ -59,8 +61,9 @@ std::string DetailXml(int32_t sequence, const clsVoucherChild& line,
       Element("CaliberCode1", detail.caliberCode1()) +
       Element("CaliberCode2", detail.caliberCode2()) +
       Element("CaliberCode3", detail.caliberCode3()) +
-      Element("CtrlBase", Integer(detail.CtrlBase())) + Element("CtrlPoint", detail.CtrlPoint()) +
-      Element("CtrlPointValue", detail.CtrlPointValue()) +
+      Element("CtrlBase", Integer(detail.CtrlBase())) +
+      Element("CtrlPoint", xml::PlainNumberText(detail.CtrlPoint())) +
+      Element("CtrlPointValue", xml::PlainNumberText(detail.CtrlPointValue())) +
       Element("SubjectCode", detail.subjectCode()) +
       Element("VirtualFactValue", Number(detail.VirtualFactValue())) +
       Element("IsOver", Boolean(detail.IsOver())) +

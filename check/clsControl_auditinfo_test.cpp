@@ -147,6 +147,33 @@ TEST(AuditInfoXml, EveryLineAndDetailInOrder) {
       << "quantity: budget first";
 }
 
+TEST(AuditInfoXml, NumbersArePlainDecimalTextAlsoWhenLarge) {
+  auto voucher = Document();
+  auto detail = MoneyDetail(*Line(*voucher, "1"), 1);
+  detail->BudgetValue(1e15);
+  detail->UsedFactValue(2.5e-7);
+  detail->VoucherChildValue(3e15);
+  detail->VirtualFactValue(3e15);
+  detail->OverBudgetValue(2e15);
+  detail->OverCtrlValue(-1e20);
+  detail->CtrlPointValue("1.1E+15");
+
+  const std::string xml = clsControl::AuditInfoXml(voucher);
+
+  for (const char* element :
+       {"<BudgetValue>1000000000000000</BudgetValue>", "<UsedFactValue>0.00000025</UsedFactValue>",
+        "<VoucherChildValue>3000000000000000</VoucherChildValue>",
+        "<VirtualFactValue>3000000000000000</VirtualFactValue>",
+        "<OverBudgetValue>2000000000000000</OverBudgetValue>",
+        "<OverCtrlValue>-100000000000000000000</OverCtrlValue>",
+        "<CtrlPoint>1100000000000000</CtrlPoint>",
+        "<CtrlPointValue>1100000000000000</CtrlPointValue>"}) {
+    EXPECT_NE(xml.find(element), std::string::npos) << element;
+  }
+  EXPECT_EQ(xml.find("E+"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("E-"), std::string::npos) << xml;
+}
+
 class SaveCtrlAuditInfoTest : public ::testing::Test {
  protected:
   std::string Stored(const std::string& pkid) const { return f_.StoredAuditInfo("NE", pkid); }

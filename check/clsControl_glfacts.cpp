@@ -24,6 +24,7 @@
 #include "platform/Text.h"
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
+#include "platform/XmlEscape.h"
 #include "platform/ado/Recordset.h"
 
 namespace corvane {
@@ -100,6 +101,7 @@ double YearBeginSum(const std::string& answer) {
 
 std::string clsControl::GetFactData(const std::string& strXml) {
   try {
+    xml::RequireWritable(strXml, "the fact request");
     return AskGeneralLedger(*this, strXml);
   } catch (...) {
     mShareString = ResourceError::Caught();

@@ -329,5 +329,17 @@ TEST_F(FactRequestTest, GetFactDataTrapsErrorsAndKeepsOnlyASetUpPlugin) {
   EXPECT_NE(uncreated->ShareString(), "");
 }
 
+TEST_F(FactRequestTest, GetFactDataRefusesARequestXmlCannotCarry) {
+  AnswerWith("<answer/>");
+  for (const std::string& request :
+       {std::string("<DataTable><Code>\x01</Code></DataTable>"), std::string("<r>\xFF</r>")}) {
+    EXPECT_EQ(control_->GetFactData(request), "") << request;
+    EXPECT_NE(control_->ShareString().find("the fact request holds a character XML cannot carry"),
+              std::string::npos)
+        << control_->ShareString();
+  }
+  EXPECT_TRUE(f_.GLPlugin()->CallsOf("GetFactData").empty()) << "nothing reaches the ledger";
+}
+
 }  // namespace
 }  // namespace corvane

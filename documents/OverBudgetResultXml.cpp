@@ -11,6 +11,7 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "platform/XmlNumber.h"
 
 namespace corvane {
 
@@ -25,12 +26,17 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 // The detail's own Booleans, in the platform's text of True.
 std::string Boolean(bool value) { return value ? "-1" : "0"; }
 
-std::string DisplayNumber(const Variant& value) {
-  return modGlobal::FormatNumberText(value).ToString();
+// Numbers in plain decimal (never "1E+15"), normalized for display.
+std::string DisplayNumber(double value) {
+  return modGlobal::FormatNumberText(Variant(xml::PlainNumber(value))).ToString();
+}
+
+std::string DisplayNumber(const std::string& value) {
+  return modGlobal::FormatNumberText(Variant(xml::PlainNumberText(value))).ToString();
 }
 
 // An amount over a limit: nothing when there is none.
-std::string OverAmount(double value) { return value == 0 ? "" : DisplayNumber(Variant(value)); }
+std::string OverAmount(double value) { return value == 0 ? "" : DisplayNumber(value); }
 
 void AppendDetail(const std::shared_ptr<XmlDocument>& doc, XmlNode& parent,
                   const clsVoucher& voucher, const clsVoucherChild& line,
@@ -61,24 +67,24 @@ void AppendDetail(const std::shared_ptr<XmlDocument>& doc, XmlNode& parent,
   add("CaliberCodeName1", detail.CaliberCodeName1());
   add("CaliberCodeName2", detail.CaliberCodeName2());
   add("CaliberCodeName3", detail.CaliberCodeName3());
-  add("BudgetValue", DisplayNumber(Variant(detail.BudgetValue())));
+  add("BudgetValue", DisplayNumber(detail.BudgetValue()));
   add("CtrlBase", Decimal(detail.CtrlBase()));
   add("CtrlMode", Decimal(detail.CtrlMode()));
   add("CtrlType", Decimal(detail.CtrlType()));
-  add("CtrlPoint", DisplayNumber(Variant(detail.CtrlPoint())));
-  add("CtrlPointValue", DisplayNumber(Variant(detail.CtrlPointValue())));
-  add("UsedFactValue", DisplayNumber(Variant(detail.UsedFactValue())));
+  add("CtrlPoint", DisplayNumber(detail.CtrlPoint()));
+  add("CtrlPointValue", DisplayNumber(detail.CtrlPointValue()));
+  add("UsedFactValue", DisplayNumber(detail.UsedFactValue()));
   add("SubjectCode", detail.subjectCode());
   add("SubjectName", detail.SubjectName());
   add("CtrlDirection", Decimal(detail.CtrlDirection()));
   // A detail without a summary of its own shows the document's.
   add("Summary", text::Trim(detail.Summary()).empty() ? voucher.Summary() : detail.Summary());
-  add("VoucherChildValue", DisplayNumber(Variant(detail.VoucherChildValue())));
-  add("VirtualFactValue", DisplayNumber(Variant(detail.VirtualFactValue())));
-  add("BudgetFactDiff", DisplayNumber(Variant(detail.BudgetFactDiff())));
-  add("Ctrl_Fact_Diff", DisplayNumber(Variant(detail.Ctrl_Fact_Diff())));
-  add("OverBudgetRate", DisplayNumber(Variant(detail.OverBudgetRate())));
-  add("OverCtrlRate", DisplayNumber(Variant(detail.OverCtrlRate())));
+  add("VoucherChildValue", DisplayNumber(detail.VoucherChildValue()));
+  add("VirtualFactValue", DisplayNumber(detail.VirtualFactValue()));
+  add("BudgetFactDiff", DisplayNumber(detail.BudgetFactDiff()));
+  add("Ctrl_Fact_Diff", DisplayNumber(detail.Ctrl_Fact_Diff()));
+  add("OverBudgetRate", DisplayNumber(detail.OverBudgetRate()));
+  add("OverCtrlRate", DisplayNumber(detail.OverCtrlRate()));
   add("OverBudgetValue", OverAmount(detail.OverBudgetValue()));
   add("OverCtrlValue", OverAmount(detail.OverCtrlValue()));
   add("IsOver", Boolean(detail.IsOver()));

@@ -234,6 +234,36 @@ TEST(OverBudgetResultXmlTest, ADetailWithoutBudgetOrControlValueShowsTheWordsFor
   EXPECT_EQ(doc->SelectSingleNode("//OverBudgetValue").Text(), "");
 }
 
+TEST(OverBudgetResultXmlTest, NumbersArePlainDecimalTextAlsoWhenLarge) {
+  auto voucher = Header();
+  auto line = Line("1");
+  auto detail = AmountDetail();
+  detail->BudgetValue(1e15);
+  detail->CtrlPointValue("1.1E+15");
+  detail->UsedFactValue(2.5e-7);
+  detail->VoucherChildValue(3e15);
+  detail->VirtualFactValue(3e15);
+  detail->OverBudgetValue(2e15);
+  detail->OverCtrlValue(1.9e15);
+  line->OverBudgetDetails()->AddItem(detail);
+  voucher->VoucherChilds()->Add(line);
+  const std::string text = OverBudgetResultXml::Write(*voucher);
+  auto doc = std::make_shared<xml::XmlDocument>();
+  ASSERT_TRUE(doc->LoadXml(text));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"BudgetValue", "1000000000000000.00"},       {"CtrlPoint", "1100000000000000.00"},
+      {"CtrlPointValue", "1100000000000000.00"},    {"UsedFactValue", "0.00000025"},
+      {"VoucherChildValue", "3000000000000000.00"}, {"VirtualFactValue", "3000000000000000.00"},
+      {"BudgetFactDiff", "-2000000000000000.00"},   {"Ctrl_Fact_Diff", "-1900000000000000.00"},
+      {"OverBudgetValue", "2000000000000000.00"},   {"OverCtrlValue", "1900000000000000.00"},
+  };
+  for (const auto& [element, value] : expected) {
+    EXPECT_EQ(doc->SelectSingleNode("//Detail/" + element).Text(), value) << element;
+  }
+  EXPECT_EQ(text.find("E+"), std::string::npos) << text;
+  EXPECT_EQ(text.find("E-"), std::string::npos) << text;
+}
+
 TEST(OverBudgetResultXmlTest, AnEmptyControlValueFailsTheWholeText) {
   auto voucher = Header();
   auto line = Line("1");

@@ -1,6 +1,9 @@
 #include "documents/clsVoucher.h"
 
+#include <set>
+
 #include "core/ObjectMember.h"
+#include "core/ResourceError.h"
 #include "core/clsRules.h"
 #include "core/modXml.h"
 #include "documents/OverBudgetGridXml.h"
@@ -19,6 +22,9 @@ namespace {
 
 // A date up to this year is a subsystem's blank date (1899-12-30, 1900-01-01).
 constexpr int kLastEmptyAuditYear = 1901;
+constexpr int16_t kReadMessage = 1010;
+constexpr const char* kLoadSource = "clsVoucher.LoadXml";
+constexpr const char* kXmlSpace = " \t\r\n";
 
 using xml::XmlDocument;
 using xml::XmlNode;
@@ -26,12 +32,6 @@ using xml::XmlNode;
 std::string FlagText(bool value) { return value ? "1" : "0"; }
 
 std::string IntegerText(int16_t value) { return std::to_string(value); }
-
-// The member's text with the wrapper tags of its cdefine element taken out,
-// so its fields end up as escaped text inside the written element.
-std::string CDefineText(const std::string& cdefineXml) {
-  return text::Replace(text::Replace(cdefineXml, "<cdefine>", ""), "</cdefine>", "");
-}
 
 std::string ReadText(const XmlNode& node, const char* name) {
   return modXml::GetNodeText(node, Variant(name)).ToString();
@@ -52,8 +52,66 @@ std::string ReadNumberText(const XmlNode& node, const char* name) {
   return NumberText(ReadNumber(node, name));
 }
 
-// Only the text "1" is True.
-bool ReadFlag(const XmlNode& node, const char* name) { return ReadText(node, name) == "1"; }
+// A flag's text without the white space that a laid-out document puts around it.
+std::string ReadFlagText(const XmlNode& node, const char* name) {
+  const std::string text = ReadText(node, name);
+  const size_t first = text.find_first_not_of(kXmlSpace);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(kXmlSpace) - first + 1);
+}
+
+// Only the text "1" is True; an absent element gives `absent`, the line's
+// default, so that a line stays controlled unless it says otherwise.
+bool ReadFlag(const XmlNode& node, const char* name, bool absent) {
+  if (node.SelectSingleNode(name).IsNull()) return absent;
+  return ReadFlagText(node, name) == "1";
+}
+
+// "1", as the document XML writes it, or the word True in any letter case.
+bool ReadAudited(const XmlNode& root) {
+  const std::string text = ReadFlagText(root, "VoucherAudited");
+  return text == "1" || text::UCase(text) == "TRUE";
+}
+
+// The cdefine element of a line: the fields of the stored cdefine markup
+// (its attributes and children) copied in as markup, so that reading the
+// document back gives the same fields. A stored text that is no XML is
+// written as the element's text.
+void AppendCDefine(const std::shared_ptr<XmlDocument>& doc, XmlNode& line,
+                   const std::string& cdefineXml) {
+  XmlNode cdefine = modXml::AppendElement(doc, line, Variant("cdefine"), Variant(""));
+  XmlDocument stored;
+  if (!stored.LoadXml(cdefineXml)) {
+    cdefine.SetText(cdefineXml);
+    return;
+  }
+  XmlNode root = stored.DocumentElement();
+  for (const XmlNode& attribute : root.SelectNodes("@*")) {
+    cdefine.SetAttribute(attribute.NodeName(), attribute.Text());
+  }
+  for (const XmlNode& child : root.ChildNodes()) cdefine.AppendCopy(child);
+}
+
+[[noreturn]] void RaiseUnreadable(const std::string& reason) {
+  ResourceError::Raise(kReadMessage, Error(errnum::kInvalidCall, kLoadSource, reason));
+}
+
+// Every line a document holds has a key of its own: a line whose RowID is
+// held already, by a line read before or held from before, would be lost.
+void RequireDistinctLineKeys(const XmlNode& childs, const clsVoucherChilds& held) {
+  std::set<std::string> keys;
+  for (const XmlNode& node : childs.ChildNodes()) {
+    // A node that is no line element fails later, for want of cdefine.
+    if (!node.IsElement()) continue;
+    const std::string key = ReadText(node, "RowID");
+    if (held.Item(Variant(key))) {
+      RaiseUnreadable("the line key (RowID) \"" + key + "\" is held by a line of the document");
+    }
+    if (keys.insert(key).second) continue;
+    if (key.empty()) RaiseUnreadable("several lines have no line key (RowID)");
+    RaiseUnreadable("several lines share the line key (RowID) \"" + key + "\"");
+  }
+}
 
 void AppendLine(const std::shared_ptr<XmlDocument>& doc, XmlNode& parent,
                 const clsVoucherChild& line) {
@@ -80,7 +138,7 @@ void AppendLine(const std::shared_ptr<XmlDocument>& doc, XmlNode& parent,
   add("CaliberName1", line.CaliberName1());
   add("CaliberName2", line.CaliberName2());
   add("CaliberName3", line.CaliberName3());
-  add("cdefine", CDefineText(line.CaliberCDefineXml()));
+  AppendCDefine(doc, child, line.CaliberCDefineXml());
   add("BudgetValue", NumberText(line.BudgetValue()));
   add("UsedValue", NumberText(line.UsedValue()));
   add("FactValue", text::Trim(line.FactValue()));
@@ -132,13 +190,13 @@ std::shared_ptr<clsVoucherChild> ReadLine(const XmlNode& node) {
   line->FactQuantity(ReadNumberText(node, "FactQuantity"));
   line->OverFlag(ReadInteger(node, "OverFlag"));
   line->AuditOpinion(ReadText(node, "AuditOpinion"));
-  line->IsCtrl(ReadFlag(node, "IsCtrl"));
-  line->IsUpdateFactData(ReadFlag(node, "IsUpdateFactData"));
-  line->IsOver(ReadFlag(node, "IsOver"));
+  line->IsCtrl(ReadFlag(node, "IsCtrl", line->IsCtrl()));
+  line->IsUpdateFactData(ReadFlag(node, "IsUpdateFactData", line->IsUpdateFactData()));
+  line->IsOver(ReadFlag(node, "IsOver", line->IsOver()));
   line->Remark1(ReadText(node, "Remark1"));
   line->Remark2(ReadText(node, "Remark2"));
-  line->IsCtrlMoney(ReadFlag(node, "IsCtrlMoney"));
-  line->IsCtrlQuantity(ReadFlag(node, "IsCtrlQuantity"));
+  line->IsCtrlMoney(ReadFlag(node, "IsCtrlMoney", line->IsCtrlMoney()));
+  line->IsCtrlQuantity(ReadFlag(node, "IsCtrlQuantity", line->IsCtrlQuantity()));
   XmlNode cdefine = node.SelectSingleNode("cdefine");
   if (cdefine.IsNull()) RaisePlatform(errnum::kObjectNotSet, "the line has no cdefine element");
   line->CaliberCDefineXml(cdefine.Xml());
@@ -169,10 +227,13 @@ void clsVoucher::VoucherChilds(const std::shared_ptr<clsVoucherChilds>& value) {
 }
 
 bool clsVoucher::LoadXml(const std::string& strXml) {
-  // A text that is not XML leaves no root: the first read below fails (1010).
+  // Refused before anything is read: a text that is no XML (characters XML
+  // cannot carry included) and lines that share a key.
   auto doc = std::make_shared<XmlDocument>();
-  doc->LoadXml(strXml);
+  if (!doc->LoadXml(strXml)) RaiseUnreadable("the text is no XML document: " + doc->ParseError());
   XmlNode root = doc->DocumentElement();
+  XmlNode childs = root.SelectSingleNode("VoucherChilds");
+  if (!childs.IsNull()) RequireDistinctLineKeys(childs, *VoucherChilds());
   PKID(ReadText(root, "PKID"));
   ControlObject(ReadText(root, "ControlObject"));
   VoucherType(ReadText(root, "VoucherType"));
@@ -180,14 +241,13 @@ bool clsVoucher::LoadXml(const std::string& strXml) {
   VoucherCode(ReadText(root, "VoucherCode"));
   VoucherDate(ReadText(root, "VoucherDate"));
   Summary(ReadText(root, "Summary"));
-  VoucherAudited(text::UCase(ReadText(root, "VoucherAudited")) == "TRUE");
+  VoucherAudited(ReadAudited(root));
   OverFlag(ReadInteger(root, "OverFlag"));
   Auditor(ReadText(root, "Auditor"));
   AuditTime(ReadText(root, "AuditTime"));
   ControlResult(ReadInteger(root, "ControlResult"));
   Remark1(ReadText(root, "Remark1"));
   Remark2(ReadText(root, "Remark2"));
-  XmlNode childs = root.SelectSingleNode("VoucherChilds");
   if (childs.IsNull()) RaisePlatform(errnum::kObjectNotSet, "the document has no VoucherChilds");
   for (const XmlNode& node : childs.ChildNodes()) VoucherChilds()->Add(ReadLine(node));
   return true;

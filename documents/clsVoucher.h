@@ -67,14 +67,20 @@ class clsVoucher : public Object {
   void VoucherChilds(const std::shared_ptr<clsVoucherChilds>& value);
 
   // Fills the document from its XML: the fourteen header fields it reads
-  // are overwritten, the lines read are added after those held (a RowID held
-  // already, from before too, drops the line). Fields the XML does not carry
-  // keep their values. Errors reach the caller with what was done before
-  // them kept: 1010 for text that is not XML (nothing changed), 91 when
-  // VoucherChilds or a line's cdefine is missing, 6 for an integer out of range.
+  // are overwritten, the lines read are added after those held. Fields the
+  // XML does not carry keep their values; a line flag that is absent keeps
+  // the new line's default. Errors reach the caller with what was done before
+  // them kept: 1010 with the reason, and nothing changed, for a text that is
+  // no XML (characters XML cannot carry included) and for lines that share a
+  // RowID with each other or with a line held (no line is ever dropped);
+  // 91 when VoucherChilds or a line's cdefine is missing; 6 for an integer
+  // out of range.
   bool LoadXml(const std::string& strXml);
   // The document XML: root Voucher, fifteen header elements, then
   // VoucherChilds with one VoucherChild per line. Compact, no declaration.
+  // A line's cdefine element holds the fields of its CaliberCDefineXml as
+  // markup, so LoadXml reads back the same fields. A value XML cannot carry
+  // raises error 5: such a text is never written.
   std::string GetXml();
 
   // When False, a check neither writes fact data back nor stores audit

@@ -194,8 +194,7 @@ TEST(VoucherXmlTest, ADocumentWithLinesWritesEveryElementInItsForm) {
       "<CaliberCode1>D01</CaliberCode1><CaliberCode2>P02</CaliberCode2>"
       "<CaliberCode3>J03</CaliberCode3><CaliberName1>Sales</CaliberName1>"
       "<CaliberName2>Li</CaliberName2><CaliberName3>Alpha</CaliberName3>"
-      "<cdefine>&lt;cdefine1&gt;A&lt;/cdefine1&gt;&lt;cdefine2&gt;B&amp;amp;C&lt;/cdefine2&gt;"
-      "</cdefine>"
+      "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C</cdefine2></cdefine>"
       "<BudgetValue>1000</BudgetValue><UsedValue>0.3</UsedValue><FactValue>12.5</FactValue>"
       "<OverValue>1E+20</OverValue><BudgetQuantity>3</BudgetQuantity>"
       "<UsedQuantity>1.5</UsedQuantity><FactQuantity>2</FactQuantity>"
@@ -243,26 +242,43 @@ TEST(VoucherXmlTest, DatesAreWrittenAsYearMonthDay) {
   }
 }
 
-TEST(VoucherXmlTest, OnlyTheExactCdefineWrapperTagsAreTakenOut) {
+TEST(VoucherXmlTest, UserDefinedFieldsSurviveEveryRoundTripUnchanged) {
   struct Case {
     const char* stored;
-    const char* written;
+    const char* written;  // the cdefine element of the document XML
+    const char* read;     // what reading it back stores
   };
   const Case cases[] = {
-      {"<cdefine><cdefine3>x</cdefine3></cdefine>",
-       "<cdefine>&lt;cdefine3&gt;x&lt;/cdefine3&gt;</cdefine>"},
-      {"<CDEFINE><cdefine3>x</cdefine3></CDEFINE>",
-       "<cdefine>&lt;CDEFINE&gt;&lt;cdefine3&gt;x&lt;/cdefine3&gt;&lt;/CDEFINE&gt;</cdefine>"},
-      {"<cdefine/>", "<cdefine>&lt;cdefine/&gt;</cdefine>"},
-      {"<cdefine></cdefine>", "<cdefine/>"},
-      {"plain", "<cdefine>plain</cdefine>"},
+      {"<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C &lt;x&gt;</cdefine2></cdefine>",
+       "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C &lt;x&gt;</cdefine2></cdefine>",
+       "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C &lt;x&gt;</cdefine2></cdefine>"},
+      {"<CDEFINE a=\"1\"><cdefine3>x</cdefine3></CDEFINE>",
+       "<cdefine a=\"1\"><cdefine3>x</cdefine3></cdefine>",
+       "<cdefine a=\"1\"><cdefine3>x</cdefine3></cdefine>"},
+      {"<cdefine/>", "<cdefine/>", "<cdefine/>"},
+      {"<cdefine></cdefine>", "<cdefine/>", "<cdefine/>"},
+      {"", "<cdefine/>", "<cdefine/>"},
+      {"plain & <odd", "<cdefine>plain &amp; &lt;odd</cdefine>",
+       "<cdefine>plain &amp; &lt;odd</cdefine>"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
     clsVoucher voucher;
     auto line = Line("1");
     line->CaliberCDefineXml(c.stored);
     voucher.VoucherChilds()->Add(line);
-    EXPECT_NE(voucher.GetXml().find(c.written), std::string::npos) << c.stored;
+    const std::string written = voucher.GetXml();
+    EXPECT_NE(written.find(c.written), std::string::npos) << written;
+
+    // Each trip reads back what the one before wrote: no escaping is added.
+    std::string xml = written;
+    for (int trip = 1; trip <= 3; ++trip) {
+      clsVoucher copy;
+      ASSERT_TRUE(copy.LoadXml(xml));
+      EXPECT_EQ(copy.VoucherChilds()->Item(Variant(0))->CaliberCDefineXml(), c.read) << trip;
+      xml = copy.GetXml();
+      EXPECT_EQ(xml, written) << trip;
+    }
   }
 }
 
@@ -289,13 +305,14 @@ TEST(VoucherXmlTest, HeaderTextsGoThroughTheMembersWrites) {
   EXPECT_EQ(voucher.Remark2(), "r2");
 }
 
-TEST(VoucherXmlTest, VoucherAuditedReadsTrueOnlyForTheWordTrue) {
+TEST(VoucherXmlTest, VoucherAuditedReadsTrueForTheText1AndTheWordTrue) {
   struct Case {
     const char* text;
     bool audited;
   };
-  const Case cases[] = {{"TRUE", true}, {"True", true}, {"true", true},   {"1", false},
-                        {"-1", false},  {"", false},    {" true", false}, {"yes", false}};
+  const Case cases[] = {{"TRUE", true}, {"True", true},         {"true", true}, {"1", true},
+                        {" 1 ", true},  {"\n\ttrue\r\n", true}, {"-1", false},  {"0", false},
+                        {"", false},    {"yes", false},         {"1 1", false}};
   for (const Case& c : cases) {
     clsVoucher voucher;
     voucher.VoucherAudited(!c.audited);
@@ -305,13 +322,13 @@ TEST(VoucherXmlTest, VoucherAuditedReadsTrueOnlyForTheWordTrue) {
   }
 }
 
-TEST(VoucherXmlTest, LineFlagsReadTrueOnlyForTheText1) {
+TEST(VoucherXmlTest, LineFlagsReadTrueForTheText1AroundWhiteSpace) {
   struct Case {
     const char* text;
     bool flag;
   };
-  const Case cases[] = {{"1", true},   {"True", false}, {"TRUE", false}, {"-1", false},
-                        {"01", false}, {" 1", false},   {"", false}};
+  const Case cases[] = {{"1", true},     {" 1", true},  {"\n  1\n", true}, {"True", false},
+                        {"TRUE", false}, {"-1", false}, {"01", false},     {"", false}};
   const char* flags[] = {"IsCtrl", "IsUpdateFactData", "IsOver", "IsCtrlMoney", "IsCtrlQuantity"};
   for (const Case& c : cases) {
     std::string inner = "<RowID>r</RowID>";
@@ -327,6 +344,17 @@ TEST(VoucherXmlTest, LineFlagsReadTrueOnlyForTheText1) {
     EXPECT_EQ(line->IsCtrlMoney(), c.flag) << c.text;
     EXPECT_EQ(line->IsCtrlQuantity(), c.flag) << c.text;
   }
+}
+
+TEST(VoucherXmlTest, AnAbsentLineFlagKeepsTheNewLinesDefault) {
+  clsVoucher voucher;
+  ASSERT_TRUE(voucher.LoadXml(DocumentXml("", LineXml("<RowID>r</RowID>"))));
+  std::shared_ptr<clsVoucherChild> line = voucher.VoucherChilds()->Item(Variant("r"));
+  EXPECT_TRUE(line->IsCtrlMoney()) << "controlled unless the document says otherwise";
+  EXPECT_FALSE(line->IsCtrlQuantity());
+  EXPECT_FALSE(line->IsCtrl());
+  EXPECT_FALSE(line->IsUpdateFactData());
+  EXPECT_FALSE(line->IsOver());
 }
 
 TEST(VoucherXmlTest, IntegersReadTheLeadingNumberRoundedHalfToEven) {
@@ -424,7 +452,7 @@ TEST(VoucherXmlTest, LineTextsAndTheCdefineMarkupAreReadAsTheyStand) {
   EXPECT_EQ(line->BudgetQuantity(), 0) << "not read";
   EXPECT_EQ(line->UsedQuantity(), 0) << "not read";
   EXPECT_EQ(line->OverQuantity(), 0) << "not read";
-  EXPECT_FALSE(line->IsCtrlMoney()) << "an absent flag reads as False, not as a new line's True";
+  EXPECT_TRUE(line->IsCtrlMoney()) << "an absent flag keeps the new line's default";
 }
 
 TEST(VoucherXmlTest, ReadingOverwritesTheHeaderAndAddsLinesAfterThoseHeld) {
@@ -432,7 +460,7 @@ TEST(VoucherXmlTest, ReadingOverwritesTheHeaderAndAddsLinesAfterThoseHeld) {
   auto factDatas = voucher->FactDatas();
   auto rules = voucher->Rules();
   ASSERT_TRUE(voucher->LoadXml(
-      DocumentXml("<PKID>V-2</PKID>", LineXml("<RowID>3</RowID>") + LineXml("<RowID>1</RowID>"))));
+      DocumentXml("<PKID>V-2</PKID>", LineXml("<RowID>3</RowID>") + LineXml("<RowID>4</RowID>"))));
 
   EXPECT_EQ(voucher->PKID(), "V-2");
   EXPECT_EQ(voucher->ControlObject(), "") << "absent elements empty what was held";
@@ -450,25 +478,20 @@ TEST(VoucherXmlTest, ReadingOverwritesTheHeaderAndAddsLinesAfterThoseHeld) {
   EXPECT_EQ(voucher->Rules(), rules);
 
   std::shared_ptr<clsVoucherChilds> lines = voucher->VoucherChilds();
-  ASSERT_EQ(lines->Count(), 3);
+  ASSERT_EQ(lines->Count(), 4);
+  EXPECT_EQ(lines->Item(Variant(0))->Code(), "6602") << "the lines held come first";
   EXPECT_EQ(lines->Item(Variant(2))->RowID(), "3");
-  EXPECT_EQ(lines->Item(Variant("1"))->Code(), "6602") << "a RowID held before keeps its line";
+  EXPECT_EQ(lines->Item(Variant(3))->RowID(), "4");
 }
 
-TEST(VoucherXmlTest, ReadingTheSameTextTwiceAddsNoLineTheSecondTime) {
-  const std::string xml =
-      DocumentXml("<PKID>A</PKID>", LineXml("<RowID>1</RowID><Code>first</Code>") +
-                                        LineXml("<RowID>2</RowID>") +
-                                        LineXml("<RowID>1</RowID><Code>again</Code>"));
+TEST(VoucherXmlTest, ReadingTheSameTextTwiceIsRefusedTheSecondTime) {
+  const std::string xml = DocumentXml("<PKID>A</PKID>", LineXml("<RowID>1</RowID>"));
   clsVoucher voucher;
   ASSERT_TRUE(voucher.LoadXml(xml));
-  ASSERT_EQ(voucher.VoucherChilds()->Count(), 2) << "a repeated RowID adds only its first line";
-  EXPECT_EQ(voucher.VoucherChilds()->Item(Variant("1"))->Code(), "first");
-
   voucher.PKID("changed");
-  ASSERT_TRUE(voucher.LoadXml(xml));
-  EXPECT_EQ(voucher.PKID(), "A");
-  EXPECT_EQ(voucher.VoucherChilds()->Count(), 2);
+  EXPECT_EQ(test::ErrorOf([&] { voucher.LoadXml(xml); }).number(), 1010);
+  EXPECT_EQ(voucher.PKID(), "changed");
+  EXPECT_EQ(voucher.VoucherChilds()->Count(), 1);
 }
 
 TEST(VoucherXmlTest, LayoutWhitespaceAndTheRootNameDoNotMatter) {
@@ -556,15 +579,13 @@ TEST(VoucherXmlTest, ARoundTripCarriesChangesAndLosesWhatTheFormsSay) {
   // Changed.
   EXPECT_EQ(copy.VoucherDate(), "2009-07-05");
   EXPECT_EQ(copy.AuditTime(), "2010-01-02");
-  EXPECT_FALSE(copy.VoucherAudited()) << "written 1, read as True only for TRUE";
+  EXPECT_TRUE(copy.VoucherAudited()) << "written 1, read back as True";
   EXPECT_EQ(line->AuditOpinion(), "over budget");
   EXPECT_EQ(line->Remark1(), "l1");
   EXPECT_EQ(line->Remark2(), "l2");
-  EXPECT_EQ(
-      line->CaliberCDefineXml(),
-      "<cdefine>&lt;cdefine1&gt;A&lt;/cdefine1&gt;&lt;cdefine2&gt;B&amp;amp;C&lt;/cdefine2&gt;"
-      "</cdefine>")
-      << "the fields come back as text, no longer as elements";
+  EXPECT_EQ(line->CaliberCDefineXml(),
+            "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C</cdefine2></cdefine>")
+      << "the user-defined fields come back as they were";
 
   // Lost: written but not read.
   EXPECT_EQ(copy.ControlResultInfo(), "");
@@ -607,6 +628,35 @@ std::string Nested(int depth) {
   return xml;
 }
 
+TEST(VoucherXmlBadInputTest, LinesSharingAKeyAreRefusedWithTheKeyAndNothingIsRead) {
+  struct Case {
+    const char* what;
+    std::string lines;
+    const char* named;  // a piece of the description
+  };
+  const Case cases[] = {
+      {"two lines with one RowID",
+       LineXml("<RowID>7</RowID><Code>first</Code>") + LineXml("<RowID>2</RowID>") +
+           LineXml("<RowID>7</RowID><Code>again</Code>"),
+       "share the line key (RowID) \"7\""},
+      {"two lines without a RowID", LineXml("<Code>a</Code>") + LineXml("<RowID></RowID>"),
+       "several lines have no line key (RowID)"},
+      {"a RowID held before the read", LineXml("<RowID>held</RowID>"),
+       "the line key (RowID) \"held\" is held"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<clsVoucher> voucher = HeldVoucher();
+    Error error =
+        test::ErrorOf([&] { voucher->LoadXml(DocumentXml("<PKID>new</PKID>", c.lines)); });
+    EXPECT_EQ(error.number(), 1010);
+    EXPECT_EQ(error.description().rfind(MessageText(1010) + ":", 0), 0u) << error.description();
+    EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
+    EXPECT_EQ(voucher->PKID(), "held") << "nothing is read";
+    EXPECT_EQ(voucher->VoucherChilds()->Count(), 1) << "no line is added";
+  }
+}
+
 TEST(VoucherXmlBadInputTest, TextThatIsNoAcceptableXmlRaises1010AndChangesNothing) {
   const std::string laughs =
       "<!DOCTYPE Voucher [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
@@ -631,15 +681,61 @@ TEST(VoucherXmlBadInputTest, TextThatIsNoAcceptableXmlRaises1010AndChangesNothin
       {"entity expansion", laughs},
       {"external entity", external},
       {"deep nesting", deep},
+      {"a control character", DocumentXml("<PKID>a\x01b</PKID>", "")},
+      {"NUL", DocumentXml("<PKID>a" + std::string(1, '\0') + "b</PKID>", "")},
+      {"no UTF-8", DocumentXml("<Summary>caf\xE9</Summary>", "")},
+      {"an overlong form", DocumentXml("<Summary>\xC0\xAF</Summary>", "")},
+      {"a surrogate written as UTF-8", DocumentXml("<Summary>\xED\xA0\x80</Summary>", "")},
+      {"a reference to a control character", DocumentXml("<PKID>a&#1;b</PKID>", "")},
+      {"a reference to NUL, which would cut the text", DocumentXml("<PKID>a&#x0;b</PKID>", "")},
+      {"a reference to U+FFFE", DocumentXml("<PKID>&#65534;</PKID>", "")},
+      {"a reference to a surrogate", DocumentXml("<PKID>&#xD800;</PKID>", "")},
+      {"a reference beyond Unicode", DocumentXml("<PKID>&#x110000;</PKID>", "")},
+      {"a control character in a line",
+       DocumentXml("", LineXml("<RowID>1</RowID><Summary>\x1B[31m</Summary>"))},
   };
   for (const Case& c : cases) {
     std::shared_ptr<clsVoucher> voucher = HeldVoucher();
     Error error = test::ErrorOf([&] { voucher->LoadXml(c.xml); });
     EXPECT_EQ(error.number(), 1010) << c.what;
-    EXPECT_EQ(error.description(), MessageText(1010)) << c.what;
+    EXPECT_EQ(error.description().rfind(MessageText(1010) + ":", 0), 0u)
+        << c.what << ": " << error.description();
+    EXPECT_GT(error.description().size(), MessageText(1010).size() + 1) << c.what << ": a reason";
     EXPECT_EQ(voucher->PKID(), "held") << c.what;
     EXPECT_EQ(voucher->VoucherChilds()->Count(), 1) << c.what;
   }
+}
+
+TEST(VoucherXmlBadInputTest, ValuesXmlCannotCarryAreNeverWritten) {
+  struct Case {
+    const char* what;
+    void (*spoil)(clsVoucher&);
+    const char* named;  // the element the description names
+  };
+  const Case cases[] = {
+      {"a control character in the header", [](clsVoucher& v) { v.Summary("a\x07"); }, "<Summary>"},
+      {"no UTF-8 in a line",
+       [](clsVoucher& v) { v.VoucherChilds()->Item(Variant(0))->Name("caf\xE9"); }, "<Name>"},
+      {"a control character among the user-defined fields",
+       [](clsVoucher& v) {
+         v.VoucherChilds()->Item(Variant(0))->CaliberCDefineXml("<cdefine><cdefine1>\x02");
+       },
+       "<cdefine>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<clsVoucher> voucher = SampleVoucher();
+    c.spoil(*voucher);
+    Error error = test::ErrorOf([&] { voucher->GetXml(); });
+    EXPECT_EQ(error.number(), errnum::kInvalidCall);
+    EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
+    EXPECT_NE(error.description().find("a character XML cannot carry"), std::string::npos);
+  }
+  std::shared_ptr<clsVoucher> voucher = SampleVoucher();
+  voucher->Remark1("\x1B[31m");
+  EXPECT_EQ(test::ErrorOf([&] { voucher->GetOverBudgetDetailsXml(); }).number(),
+            errnum::kInvalidCall)
+      << "the over-budget result shares the header";
 }
 
 TEST(VoucherXmlBadInputTest, MissingElementsRaise91AfterWhatWasReadBefore) {

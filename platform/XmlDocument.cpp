@@ -1,8 +1,11 @@
 #include "platform/XmlDocument.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/XmlEscape.h"
 
 namespace corvane::xml {
 
@@ -44,6 +47,55 @@ std::string TopLevelProblem(const pugi::xml_document& tree) {
   return "";
 }
 
+// The code point of the character reference whose digits start at `pos`
+// ("&#65;" or "&#x41;", `pos` just after "&#"), or -1 when no reference
+// ends there. Values past U+10FFFF count as 0x110000.
+int32_t ReferencedCode(const std::string& text, size_t pos) {
+  int base = 10;
+  if (pos < text.size() && text[pos] == 'x') {
+    base = 16;
+    ++pos;
+  }
+  int32_t code = 0;
+  size_t digits = 0;
+  for (; pos < text.size(); ++pos, ++digits) {
+    char c = text[pos];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    code = std::min<int32_t>(code * base + digit, 0x110000);
+  }
+  if (digits == 0 || pos >= text.size() || text[pos] != ';') return -1;
+  return code;
+}
+
+// A character XML cannot carry, raw or as a character reference (the parser
+// would keep the one and silently cut the text at a reference to NUL), or "".
+// A reference is judged wherever it stands, in a comment or a section too.
+std::string UnwritableInput(const std::string& text) {
+  std::string raw = UnwritableCharacter(text);
+  if (!raw.empty()) return "a character XML cannot carry (" + raw + ")";
+  for (size_t pos = text.find("&#"); pos != std::string::npos; pos = text.find("&#", pos + 2)) {
+    int32_t code = ReferencedCode(text, pos + 2);
+    if (code >= 0 && !IsXmlCharacter(code)) {
+      return "a reference to a character XML cannot carry at byte " + std::to_string(pos);
+    }
+  }
+  return "";
+}
+
+// Parses `text` into `tree`: what makes it no XML document, or "".
+std::string ParseProblem(pugi::xml_document& tree, const std::string& text) {
+  pugi::xml_parse_result result = tree.load_buffer(
+      text.data(), text.size(), pugi::parse_full | pugi::parse_fragment, pugi::encoding_utf8);
+  if (!result) {
+    return std::string(result.description()) + " at offset " + std::to_string(result.offset);
+  }
+  return TopLevelProblem(tree);
+}
+
 bool HasDuplicateAttribute(pugi::xml_node element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
@@ -59,14 +111,8 @@ XmlDocument::XmlDocument() : tree_(std::make_shared<pugi::xml_document>()) {}
 
 bool XmlDocument::LoadXml(const std::string& text) {
   auto tree = std::make_shared<pugi::xml_document>();
-  pugi::xml_parse_result result = tree->load_buffer(
-      text.data(), text.size(), pugi::parse_full | pugi::parse_fragment, pugi::encoding_utf8);
-  std::string problem;
-  if (!result) {
-    problem = std::string(result.description()) + " at offset " + std::to_string(result.offset);
-  } else {
-    problem = TopLevelProblem(*tree);
-  }
+  std::string problem = UnwritableInput(text);
+  if (problem.empty()) problem = ParseProblem(*tree, text);
   if (problem.empty()) problem = TreeProblem(*tree);
   tree_ = problem.empty() ? tree : std::make_shared<pugi::xml_document>();
   parseError_ = problem;

@@ -17,7 +17,9 @@ namespace corvane::xml {
 // character references (an undeclared reference such as "&x;" stays as
 // text), never reads or fetches anything, and refuses a document type
 // declaration that declares entities, more than 1000 nested elements,
-// repeated attributes and text outside the root element. Whitespace-only
+// repeated attributes, text outside the root element, and characters XML
+// cannot carry (UnwritableCharacter of XmlEscape.h), raw or as character
+// references. Whitespace-only
 // text between elements is dropped, as the DOM does by default.
 //
 // Serialization is compact: no declaration is added (one that was loaded is
@@ -25,7 +27,9 @@ namespace corvane::xml {
 // root element; an element without children is written "<name/>"; text
 // escapes "&", "<", ">"; attribute values escape "&", "<", ">", '"' and
 // line breaks and tabs, in double quotes; a carriage return is written
-// "&#13;" everywhere so that it reads back unchanged.
+// "&#13;" everywhere so that it reads back unchanged. A value XML cannot
+// carry (set through SetText or SetAttribute) is never written: the
+// serialization raises error 5 naming its element or attribute.
 class XmlDocument : public Object {
  public:
   XmlDocument();

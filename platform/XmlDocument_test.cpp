@@ -82,6 +82,72 @@ TEST(XmlDocumentTest, RefusesWhatIsNotOneWellFormedDocument) {
   }
 }
 
+TEST(XmlDocumentTest, RefusesCharactersXmlCannotCarryRawOrReferenced) {
+  struct Case {
+    std::string text;
+    std::string reason;  // a piece of ParseError
+  };
+  const std::vector<Case> cases = {
+      {"<a>x\x01</a>", "a character XML cannot carry (U+0001 at byte 4)"},
+      {std::string("<a>x\0y</a>", 9), "U+0000 at byte 4"},
+      {"<a b='\x1F'/>", "U+001F"},
+      {"<a>caf\xE9</a>", "no UTF-8 at byte 6"},
+      {"<\xC3>x</\xC3>", "no UTF-8"},
+      {"<a>&#1;</a>", "a reference to a character XML cannot carry at byte 3"},
+      {"<a>x&#0;y</a>", "at byte 4"},
+      {"<a>&#x0000;</a>", "reference"},
+      {"<a b='&#31;'/>", "reference"},
+      {"<a>&#xFFFE;</a>", "reference"},
+      {"<a>&#55296;</a>", "reference"},
+      {"<a>&#x110000;</a>", "reference"},
+      {"<a>&#99999999999999999999;</a>", "reference"},
+      // Judged wherever it stands; no document of the system holds one.
+      {"<a><!-- &#1; --></a>", "reference"},
+  };
+  for (const Case& c : cases) {
+    XmlDocument document;
+    EXPECT_FALSE(document.LoadXml(c.text)) << c.text;
+    EXPECT_NE(document.ParseError().find(c.reason), std::string::npos)
+        << c.text << ": " << document.ParseError();
+    EXPECT_TRUE(document.DocumentElement().IsNull());
+  }
+  XmlDocument allowed;
+  ASSERT_TRUE(allowed.LoadXml("<a>&#9;&#xA;&#13;&#65;&#x1F600;&#xFFFD;&amp;#1; &#;</a>"))
+      << allowed.ParseError();
+  EXPECT_EQ(allowed.DocumentElement().Text(), "\t\n\rA\xF0\x9F\x98\x80\xEF\xBF\xBD&#1; &#;");
+}
+
+TEST(XmlDocumentTest, ValuesXmlCannotCarryAreNeverSerialized) {
+  struct Case {
+    const char* what;
+    std::function<void(XmlDocument&)> spoil;
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"element text", [](XmlDocument& d) { d.SelectSingleNode("//b").SetText("x\x01"); },
+       "the text of <b>"},
+      {"attribute", [](XmlDocument& d) { d.DocumentElement().SetAttribute("n", "caf\xE9"); },
+       "the attribute n"},
+      {"comment", [](XmlDocument& d) { d.SelectSingleNode("//comment()").SetText("\x02"); },
+       "the text of <a>"},
+      {"section", [](XmlDocument& d) { d.SelectSingleNode("//c").FirstChild().SetText("\x03"); },
+       "the text of <c>"},
+  };
+  for (const Case& c : cases) {
+    XmlDocument document;
+    ASSERT_TRUE(document.LoadXml("<a><b>ok</b><!--note--><c><![CDATA[x]]></c></a>"));
+    c.spoil(document);
+    Error error = test::ErrorOf([&] { document.Xml(); });
+    EXPECT_EQ(error.number(), errnum::kInvalidCall) << c.what;
+    EXPECT_NE(error.description().find(std::string(c.named) + " holds a character XML cannot"),
+              std::string::npos)
+        << c.what << ": " << error.description();
+  }
+  XmlDocument document;
+  EXPECT_EQ(test::ErrorNumberOf([&] { document.CreateElement("caf\xE9"); }), errnum::kInvalidCall)
+      << "names are UTF-8";
+}
+
 TEST(XmlDocumentTest, DeepButAllowedNestingLoadsAndSerializes) {
   XmlDocument document;
   ASSERT_TRUE(document.LoadXml(Nested(1000))) << document.ParseError();

@@ -12,17 +12,33 @@ namespace {
 // No XML name can start with "#", so no parsed element is mistaken for it.
 constexpr char kDetachedAreaName[] = "#detached";
 
+std::string AttributeOwner(const char* name) { return std::string("the attribute ") + name; }
+
+std::string TextOwner(pugi::xml_node node) {
+  pugi::xml_node parent = node.parent();
+  if (parent.type() != pugi::node_element) return "a text of the document";
+  return std::string("the text of <") + parent.name() + ">";
+}
+
 void AppendAttributes(std::string& out, pugi::xml_node node) {
   for (pugi::xml_attribute attribute : node.attributes()) {
     out += ' ';
     out += attribute.name();
     out += "=\"";
-    AppendEscapedAttribute(out, attribute.value());
+    AppendEscapedAttribute(out, attribute.value(), AttributeOwner(attribute.name()));
     out += '"';
   }
 }
 
-void AppendCData(std::string& out, const char* value) {
+// Values written without escaping (a comment, a section, an instruction)
+// must not carry what XML cannot either.
+void AppendRaw(std::string& out, const char* value, pugi::xml_node node) {
+  RequireWritable(value, TextOwner(node));
+  out += value;
+}
+
+void AppendCData(std::string& out, const char* value, pugi::xml_node node) {
+  RequireWritable(value, TextOwner(node));
   // "]]>" cannot stand inside a section: it is split over two sections.
   out += "<![CDATA[";
   for (const char* p = value; *p; ++p) {
@@ -60,6 +76,7 @@ bool IsNameChar(unsigned char c) {
 
 bool IsXmlName(const std::string& name) {
   if (name.empty() || !IsNameStart(static_cast<unsigned char>(name[0]))) return false;
+  if (!UnwritableCharacter(name).empty()) return false;
   for (char c : name) {
     if (!IsNameChar(static_cast<unsigned char>(c))) return false;
   }
@@ -268,6 +285,20 @@ XmlNode XmlNode::AppendChild(const XmlNode& child) {
   return XmlNode(tree_, moved);
 }
 
+XmlNode XmlNode::AppendCopy(const XmlNode& source) {
+  RequireNotNull();
+  source.RequireNotNull();
+  if (Type() != NodeType::Element) {
+    RaisePlatform(errnum::kInvalidCall, "a " + NodeName() + " node cannot hold a copy");
+  }
+  pugi::xml_node copy;
+  if (!source.attribute_ && !IsDetachedArea(source.node_)) copy = node_.append_copy(source.node_);
+  if (!copy) {
+    RaisePlatform(errnum::kInvalidCall, "a " + source.NodeName() + " node cannot be copied here");
+  }
+  return XmlNode(tree_, copy);
+}
+
 std::vector<XmlNode> XmlNode::ChildNodes() const {
   RequireNotNull();
   std::vector<XmlNode> children;
@@ -308,7 +339,7 @@ std::string XmlNode::Xml() const {
   if (attribute_) {
     out += attribute_.name();
     out += "=\"";
-    AppendEscapedAttribute(out, attribute_.value());
+    AppendEscapedAttribute(out, attribute_.value(), AttributeOwner(attribute_.name()));
     out += '"';
     return out;
   }
@@ -323,14 +354,14 @@ std::string XmlNode::Xml() const {
             out += node.first_child() ? ">" : "/>";
             break;
           case pugi::node_pcdata:
-            AppendEscapedText(out, node.value());
+            AppendEscapedText(out, node.value(), TextOwner(node));
             break;
           case pugi::node_cdata:
-            AppendCData(out, node.value());
+            AppendCData(out, node.value(), node);
             break;
           case pugi::node_comment:
             out += "<!--";
-            out += node.value();
+            AppendRaw(out, node.value(), node);
             out += "-->";
             break;
           case pugi::node_pi:
@@ -338,7 +369,7 @@ std::string XmlNode::Xml() const {
             out += node.name();
             if (*node.value()) {
               out += ' ';
-              out += node.value();
+              AppendRaw(out, node.value(), node);
             }
             out += "?>";
             break;
@@ -349,7 +380,7 @@ std::string XmlNode::Xml() const {
             break;
           case pugi::node_doctype:
             out += "<!DOCTYPE ";
-            out += node.value();
+            AppendRaw(out, node.value(), node);
             out += '>';
             break;
           default:

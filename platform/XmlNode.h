@@ -22,7 +22,7 @@ enum class NodeType {
 };
 
 // Whether `name` is a valid XML element or attribute name (a prefix such as
-// "s:Schema" included).
+// "s:Schema" included) in UTF-8.
 bool IsXmlName(const std::string& name);
 
 // A light handle to one node of an XmlDocument: an element, the document node,
@@ -61,6 +61,11 @@ class XmlNode {
   // when the move is impossible (a node of another document, an ancestor of
   // this node, a node kind this node cannot hold).
   XmlNode AppendChild(const XmlNode& child);
+  // Appends to this element a deep copy of `source`, a node of any document
+  // (an element, a text, a section, a comment or an instruction), and returns
+  // the copy. Raises error 5 for a source that cannot be copied here (an
+  // attribute, a document, a declaration) and for a node that is no element.
+  XmlNode AppendCopy(const XmlNode& source);
   std::vector<XmlNode> ChildNodes() const;
   XmlNode FirstChild() const;
   // The parent node; null for the document node, an attribute and a node
@@ -76,7 +81,8 @@ class XmlNode {
   std::vector<XmlNode> SelectNodes(const std::string& xpath) const;
 
   // The node serialized with its descendants (its outer XML), compact: no
-  // indentation, no line breaks added. A null node gives "".
+  // indentation, no line breaks added. A null node gives "". A value XML
+  // cannot carry raises error 5 naming its element or attribute.
   std::string Xml() const;
 
   // Same node of the same tree.

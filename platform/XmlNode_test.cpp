@@ -169,6 +169,29 @@ TEST_F(XmlNodeTest, AppendingATreeNodeMovesIt) {
   EXPECT_EQ(period2.ParentNode(), group);
 }
 
+TEST_F(XmlNodeTest, AppendingACopyLeavesTheSourceWhereItIs) {
+  XmlDocument source;
+  ASSERT_TRUE(source.LoadXml("<cdefine a='1'><cdefine1>A &amp; B</cdefine1><!--c--></cdefine>"));
+  XmlNode target = document_.CreateElement("cdefine");
+  for (const XmlNode& child : source.DocumentElement().ChildNodes()) {
+    XmlNode copy = target.AppendCopy(child);
+    EXPECT_EQ(copy.ParentNode(), target);
+  }
+  EXPECT_EQ(target.Xml(), "<cdefine><cdefine1>A &amp; B</cdefine1><!--c--></cdefine>");
+  EXPECT_EQ(source.Xml(), "<cdefine a=\"1\"><cdefine1>A &amp; B</cdefine1><!--c--></cdefine>");
+  // A node of this very tree is copied too.
+  XmlNode group = document_.SelectSingleNode("//Group");
+  group.AppendCopy(document_.SelectSingleNode("//Period2"));
+  EXPECT_EQ(document_.SelectNodes("//Period2").size(), 2u);
+
+  EXPECT_EQ(test::ErrorNumberOf([&] { target.AppendCopy(source.Node()); }), errnum::kInvalidCall);
+  EXPECT_EQ(test::ErrorNumberOf([&] { target.AppendCopy(source.SelectSingleNode("//@a")); }),
+            errnum::kInvalidCall);
+  EXPECT_EQ(test::ErrorNumberOf([&] { target.FirstChild().FirstChild().AppendCopy(group); }),
+            errnum::kInvalidCall)
+      << "a text holds no copy";
+}
+
 TEST_F(XmlNodeTest, ADetachedSubtreeSeesOnlyItself) {
   XmlNode row = document_.CreateElement("Row");
   row.AppendChild(document_.CreateElement("FactValue")).SetText("own");

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,9 @@ const char kCheckHelp[] =
     "Checks the document of FILE.xml (document XML) against account database NAME of the\n"
     "server folder FOLDER and prints the over-budget result XML. --user binds the user whose\n"
     "rights decide whether amounts are shown; --no-update writes nothing back.\n"
-    "Exit status: 0 when the check ran, whatever its verdict; 1 when the account could not\n"
-    "be set up; 2 for bad arguments or an unreadable file.\n";
+    "Exit status: 0 when the check ran, whatever its verdict; 1 when FILE.xml holds no\n"
+    "readable document (then nothing is checked) or the account could not be set up; 2 for\n"
+    "bad arguments or a file that cannot be read.\n";
 
 const char kInitHelp[] =
     "usage: corvane init --server FOLDER --account NNN --year YYYY\n"
@@ -194,14 +196,15 @@ void WriteFile(const std::string& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-// A document read from a file in the document XML form.
+// A document read from a file in the document XML form. A file that holds
+// no readable document (no XML, lines sharing a key) is not checked at all.
 std::shared_ptr<corvane::clsVoucher> LoadDocument(const std::string& path) {
   const std::string xml = ReadFile(path);
   auto voucher = std::make_shared<corvane::clsVoucher>();
   try {
     voucher->LoadXml(xml);
   } catch (const std::exception& error) {
-    throw BadArguments{path + ": not a document: " + error.what()};
+    throw std::runtime_error(path + ": unreadable document: " + error.what());
   }
   return voucher;
 }

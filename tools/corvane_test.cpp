@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -62,6 +65,42 @@ TEST_F(HostTest, CheckPrintsTheResultOfAUsersDocument) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output.rfind("<Voucher>", 0), 0u) << run.output;
   EXPECT_NE(run.output.find("<ControlResult>1</ControlResult>"), std::string::npos);
+}
+
+// Every database file of a server folder, by name, with its bytes.
+std::map<std::string, std::string> Databases(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".db") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+TEST_F(HostTest, ADocumentWhoseLinesShareAKeyIsUnreadableAndNothingIsPosted) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  std::ifstream in(fs::path(CORVANE_SOURCE_DIR) / "schema/demo/01-travel-claim.xml");
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const size_t begin = xml.find("<VoucherChild>");
+  const size_t end = xml.find("</VoucherChild>") + std::string("</VoucherChild>").size();
+  ASSERT_NE(begin, std::string::npos);
+  xml.insert(end, xml.substr(begin, end - begin));  // the line twice, with one RowID
+  const fs::path document = folder_ / "twice.xml";
+  std::ofstream(document) << xml;
+  const auto before = Databases(folder_);
+  ASSERT_FALSE(before.empty());
+
+  HostRun run = RunHost("check --server " + folder_.string() + " --database ZKDATA_001_2026 " +
+                        document.string());
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "") << "no result of a check";
+  EXPECT_TRUE(Databases(folder_) == before) << "nothing posted";
 }
 
 TEST_F(HostTest, BadArgumentsAndUnreadableFilesExitWith2) {
