@@ -314,8 +314,9 @@ TEST_F(RulesTest, StoredCodesAreMatchedLiterallyAsPrefixes) {
                "bStartCtrl) values ('R9', '0_', 'Pattern cap', '001', 1), "
                "('R10', '0%', 'Percent cap', '001', 1);"
                "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
-               "cTargetGroup, cSubjectCode) values ('0_', 'acc', '001', '6_'), "
-               "('0%', 'acc', '001', '7%')");
+               "cTargetGroup, cSubjectCode) values ('0_', '" +
+                   server_.CtrlAccountId() + "', '001', '6_'), ('0%', '" + server_.CtrlAccountId() +
+                   "', '001', '7%')");
   rules_->SetClsRules("010101");
   EXPECT_EQ(Keys().size(), 4u) << "the rules of 01, 0101 and 010101 only";
   rules_->SetClsRules("0_9");
