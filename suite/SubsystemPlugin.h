@@ -10,14 +10,17 @@
 
 namespace corvane {
 
+class clsVoucher;
 class clsVouchers;
 
 // Default of a business subsystem's control plug-in ("W7" + subsystem id +
-// "Ctrl.clsCtrl"), for the demo and the command-line host. It answers from
-// the account database's table W7_OverVoucher: the documents of its subsystem
-// waiting for over-budget approval, each stored in the document XML form.
-// Late bound it answers "Init"(connection) and "GetOverVouchers"([key]); a
-// plug-in with more members can derive from it and pass the rest on.
+// "Ctrl.clsCtrl"), for the demo and the command-line host. It keeps the
+// documents of its subsystem that are in over-budget approval in the account
+// database's table W7_OverVoucher, each in the document XML form with its
+// approval state and last approval step. Late bound it answers
+// "Init"(connection), "GetOverVouchers"([key]), "SetOverVoucherFlag"(set) and
+// the property "ShareString"; a plug-in with more members can derive from it
+// and pass the rest on.
 class SubsystemPlugin : public Object {
  public:
   explicit SubsystemPlugin(std::string sysID);
@@ -28,21 +31,42 @@ class SubsystemPlugin : public Object {
   // Keeps the account connection (no object is kept as none).
   void Init(const std::shared_ptr<ado::Connection>& connection);
 
-  // A new set of every waiting document of the subsystem, in key order. Each
-  // document is read from its XML; the row's key is its PKID. Error 91
-  // without a connection; database and XML errors reach the caller.
+  // A new set of every document of the subsystem waiting for approval
+  // (iOverFlag 1), in key order. Each document is read from its XML; the
+  // row's key is its PKID. Error 91 without a connection; database and XML
+  // errors reach the caller.
   std::shared_ptr<clsVouchers> GetOverVouchers();
-  // The same, holding only the document of `pkid` (empty when it does not wait).
+  // A set holding only the document of `pkid`, whatever its approval state
+  // (a decided one may be taken back); empty when the subsystem has none.
   std::shared_ptr<clsVouchers> GetOverVouchers(const std::string& pkid);
+
+  // Stores the approval flags of every document of the set in its row: the
+  // document's OverFlag, Auditor and AuditTime, and by RowID its lines'
+  // OverFlag, AuditOpinion and AuditRemark (handed with apostrophes doubled,
+  // stored as the approver wrote it; the row's cAuditRemark holds the lines'
+  // remarks). The amounts stay as stored. False, with the reason in
+  // ShareString and nothing stored, when a document or one of its lines is
+  // not held. Error 91 without a connection; database errors reach the caller.
+  bool SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vouchers);
+
+  // The reason of the last False answer.
+  const std::string& ShareString() const { return shareString_; }
 
   Variant Invoke(const std::string& name, std::vector<Variant>& args,
                  CallKind kind = CallKind::Method) override;
 
  private:
   std::shared_ptr<clsVouchers> Load(const std::string& condition);
+  const std::shared_ptr<ado::Connection>& Connection() const;
+  std::string Select(const std::string& condition) const;
+  // The stored document of a decided one with its flags merged in; no object
+  // (and ShareString set) when it or one of its lines is not held.
+  std::shared_ptr<clsVoucher> MergeFlags(clsVoucher& decided);
+  void Store(clsVoucher& merged);
 
   std::string sysID_;
   std::shared_ptr<ado::Connection> connection_;
+  std::string shareString_;
 };
 
 }  // namespace corvane
