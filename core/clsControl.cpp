@@ -155,7 +155,6 @@ void clsControl::UserID(const std::string& userId) {
   // judged by the first one's limits, name or administrator flag.
   mMoneyAuths.reset();
   mUserName.clear();
-  mLoginDate.clear();
   mIsAdmin = 0;
 }
 

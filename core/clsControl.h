@@ -78,8 +78,8 @@ class clsControl : public Object {
 
   // The user of right tests and notices, bound without the user checks of the
   // approval and query set-ups (the command-line host binds its --user so).
-  // Binding another user drops what was read for the one before (money
-  // authority, name, administrator flag, login date).
+  // Binding a user drops what was read for the one before (money authority,
+  // name, administrator flag); the login date stays.
   void UserID(const std::string& userId);
   const std::string& ShareString() const { return mShareString; }
   const std::string& BudgetDataBaseName() const { return mBudgetDataBaseName; }
