@@ -201,7 +201,7 @@ TEST(DoOverAudit, ApprovesEndToEnd) {
   EXPECT_EQ(control->ShareString(), "");
   EXPECT_EQ(a.February(2), 200);
   EXPECT_EQ(a.February(3), 300);
-  EXPECT_EQ(a.February(4), 1250);
+  EXPECT_EQ(a.February(4), 1300);
   EXPECT_EQ(a.Row("C1", "iOverFlag"), "2");
   EXPECT_EQ(a.Row("C1", "cAuditor"), "Boss");
   EXPECT_EQ(a.Row("C1", "dAuditTime"), "2026-02-28");
@@ -212,6 +212,8 @@ TEST(DoOverAudit, ApprovesEndToEnd) {
   EXPECT_EQ(LineAt(*stored, 0)->OverFlag(), 2);
   EXPECT_EQ(LineAt(*stored, 0)->AuditOpinion(), "Agreed");
   EXPECT_EQ(LineAt(*stored, 0)->FactValue(), "150");
+  EXPECT_NE(a.Row("C1", "cVoucherXml").find("<AuditRemark>O'Brien's fair</AuditRemark>"),
+            std::string::npos);
   EXPECT_EQ(Posts(a) - postsBefore, 2u) << "two compared targets";
   EXPECT_FALSE(f.AccountConnection()->InTransaction());
 }
@@ -242,7 +244,7 @@ TEST(DoOverCancel, RejectsWithoutPosting) {
 TEST(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
   ApprovalScenario a;
   a.Waiting("C1", {"150"});
-  a.Waiting("C2", {"30"});
+  a.Waiting("C2", {"150"});
   auto boss = a.Approver("boss");
   ASSERT_TRUE(
       boss->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", "O'Brien's fair"), "NE"))
@@ -258,7 +260,7 @@ TEST(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
   EXPECT_EQ(a.Row("C1", "iOverFlag"), "1");
   EXPECT_EQ(a.Row("C1", "cAuditor"), "");
   EXPECT_EQ(a.Row("C1", "dAuditTime"), "");
-  EXPECT_EQ(a.Row("C1", "cAuditRemark"), "O'Brien's fair");
+  EXPECT_EQ(a.Row("C1", "cAuditRemark"), "") << "the last step had no remark";
   std::shared_ptr<clsVoucher> stored = Stored(a, "C1");
   EXPECT_EQ(LineAt(*stored, 0)->OverFlag(), 1);
   EXPECT_EQ(LineAt(*stored, 0)->AuditOpinion(), "");
@@ -349,7 +351,8 @@ TEST(DoOverAudit, RemarkReachesThePluginDoubled) {
 
   EXPECT_EQ(plugin->remarks, std::vector<std::string>{"O''Brien"});
   EXPECT_EQ(a.Row("C1", "cAuditRemark"), "O'Brien");
-  EXPECT_EQ(LineAt(*Stored(a, "C1"), 0)->AuditRemark(), "O'Brien");
+  EXPECT_NE(a.Row("C1", "cVoucherXml").find("<AuditRemark>O'Brien</AuditRemark>"),
+            std::string::npos);
 }
 
 // Once committed the decision stands: a failing notice is reported in

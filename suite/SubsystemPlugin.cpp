@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/modGlobal.h"
+#include "core/modXml.h"
 #include "documents/clsVoucher.h"
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
@@ -11,6 +12,8 @@
 #include "platform/Error.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
+#include "platform/XmlDocument.h"
+#include "platform/XmlNode.h"
 #include "platform/ado/Recordset.h"
 
 namespace corvane {
@@ -24,6 +27,26 @@ std::shared_ptr<clsVoucher> Read(const ado::Recordset& record) {
   voucher->LoadXml(modGlobal::TextColumn(record, "cVoucherXml"));
   voucher->PKID(modGlobal::TextColumn(record, "cPKID"));
   return voucher;
+}
+
+// Sets the text of the first child element `name` of `parent`, appending one when there is
+// none.
+void SetChildText(const std::shared_ptr<xml::XmlDocument>& doc, xml::XmlNode parent,
+                  const std::string& name, const std::string& value) {
+  xml::XmlNode child = parent.SelectSingleNode(name);
+  if (child.IsNull()) {
+    modXml::AppendElement(doc, parent, Variant(name), Variant(value));
+  } else {
+    child.SetText(value);
+  }
+}
+
+// The stored line of a row id; a null node when there is none.
+xml::XmlNode StoredLine(const xml::XmlNode& root, const std::string& rowId) {
+  for (const xml::XmlNode& line : root.SelectNodes("VoucherChilds/*")) {
+    if (modXml::GetNodeText(line, Variant("RowID")).ToString() == rowId) return line;
+  }
+  return xml::XmlNode();
 }
 
 }  // namespace
@@ -48,13 +71,13 @@ std::shared_ptr<clsVouchers> SubsystemPlugin::GetOverVouchers(const std::string&
 
 bool SubsystemPlugin::SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vouchers) {
   if (!vouchers) RaisePlatform(errnum::kObjectNotSet, "SetOverVoucherFlag takes a document set");
-  std::vector<std::shared_ptr<clsVoucher>> merged;
+  std::vector<std::shared_ptr<Decision>> decisions;
   for (int32_t i = 0; i < vouchers->Count(); ++i) {
-    std::shared_ptr<clsVoucher> voucher = MergeFlags(*vouchers->Item(Variant(i)));
-    if (!voucher) return false;
-    merged.push_back(voucher);
+    std::shared_ptr<Decision> decision = MergeFlags(*vouchers->Item(Variant(i)));
+    if (!decision) return false;
+    decisions.push_back(decision);
   }
-  for (const std::shared_ptr<clsVoucher>& voucher : merged) Store(*voucher);
+  for (const std::shared_ptr<Decision>& decision : decisions) Store(*decision);
   return true;
 }
 
@@ -76,48 +99,52 @@ std::string SubsystemPlugin::Select(const std::string& condition) const {
          condition + " order by cPKID";
 }
 
-std::shared_ptr<clsVoucher> SubsystemPlugin::MergeFlags(clsVoucher& decided) {
+std::shared_ptr<SubsystemPlugin::Decision> SubsystemPlugin::MergeFlags(clsVoucher& decided) {
   const std::string& pkid = decided.PKID();
   ado::Recordset rst;
   rst.Open(Select(" and cPKID = " + SqlText::Quote(pkid)), Connection());
-  std::shared_ptr<clsVoucher> stored;
-  modGlobal::ForEachRecord(rst, [&](ado::Recordset& record) { stored = Read(record); });
-  if (!stored) {
+  std::string storedXml;
+  modGlobal::ForEachRecord(rst, [&](ado::Recordset& record) {
+    storedXml = modGlobal::TextColumn(record, "cVoucherXml");
+  });
+  auto decision = std::make_shared<Decision>();
+  if (storedXml.empty() || !decision->xml->LoadXml(storedXml)) {
     shareString_ = "the document " + pkid + " of " + sysID_ + " is not held";
     return nullptr;
   }
-  stored->OverFlag(decided.OverFlag());
-  stored->Auditor(decided.Auditor());
-  stored->AuditTime(decided.AuditTime());
+  decision->pkid = pkid;
+  decision->overFlag = decided.OverFlag();
+  decision->auditor = decided.Auditor();
+  decision->auditTime = decided.AuditTime();
+  xml::XmlNode root = decision->xml->DocumentElement();
+  SetChildText(decision->xml, root, "OverFlag", std::to_string(decided.OverFlag()));
+  SetChildText(decision->xml, root, "Auditor", decided.Auditor());
+  SetChildText(decision->xml, root, "AuditTime", decided.AuditTime());
   std::shared_ptr<clsVoucherChilds> lines = decided.VoucherChilds();
   for (int32_t i = 0; i < lines->Count(); ++i) {
     std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
-    std::shared_ptr<clsVoucherChild> held = stored->VoucherChilds()->Item(Variant(line->RowID()));
-    if (!held) {
+    xml::XmlNode held = StoredLine(root, line->RowID());
+    if (held.IsNull()) {
       shareString_ = "the line " + line->RowID() + " of the document " + pkid + " is not held";
       return nullptr;
     }
-    held->OverFlag(line->OverFlag());
-    held->AuditOpinion(line->AuditOpinion());
-    held->AuditRemark(text::Replace(line->AuditRemark(), "''", "'"));
+    const std::string remark = text::Replace(line->AuditRemark(), "''", "'");
+    SetChildText(decision->xml, held, "OverFlag", std::to_string(line->OverFlag()));
+    SetChildText(decision->xml, held, "AuditOpinion", line->AuditOpinion());
+    SetChildText(decision->xml, held, "AuditRemark", remark);
+    if (remark.empty()) continue;
+    decision->remarks += (decision->remarks.empty() ? "" : "; ") + remark;
   }
-  return stored;
+  return decision;
 }
 
-void SubsystemPlugin::Store(clsVoucher& merged) {
-  std::string remarks;
-  std::shared_ptr<clsVoucherChilds> lines = merged.VoucherChilds();
-  for (int32_t i = 0; i < lines->Count(); ++i) {
-    const std::string& remark = lines->Item(Variant(i))->AuditRemark();
-    if (remark.empty()) continue;
-    remarks += (remarks.empty() ? "" : "; ") + remark;
-  }
+void SubsystemPlugin::Store(const Decision& decision) {
   Connection()->Execute(
-      "update W7_OverVoucher set cVoucherXml = " + SqlText::Quote(merged.GetXml()) +
-      ", iOverFlag = " + std::to_string(merged.OverFlag()) + ", cAuditor = " +
-      SqlText::Quote(merged.Auditor()) + ", dAuditTime = " + SqlText::Quote(merged.AuditTime()) +
-      ", cAuditRemark = " + SqlText::Quote(remarks) + " where cSysID = " + SqlText::Quote(sysID_) +
-      " and cPKID = " + SqlText::Quote(merged.PKID()));
+      "update W7_OverVoucher set cVoucherXml = " + SqlText::Quote(decision.xml->Xml()) +
+      ", iOverFlag = " + std::to_string(decision.overFlag) + ", cAuditor = " +
+      SqlText::Quote(decision.auditor) + ", dAuditTime = " + SqlText::Quote(decision.auditTime) +
+      ", cAuditRemark = " + SqlText::Quote(decision.remarks) + " where cSysID = " +
+      SqlText::Quote(sysID_) + " and cPKID = " + SqlText::Quote(decision.pkid));
 }
 
 Variant SubsystemPlugin::Invoke(const std::string& name, std::vector<Variant>& args,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Object.h"
 #include "platform/Variant.h"
+#include "platform/XmlDocument.h"
 #include "platform/ado/Connection.h"
 
 namespace corvane {
@@ -44,9 +46,10 @@ class SubsystemPlugin : public Object {
   // document's OverFlag, Auditor and AuditTime, and by RowID its lines'
   // OverFlag, AuditOpinion and AuditRemark (handed with apostrophes doubled,
   // stored as the approver wrote it; the row's cAuditRemark holds the lines'
-  // remarks). The amounts stay as stored. False, with the reason in
-  // ShareString and nothing stored, when a document or one of its lines is
-  // not held. Error 91 without a connection; database errors reach the caller.
+  // remarks). They are set in the stored XML in place: amounts and all else
+  // stay as stored. False, with the reason in ShareString and nothing stored,
+  // when a document or one of its lines is not held. Error 91 without a
+  // connection; database errors reach the caller.
   bool SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vouchers);
 
   // The reason of the last False answer.
@@ -59,10 +62,20 @@ class SubsystemPlugin : public Object {
   std::shared_ptr<clsVouchers> Load(const std::string& condition);
   const std::shared_ptr<ado::Connection>& Connection() const;
   std::string Select(const std::string& condition) const;
-  // The stored document of a decided one with its flags merged in; no object
-  // (and ShareString set) when it or one of its lines is not held.
-  std::shared_ptr<clsVoucher> MergeFlags(clsVoucher& decided);
-  void Store(clsVoucher& merged);
+  // What a decision stores: the document's stored XML with the flags set in
+  // place (nothing else of it is rewritten), and the row's columns.
+  struct Decision {
+    std::shared_ptr<xml::XmlDocument> xml = std::make_shared<xml::XmlDocument>();
+    std::string pkid;
+    int16_t overFlag = 0;
+    std::string auditor;
+    std::string auditTime;
+    std::string remarks;
+  };
+  // The decision on a stored document; no object (and ShareString set) when
+  // the document or one of its lines is not held.
+  std::shared_ptr<Decision> MergeFlags(clsVoucher& decided);
+  void Store(const Decision& decision);
 
   std::string sysID_;
   std::shared_ptr<ado::Connection> connection_;

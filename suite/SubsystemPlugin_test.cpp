@@ -159,8 +159,12 @@ TEST_F(SubsystemPluginTest, SetOverVoucherFlagStoresTheFlagsNotTheAmounts) {
   std::shared_ptr<clsVoucherChild> storedLine = stored.VoucherChilds()->Item(Variant(0));
   EXPECT_EQ(storedLine->OverFlag(), 2);
   EXPECT_EQ(storedLine->AuditOpinion(), "Agreed");
-  EXPECT_EQ(storedLine->AuditRemark(), "O'Brien");
   EXPECT_EQ(storedLine->FactValue(), "1200.5");
+  EXPECT_NE(Stored("G2", "cVoucherXml").find("<AuditRemark>O'Brien</AuditRemark>"),
+            std::string::npos);
+  EXPECT_NE(Stored("G2", "cVoucherXml").find("<ItemCode>6601</ItemCode><FactValue>1200.5<"),
+            std::string::npos)
+      << "the rest of the stored document is not rewritten";
   EXPECT_EQ(Keys(*plugin.GetOverVouchers()), std::vector<std::string>{"G1"});
   EXPECT_EQ(Keys(*plugin.GetOverVouchers("G2")), std::vector<std::string>{"G2"})
       << "a decided document can still be fetched to take the decision back";

@@ -1,10 +1,12 @@
 #include "tests/ApprovalScenario.h"
 
 #include <string>
+#include <vector>
 
 #include "core/clsControl.h"
 #include "documents/clsVoucher.h"
 #include "platform/SqlText.h"
+#include "platform/Text.h"
 #include "platform/Variant.h"
 
 namespace corvane::test {
@@ -27,6 +29,13 @@ ApprovalScenario::ApprovalScenario() {
                     .openingBudget = 1000});
   rule_ = f_.AddRule({.itemCode = "6601", .key1 = "Department", .name = "Travel"});
   f_.AddParameter(rule_, {.targetCode = FactTarget(2, 1), .ctrlPoint = 160, .ctrlMode = 1});
+  // The opening actual of the year is the general ledger's, as stored (1000).
+  f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .ctrlDataType = 1});
+  f_.GLPlugin()->On("GetFactData", [](std::vector<Variant>&) {
+    return Variant(
+        "<DataTable><Period1><FactValue TargetCode='1211'>1000</FactValue></Period1>"
+        "</DataTable>");
+  });
   f_.System(
       "insert into KA_User (cUser_Id, cUser_Name) values ('boss', 'Boss'), ('clerk', 'Clerk')");
   MoneyAuthority("boss", 1000);
@@ -57,9 +66,12 @@ std::shared_ptr<clsVoucher> ApprovalScenario::Waiting(const std::string& pkid,
 }
 
 void ApprovalScenario::Hold(const std::shared_ptr<clsVoucher>& voucher) {
+  // The document XML writes the audited flag as "1" but reads only "True" back.
+  const std::string xml =
+      text::Replace(voucher->GetXml(), "<VoucherAudited>1<", "<VoucherAudited>True<");
   f_.Account("insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
              SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
-             ", " + SqlText::Quote(voucher->GetXml()) + ", " + std::to_string(voucher->OverFlag()) +
+             ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) +
              ")");
 }
 

@@ -14,8 +14,8 @@ class clsVoucher;
 namespace corvane::test {
 
 // Account 001 of 2026 with expense claims (NE) under control: Travel (6601)
-// by Sales, February actual 50 of a budget of 200, and an approval rule that
-// caps February's period amount at 160. A claim is checked and, when it
+// by Sales, opening actual 1000, January 100 and February 50 against budgets
+// of 200, and an approval rule that caps February's period amount at 160. A claim is checked and, when it
 // needs approval, kept waiting in the NE plug-in's table (W7_OverVoucher),
 // as the subsystem does. Users: boss (Boss, money authority 1000 for 6601)
 // and clerk (Clerk, none).
