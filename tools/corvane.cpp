@@ -284,9 +284,10 @@ void PrintApprovalState(const ServerFolder& server, const std::string& account,
                                       "SELECT cPKID, iOverFlag, cAuditor, dAuditTime, cAuditRemark "
                                       "FROM W7_OverVoucher ORDER BY cPKID",
                                       {})) {
-    std::printf("  %s%s%s%s%s\n", Padded(row[0], 12).c_str(),
-                Padded(row[1] + " " + OverFlagName(row[1]), 13).c_str(), Padded(row[2], 7).c_str(),
-                Padded(row[3], 12).c_str(), row[4].c_str());
+    std::string line = "  " + Padded(row[0], 12) + Padded(row[1] + " " + OverFlagName(row[1]), 13) +
+                       Padded(row[2], 7) + Padded(row[3], 12) + row[4];
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
   }
   std::vector<std::string> items;
   for (const auto& voucher : held) {
