@@ -149,6 +149,15 @@ bool clsControl::InitBudget(const std::string& connString) {
   return true;
 }
 
+void clsControl::UserID(const std::string& userId) {
+  mUserID = userId;
+  // Nothing read for one user may serve another: a second approver is never
+  // judged by the first one's limits, name or administrator flag.
+  mMoneyAuths.reset();
+  mUserName.clear();
+  mIsAdmin = 0;
+}
+
 std::shared_ptr<ado::Connection> clsControl::GetCnn() {
   if (!mCnn) mCnn = std::make_shared<ado::Connection>();
   if (mCnn->State() == ado::adStateClosed) {

@@ -78,7 +78,9 @@ class clsControl : public Object {
 
   // The user of right tests and notices, bound without the user checks of the
   // approval and query set-ups (the command-line host binds its --user so).
-  void UserID(const std::string& userId) { mUserID = userId; }
+  // Binding a user drops what was read for the one before (money authority,
+  // name, administrator flag); the login date stays.
+  void UserID(const std::string& userId);
   const std::string& ShareString() const { return mShareString; }
   const std::string& BudgetDataBaseName() const { return mBudgetDataBaseName; }
   Variant ctrlAccountID() const { return Variant(mCtrlAccountID); }
@@ -351,6 +353,57 @@ class clsControl : public Object {
                         const std::string& targetGroupCode, const std::string& key1,
                         const std::string& code1, const std::string& key2, const std::string& code2,
                         const std::string& key3, const std::string& code3);
+
+  // ---- Over-budget approval (approval/clsControl_approval.cpp)
+
+  // Binds the approving user and the login date (the date of approvals) and
+  // reads the user's name and whether the user administers the budget
+  // account's year. False in every case; a failure is raised with the text
+  // of a faulty control set-up, keeping the failure's number and source.
+  bool InitOverBudget(const std::string& sUserId, const std::string& sLoginDate);
+  // The header list of every document fetched on this context so far (all
+  // subsystems), after asking the plug-in of `sSysID` for its waiting ones.
+  // "" with the error in ShareString on failure.
+  std::string GetVouchersXml(const std::string& sSysID);
+  // One waiting document from its subsystem's plug-in, refilled by the driver
+  // with the stored actuals as used values, its item, caliber-key and
+  // caliber names filled, and each line's details told whether the user may
+  // see their figures. No object with the text in ShareString on failure
+  // (message 1094 for a key the plug-in does not deliver).
+  std::shared_ptr<clsVoucher> GetVoucherByPKID(const std::string& sPKID, const std::string& sSysID);
+  // Whether the user holds the authority "admin" (directly or through a
+  // role) for the account number and year of the budget connection string;
+  // False when that year is not four digits. Error 1055 on failure.
+  bool IsAdmin();
+  // The context's document set, created on first use on the account
+  // connection and never emptied.
+  std::shared_ptr<clsVouchers> GetVouchers();
+  // A subsystem id only selects among the registered plug-ins: anything but
+  // 2 to 4 letters or digits is refused (business error 9999).
+  static void RequireSubsystemId(const std::string& sSysID);
+
+  // Approve (lines and document OverFlag 2) or reject (3) a waiting
+  // document, with the line opinions of `strXml`; take an approval or a
+  // rejection back (1). The document is refetched from its plug-in and run
+  // through the driver again; the flags go back to the plug-in and, for an
+  // approval or the take-back of one, the posted (take-back: negated) amounts
+  // to the fact data, in one transaction on the account connection (a
+  // savepoint inside the caller's). True on success; False with the text for
+  // the user in ShareString, nothing written. After an approval or a
+  // rejection the item's recipients are told; a failing notice leaves the
+  // answer True with its text in ShareString.
+  bool DoOverAudit(const std::string& sPKID, const std::string& strXml, const std::string& sSysID);
+  bool DoOverCancel(const std::string& sPKID, const std::string& strXml, const std::string& sSysID);
+  bool DoOverUnAudit(const std::string& sPKID, const std::string& sSysID);
+  // The common course of DoOverAudit (`bAudit` True) and DoOverCancel.
+  bool DoOverAuditOrCancel(bool bAudit, const std::string& sPKID, const std::string& strXml,
+                           const std::string& sSysID);
+  // Writes the opinions of the AuditOpinionXml `strXml` (one child of the
+  // root per line: RowID, AuditOpinion, AuditRemark) into the lines of that
+  // RowID, apostrophes of the remark doubled. Errors carry message 1086
+  // before their description: text that is no XML, a RowID the document
+  // lacks.
+  void ApplyAuditOpinions(const std::shared_ptr<clsVoucher>& objVoucher, const std::string& strXml);
 
  private:
   friend class clsControlTest;

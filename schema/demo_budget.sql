@@ -137,3 +137,9 @@ INSERT INTO BG_BudgetDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1,
   VALUES ('6604', '11310001', '', '', 0, 1, 200, 400, 400, 400, 400, 400, 400, 400, 400, 400, 400, 400);
 INSERT INTO BG_BudgetDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, iPeriodType, bApproved, fPeriod1, fPeriod2, fPeriod3, fPeriod4, fPeriod5, fPeriod6, fPeriod7, fPeriod8, fPeriod9, fPeriod10, fPeriod11, fPeriod12)
   VALUES ('6604', '11410001', '', '', 0, 1, 1200, 1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400, 1400);
+
+-- The approver of entertainment claims may approve up to 100 over budget per document;
+-- the demo user is told when a claim of theirs was decided.
+INSERT INTO BG_MoneyAuth (cItemCode, cUserCode, bIsGroup, fMoney) VALUES ('6602', 'boss', 0, 100);
+INSERT INTO BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) VALUES
+  ('6602', 'demo', 1, 'Your entertainment claim was decided');

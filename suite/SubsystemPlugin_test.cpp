@@ -58,6 +58,13 @@ class SubsystemPluginTest : public ::testing::Test {
                      SqlText::Quote(xml) + ")");
   }
 
+  std::string Stored(const std::string& pkid, const std::string& column) const {
+    return server_
+        .Scalar(server_.AccountDatabase(),
+                "select " + column + " from W7_OverVoucher where cPKID = " + SqlText::Quote(pkid))
+        .ToString();
+  }
+
   test::TestServer server_;
   std::shared_ptr<ado::Connection> cnn_ = std::make_shared<ado::Connection>();
   clsVouchers set_;
@@ -120,6 +127,78 @@ TEST_F(SubsystemPluginTest, FailuresOfThePluginReachTheSet) {
   EXPECT_NE(noConnection.description().find("Object variable or With block variable not set"),
             std::string::npos)
       << noConnection.description();
+}
+
+// A decision stores the flags, the approver and the date; the amounts stay
+// as the subsystem keeps them, and a decided document no longer waits.
+TEST_F(SubsystemPluginTest, SetOverVoucherFlagStoresTheFlagsNotTheAmounts) {
+  SubsystemPlugin plugin("GL");
+  plugin.Init(cnn_);
+  std::shared_ptr<clsVouchers> handed = plugin.GetOverVouchers("G2");
+  std::shared_ptr<clsVoucher> decided = handed->Item(Variant("G2"));
+  decided->OverFlag(2);
+  decided->Auditor("Boss");
+  decided->AuditTime("2026-02-28");
+  std::shared_ptr<clsVoucherChild> line = decided->VoucherChilds()->Item(Variant(0));
+  line->OverFlag(2);
+  line->AuditOpinion("Agreed");
+  line->AuditRemark("O''Brien");
+  line->FactValue("-1200.5");
+  std::vector<Variant> args{Variant(handed)};
+
+  EXPECT_TRUE(plugin.Invoke("SetOverVoucherFlag", args).ToBoolean());
+
+  EXPECT_EQ(Stored("G2", "iOverFlag"), "2");
+  EXPECT_EQ(Stored("G2", "cAuditor"), "Boss");
+  EXPECT_EQ(Stored("G2", "dAuditTime"), "2026-02-28");
+  EXPECT_EQ(Stored("G2", "cAuditRemark"), "O'Brien");
+  clsVoucher stored;
+  stored.LoadXml(Stored("G2", "cVoucherXml"));
+  EXPECT_EQ(stored.OverFlag(), 2);
+  EXPECT_EQ(stored.Auditor(), "Boss");
+  std::shared_ptr<clsVoucherChild> storedLine = stored.VoucherChilds()->Item(Variant(0));
+  EXPECT_EQ(storedLine->OverFlag(), 2);
+  EXPECT_EQ(storedLine->AuditOpinion(), "Agreed");
+  EXPECT_EQ(storedLine->FactValue(), "1200.5");
+  EXPECT_NE(Stored("G2", "cVoucherXml").find("<AuditRemark>O'Brien</AuditRemark>"),
+            std::string::npos);
+  EXPECT_NE(Stored("G2", "cVoucherXml").find("<ItemCode>6601</ItemCode><FactValue>1200.5<"),
+            std::string::npos)
+      << "the rest of the stored document is not rewritten";
+  EXPECT_EQ(Keys(*plugin.GetOverVouchers()), std::vector<std::string>{"G1"});
+  EXPECT_EQ(Keys(*plugin.GetOverVouchers("G2")), std::vector<std::string>{"G2"})
+      << "a decided document can still be fetched to take the decision back";
+}
+
+TEST_F(SubsystemPluginTest, SetOverVoucherFlagRefusesWhatItDoesNotHold) {
+  SubsystemPlugin plugin("GL");
+  plugin.Init(cnn_);
+  std::shared_ptr<clsVoucher> held = plugin.GetOverVouchers("G1")->Item(Variant("G1"));
+  held->OverFlag(2);
+  auto stranger = std::make_shared<clsVoucher>();
+  stranger->PKID("G9");
+  auto extraLine = std::make_shared<clsVoucherChild>();
+  extraLine->RowID("7");
+  auto withExtraLine = plugin.GetOverVouchers("G2")->Item(Variant("G2"));
+  withExtraLine->VoucherChilds()->Add(extraLine);
+  struct Case {
+    std::shared_ptr<clsVoucher> second;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {stranger, "the document G9 of GL is not held"},
+      {withExtraLine, "the line 7 of the document G2 is not held"},
+  };
+  for (const Case& c : cases) {
+    auto handed = std::make_shared<clsVouchers>();
+    handed->Add(held);
+    handed->Add(c.second);
+    std::vector<Variant> args{Variant(handed)};
+    EXPECT_FALSE(plugin.Invoke("SetOverVoucherFlag", args).ToBoolean());
+    std::vector<Variant> none;
+    EXPECT_EQ(plugin.Invoke("ShareString", none, CallKind::PropertyGet).ToString(), c.text);
+    EXPECT_EQ(Stored("G1", "iOverFlag"), "1") << "nothing stored";
+  }
 }
 
 TEST_F(SubsystemPluginTest, OtherMembersAreNotSupported) {

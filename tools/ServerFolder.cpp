@@ -37,10 +37,10 @@ void Run(sqlite3* db, const std::string& sql, const std::string& what) {
   }
 }
 
-// Runs one statement with its text values bound: paths and connection strings never become
-// part of the SQL text.
-void RunBound(const std::string& path, const std::string& sql,
-              const std::vector<std::string>& values) {
+// Runs one statement with its text values bound (paths and connection strings never become
+// part of the SQL text) and collects the rows it returns, each column as text.
+std::vector<std::vector<std::string>> RunBound(const std::string& path, const std::string& sql,
+                                               const std::vector<std::string>& values) {
   Handle db = Open(path, SQLITE_OPEN_READWRITE);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
@@ -51,9 +51,17 @@ void RunBound(const std::string& path, const std::string& sql,
     sqlite3_bind_text(raw, static_cast<int>(i + 1), values[i].c_str(),
                       static_cast<int>(values[i].size()), SQLITE_TRANSIENT);
   }
-  if (sqlite3_step(raw) != SQLITE_DONE) {
-    throw std::runtime_error(path + ": " + sqlite3_errmsg(db.get()));
+  std::vector<std::vector<std::string>> rows;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (int column = 0; column < sqlite3_column_count(raw); ++column) {
+      const unsigned char* text = sqlite3_column_text(raw, column);
+      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
   }
+  if (rc != SQLITE_DONE) throw std::runtime_error(path + ": " + sqlite3_errmsg(db.get()));
+  return rows;
 }
 
 std::string Lower(std::string text) {
@@ -118,6 +126,17 @@ void ServerFolder::Create(const std::string& account, const std::string& year) c
 void ServerFolder::RunScript(const std::string& database, const std::string& script) const {
   Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE);
   Run(db.get(), "BEGIN;" + ReadScript(script) + ";COMMIT;", script);
+}
+
+void ServerFolder::Execute(const std::string& database, const std::string& sql,
+                           const std::vector<std::string>& values) const {
+  RunBound(DatabasePath(database), sql, values);
+}
+
+std::vector<std::vector<std::string>> ServerFolder::Query(
+    const std::string& database, const std::string& sql,
+    const std::vector<std::string>& values) const {
+  return RunBound(DatabasePath(database), sql, values);
 }
 
 void ServerFolder::WriteSettings() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvane::tools {
 
@@ -34,6 +35,13 @@ class ServerFolder {
   void Create(const std::string& account, const std::string& year) const;
   // Runs a script of the schema folder on a database of this folder.
   void RunScript(const std::string& database, const std::string& script) const;
+  // Runs one statement on a database of this folder with its "?" parameters bound to
+  // `values` (texts).
+  void Execute(const std::string& database, const std::string& sql,
+               const std::vector<std::string>& values) const;
+  // The rows of a query on a database of this folder, each column as text ("" for NULL).
+  std::vector<std::vector<std::string>> Query(const std::string& database, const std::string& sql,
+                                              const std::vector<std::string>& values) const;
   // Writes Corvane_Config.INI into the folder: the message centre's outbox is the system
   // database's MC_Outbox.
   void WriteSettings() const;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +23,7 @@
 
 #include "core/clsControl.h"
 #include "documents/clsVoucher.h"
+#include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "platform/Variant.h"
 #include "resources/MessageCatalogue.h"
@@ -37,6 +39,9 @@ constexpr int kBadArguments = 2;
 constexpr const char* kDemoAccount = "001";
 constexpr const char* kDemoYear = "2026";
 constexpr const char* kDemoUser = "demo";
+constexpr const char* kDemoApprover = "boss";
+constexpr const char* kDemoLoginDate = "2026-02-28";
+constexpr int16_t kNeedsApproval = 1;
 
 const char kUsage[] =
     "usage: corvane demo [--dir FOLDER]\n"
@@ -48,8 +53,11 @@ const char kDemoHelp[] =
     "usage: corvane demo [--dir FOLDER]\n"
     "Lays out a demo server folder (account ZKDATA_001_2026, its budget database and\n"
     "ZKSystem) with controlled subsystems, rules, budgets and posted actuals, checks the\n"
-    "sample documents one after another and prints each verdict. FOLDER must not hold the\n"
-    "demo databases yet; without --dir a new folder under the temporary folder is used.\n";
+    "sample documents one after another and prints each verdict. The documents that need\n"
+    "approval wait in their subsystem; an approver then approves the first, rejects the\n"
+    "second and takes the approval back, and the stored state is printed after each step.\n"
+    "FOLDER must not hold the demo databases yet; without --dir a new folder under the\n"
+    "temporary folder is used.\n";
 
 const char kCheckHelp[] =
     "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update] FILE.xml\n"
@@ -233,6 +241,116 @@ std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+// Keeps a document that needs approval waiting in its subsystem, as the subsystem does after
+// the check: in the table its stand-in plug-in answers from.
+void HoldForApproval(const ServerFolder& server, const std::string& account,
+                     const std::shared_ptr<corvane::clsVoucher>& voucher) {
+  voucher->OverFlag(kNeedsApproval);
+  server.Execute(account,
+                 "INSERT INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
+                 "VALUES (?, ?, ?, 1)",
+                 {voucher->ControlObject(), voucher->PKID(), voucher->GetXml()});
+}
+
+const char* OverFlagName(const std::string& flag) {
+  if (flag == "0") return "never over";
+  if (flag == "1") return "waiting";
+  if (flag == "2") return "approved";
+  if (flag == "3") return "rejected";
+  return "?";
+}
+
+// Opinions of an approver on every line of a document (AuditOpinionXml).
+std::string Opinions(corvane::clsVoucher& voucher, const std::string& opinion,
+                     const std::string& remark) {
+  std::string xml = "<Opinions>";
+  for (int32_t i = 0; i < voucher.VoucherChilds()->Count(); ++i) {
+    xml += "<Line><RowID>" + voucher.VoucherChilds()->Item(corvane::Variant(i))->RowID() +
+           "</RowID><AuditOpinion>" + opinion + "</AuditOpinion><AuditRemark>" + remark +
+           "</AuditRemark></Line>";
+  }
+  return xml + "</Opinions>";
+}
+
+std::string NumberOf(const std::string& stored) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::stod(stored));
+  return text;
+}
+
+// The stored state of an approval round: the documents in approval as their subsystem keeps
+// them, and the period amounts of the items they are posted into, by caliber.
+void PrintApprovalState(const ServerFolder& server, const std::string& account,
+                        const std::string& budget,
+                        const std::vector<std::shared_ptr<corvane::clsVoucher>>& held) {
+  for (const auto& row : server.Query(account,
+                                      "SELECT cPKID, iOverFlag, cAuditor, dAuditTime, cAuditRemark "
+                                      "FROM W7_OverVoucher ORDER BY cPKID",
+                                      {})) {
+    std::string line = "  " + Padded(row[0], 12) + Padded(row[1] + " " + OverFlagName(row[1]), 13) +
+                       Padded(row[2], 7) + Padded(row[3], 12) + row[4];
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+  }
+  std::vector<std::string> items;
+  for (const auto& voucher : held) {
+    for (int32_t i = 0; i < voucher->VoucherChilds()->Count(); ++i) {
+      const std::string item = voucher->VoucherChilds()->Item(corvane::Variant(i))->itemCode();
+      if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+    }
+  }
+  for (const std::string& item : items) {
+    for (const auto& row :
+         server.Query(budget,
+                      "SELECT i.cItemName, f.cCaliberKey1, f.cCaliberCode1, f.fPeriod2 "
+                      "FROM BG_CtrlFactDatas f JOIN BG_Item i ON i.cItemCode = f.cItemCode "
+                      "WHERE f.cItemCode = ? AND f.cTargetCode = '12210001'",
+                      {item})) {
+      std::printf("  February actual of %s (%s %s): %s\n", row[0].c_str(), row[1].c_str(),
+                  row[2].c_str(), NumberOf(row[3]).c_str());
+    }
+  }
+}
+
+// An approver approves the first waiting document, rejects the second and takes the
+// approval of the first back.
+void RunApprovals(const ServerFolder& server, const std::string& account, const std::string& budget,
+                  const std::vector<std::shared_ptr<corvane::clsVoucher>>& held) {
+  std::printf("\napproval by %s, login date %s:\n", kDemoApprover, kDemoLoginDate);
+  auto approver = OpenControl(server, account, "");
+  approver->InitOverBudget(kDemoApprover, kDemoLoginDate);
+  corvane::clsVoucher& first = *held[0];
+  corvane::clsVoucher& second = *held[1];
+  struct Step {
+    std::string name;
+    std::function<bool()> run;
+  };
+  const std::vector<Step> steps = {
+      {"approve " + first.PKID(),
+       [&] {
+         return approver->DoOverAudit(first.PKID(), Opinions(first, "Agreed", "a client's visit"),
+                                      first.ControlObject());
+       }},
+      {"reject " + second.PKID(),
+       [&] {
+         return approver->DoOverCancel(second.PKID(),
+                                       Opinions(second, "Rejected", "over the team's limit"),
+                                       second.ControlObject());
+       }},
+      {"take back " + first.PKID(),
+       [&] { return approver->DoOverUnAudit(first.PKID(), first.ControlObject()); }},
+  };
+  for (const Step& step : steps) {
+    const bool done = step.run();
+    const std::string why = done ? "" : " (" + OneLine(approver->ShareString()) + ")";
+    std::printf("%s: %s%s\n", step.name.c_str(), done ? "True" : "False", why.c_str());
+    PrintApprovalState(server, account, budget, held);
+  }
+  const auto outbox =
+      server.Query(ServerFolder::SystemDatabase(), "SELECT count(*) FROM MC_Outbox", {});
+  std::printf("messages in the message centre's outbox: %s\n", outbox.front().front().c_str());
+}
+
 std::string NewTemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "corvane-demo-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -255,10 +373,11 @@ int Demo(int argc, char** argv) {
   const std::string schema = SchemaFolder();
   ServerFolder server(folder, schema);
   const std::string account = ServerFolder::AccountDatabase(kDemoAccount, kDemoYear);
+  const std::string budget = ServerFolder::BudgetDatabase(kDemoAccount, kDemoYear);
   std::fprintf(stderr, "laying out the demo databases in %s\n", folder.c_str());
   server.Create(kDemoAccount, kDemoYear);
   server.RunScript(account, "demo_account.sql");
-  server.RunScript(ServerFolder::BudgetDatabase(kDemoAccount, kDemoYear), "demo_budget.sql");
+  server.RunScript(budget, "demo_budget.sql");
   server.RunScript(ServerFolder::SystemDatabase(), "demo_system.sql");
   server.WriteSettings();
   UseSettingsOf(folder);
@@ -273,6 +392,7 @@ int Demo(int argc, char** argv) {
 
   auto control = OpenControl(server, account, kDemoUser);
   std::vector<std::string> written;
+  std::vector<std::shared_ptr<corvane::clsVoucher>> held;
   std::printf("%s%s%s%s\n", Padded("document", 30).c_str(), Padded("lines", 7).c_str(),
               Padded("verdict", 22).c_str(), "message");
   for (size_t i = 0; i < documents.size(); ++i) {
@@ -288,9 +408,14 @@ int Demo(int argc, char** argv) {
     const fs::path result = results / (documents[i].stem().string() + ".result.xml");
     WriteFile(result.string(), voucher->GetOverBudgetDetailsXml());
     written.push_back(result.string());
+    if (voucher->ControlResult() == kNeedsApproval) {
+      HoldForApproval(server, account, voucher);
+      held.push_back(voucher);
+    }
   }
   std::printf("\nover-budget result XML:\n");
   for (const std::string& path : written) std::printf("  %s\n", path.c_str());
+  if (held.size() >= 2) RunApprovals(server, account, budget, held);
   std::printf("databases: %s\n", folder.c_str());
   return 0;
 }

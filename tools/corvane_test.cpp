@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,33 @@ TEST_F(HostTest, DemoPrintsEveryVerdict) {
     EXPECT_NE(run.output.find(verdict), std::string::npos) << verdict << "\n" << run.output;
   }
   EXPECT_TRUE(fs::exists(folder_ / "results"));
+}
+
+// After the checks the two claims that need approval wait in their subsystem: the first is
+// approved (posted), the second rejected, and the approval of the first taken back (posted
+// negated), each step followed by the stored state.
+TEST_F(HostTest, DemoApprovesRejectsAndTakesBack) {
+  HostRun run = RunHost("demo --dir " + folder_.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> expected = {
+      "approval by boss, login date 2026-02-28:",
+      "approve CLAIM-003: True",
+      "CLAIM-003   2 approved   Boss   2026-02-28  a client's visit",
+      "CLAIM-007   1 waiting",
+      "February actual of Entertainment (Department 01): 140",
+      "reject CLAIM-007: True",
+      "CLAIM-007   3 rejected   Boss   2026-02-28  over the team's limit",
+      "February actual of Entertainment (Department 01): 140",
+      "take back CLAIM-003: True",
+      "CLAIM-003   1 waiting",
+      "February actual of Entertainment (Department 01): 60",
+  };
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    size_t found = run.output.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << run.output;
+    at = found + line.size();
+  }
 }
 
 TEST_F(HostTest, CheckPrintsTheResultOfAUsersDocument) {

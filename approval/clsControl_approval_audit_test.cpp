@@ -1,0 +1,463 @@
+// Approve, reject and take back on the fixture databases: the waiting
+// document lies in the stand-in NE plug-in's table; what is asserted besides
+// the answer is what stays stored (fact data, the plug-in's row) and that no
+// transaction is left open.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clsControl.h"
+#include "core/clsMoneyAuth.h"
+#include "core/clsMoneyAuths.h"
+#include "documents/clsVoucher.h"
+#include "documents/clsVoucherChild.h"
+#include "documents/clsVoucherChilds.h"
+#include "documents/clsVouchers.h"
+#include "platform/Error.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/Variant.h"
+#include "platform/ado/Connection.h"
+#include "suite/SubsystemPlugin.h"
+#include "tests/ApprovalScenario.h"
+
+namespace corvane {
+namespace {
+
+using test::ApprovalScenario;
+using test::CaliberPairs;
+using test::CheckFixture;
+using test::FactTarget;
+
+const std::string kLaterThanLogin = "审批日期必须大于等于凭证或单据日期";
+const std::string kChangedMeanwhile = "该单据已经被其他人审批或修改";
+const std::string kStillWaiting = "该单据的超预算标识为待审状态，不能弃审";
+const std::string kAudited = "该单据已经审核，不能弃审";
+const std::string kNotFound = "该单据已经被其他人修改或删除";
+const std::string kAgreed = ApprovalScenario::Opinion("1", "Agreed", "");
+
+std::shared_ptr<clsVoucherChild> LineAt(clsVoucher& voucher, int32_t position) {
+  return voucher.VoucherChilds()->Item(Variant(position));
+}
+
+// The document as the plug-in's row holds it.
+std::shared_ptr<clsVoucher> Stored(ApprovalScenario& a, const std::string& pkid) {
+  auto voucher = std::make_shared<clsVoucher>();
+  voucher->LoadXml(a.Row(pkid, "cVoucherXml"));
+  return voucher;
+}
+
+size_t Posts(ApprovalScenario& a) {
+  return a.Fixture().MessageCenter()->CallsOf("PostMessage").size();
+}
+
+// The NE plug-in of the suite's defaults with tricks: it records the remark
+// of the first line handed back, and may raise, or store and then answer
+// False.
+class TrickPlugin : public SubsystemPlugin {
+ public:
+  TrickPlugin() : SubsystemPlugin("NE") {}
+
+  Variant Invoke(const std::string& name, std::vector<Variant>& args,
+                 CallKind kind = CallKind::Method) override {
+    const std::string member = text::LCase(name);
+    if (member == "setovervoucherflag") {
+      std::shared_ptr<clsVouchers> set = args[0].ToObjectOf<clsVouchers>();
+      remarks.push_back(LineAt(*set->Item(Variant(0)), 0)->AuditRemark());
+      if (error) throw *error;
+      Variant answer = SubsystemPlugin::Invoke(name, args, kind);
+      return refusal.empty() ? answer : Variant(false);
+    }
+    if (member == "sharestring" && !refusal.empty()) return Variant(refusal);
+    return SubsystemPlugin::Invoke(name, args, kind);
+  }
+
+  std::vector<std::string> remarks;
+  std::string refusal;
+  std::optional<Error> error;
+};
+
+std::shared_ptr<TrickPlugin> RegisterTrickPlugin() {
+  auto plugin = std::make_shared<TrickPlugin>();
+  Registry::Instance().Register(SubsystemPlugin::ProgId("NE"), [plugin] { return plugin; });
+  return plugin;
+}
+
+// Every refusal and failure answers False with its text, writes nothing and
+// leaves no transaction open.
+TEST(ApprovalGuards, RefusalsAndFailuresWriteNothing) {
+  using Step = std::function<bool(clsControl&)>;
+  struct Case {
+    const char* name;
+    std::function<void(ApprovalScenario&)> setUp;
+    std::string user;
+    std::string loginDate;
+    Step step;
+    std::string text;
+  };
+  const auto waiting = [](ApprovalScenario& a) { a.Waiting("C1", {"150"}); };
+  const auto approve = [](const std::string& xml, const std::string& sysID = "NE") -> Step {
+    return [xml, sysID](clsControl& c) { return c.DoOverAudit("C1", xml, sysID); };
+  };
+  const Step reject = [](clsControl& c) { return c.DoOverCancel("C1", kAgreed, "NE"); };
+  const Step takeBack = [](clsControl& c) { return c.DoOverUnAudit("C1", "NE"); };
+  const std::vector<Case> cases = {
+      {"approval dated before the document", waiting, "boss", "2026-02-09", approve(kAgreed),
+       kLaterThanLogin},
+      {"rejection dated before the document", waiting, "boss", "2026-02-09", reject,
+       kLaterThanLogin},
+      {"decided meanwhile in the subsystem",
+       [](ApprovalScenario& a) {
+         auto voucher = a.Checked("C1", {"150"});
+         LineAt(*voucher, 0)->IsUpdateFactData(true);
+         LineAt(*voucher, 0)->OverFlag(2);
+         voucher->OverFlag(1);
+         a.Hold(voucher);
+       },
+       "boss", "2026-02-28", approve(kAgreed), kChangedMeanwhile},
+      {"no money authority", waiting, "clerk", "2026-02-28", approve(kAgreed),
+       "没有分录1的超预算金额权限\r\n"},
+      {"no user", waiting, "", "2026-02-28", approve(kAgreed), "没有分录1的超预算金额权限\r\n"},
+      {"authority below the third line's over amount",
+       [](ApprovalScenario& a) {
+         a.MoneyAuthority("lead", 5000);
+         a.Waiting("C1", {"10", "10", "5090.01"});
+       },
+       "lead", "2026-02-28", approve(kAgreed), "分录3的超预算金额权限不足，权限金额为：5,000.\r\n"},
+      {"two lines beyond the authority of a rejection",
+       [](ApprovalScenario& a) {
+         a.MoneyAuthority("lead", 30);
+         a.Waiting("C1", {"150", "20"});
+       },
+       "lead", "2026-02-28", reject,
+       "分录1的超预算金额权限不足，权限金额为：30.\r\n"
+       "分录2的超预算金额权限不足，权限金额为：30.\r\n"},
+      {"taking back a waiting document", waiting, "boss", "2026-02-28", takeBack, kStillWaiting},
+      {"taking back an audited document",
+       [](ApprovalScenario& a) {
+         auto voucher = a.Checked("C1", {"150"});
+         voucher->VoucherAudited(true);
+         LineAt(*voucher, 0)->OverFlag(2);
+         voucher->OverFlag(2);
+         a.Hold(voucher);
+       },
+       "boss", "2026-02-28", takeBack, kAudited},
+      {"approving an unknown document", waiting, "boss", "2026-02-28",
+       [](clsControl& c) { return c.DoOverAudit("C9", kAgreed, "NE"); }, kNotFound},
+      {"rejecting an unknown document", waiting, "boss", "2026-02-28",
+       [](clsControl& c) { return c.DoOverCancel("C9", kAgreed, "NE"); }, kNotFound},
+      {"taking back an unknown document", waiting, "boss", "2026-02-28",
+       [](clsControl& c) { return c.DoOverUnAudit("C9", "NE"); }, kNotFound},
+      {"opinions that are no XML", waiting, "boss", "2026-02-28", approve("<Opinions><Line>"),
+       kNotFound},
+      {"opinions naming a row the document lacks", waiting, "boss", "2026-02-28",
+       approve(ApprovalScenario::Opinion("7", "Agreed", "")), kNotFound},
+      {"a subsystem without plug-in", waiting, "boss", "2026-02-28", approve(kAgreed, "AP"),
+       kNotFound},
+      {"a subsystem id that is no id", waiting, "boss", "2026-02-28", approve(kAgreed, "NE';--"),
+       "the subsystem id \"NE';--\" is not 2 to 4 letters or digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApprovalScenario a;
+    c.setUp(a);
+    const std::string xml = a.Row("C1", "cVoucherXml");
+    const std::string flag = a.Row("C1", "iOverFlag");
+    auto control = a.Approver(c.user, c.loginDate);
+
+    EXPECT_FALSE(c.step(*control));
+
+    EXPECT_EQ(control->ShareString(), c.text);
+    EXPECT_EQ(a.February(), 50) << "no fact data written";
+    EXPECT_EQ(a.Row("C1", "iOverFlag"), flag);
+    EXPECT_EQ(a.Row("C1", "cVoucherXml"), xml);
+    EXPECT_FALSE(a.Fixture().AccountConnection()->InTransaction());
+  }
+}
+
+// The document is approved, its flags, approver and date reach the plug-in,
+// its amount is posted with the whole family following, and the recipients
+// are told once per compared target.
+TEST(DoOverAudit, ApprovesEndToEnd) {
+  ApprovalScenario a;
+  CheckFixture& f = a.Fixture();
+  f.AddParameter(a.RuleId(), {.targetCode = FactTarget(3, 1), .ctrlPoint = 500, .ctrlMode = 2});
+  f.Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) values "
+      "('6601', 'clerk', 1, 'Travel claim decided')");
+  a.Waiting("C1", {"150"});
+  const size_t postsBefore = Posts(a);
+  auto control = a.Approver("boss");
+
+  EXPECT_TRUE(
+      control->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", "O'Brien's fair"), "NE"))
+      << control->ShareString();
+
+  EXPECT_EQ(control->ShareString(), "");
+  EXPECT_EQ(a.February(2), 200);
+  EXPECT_EQ(a.February(3), 300);
+  EXPECT_EQ(a.February(4), 1300);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "2");
+  EXPECT_EQ(a.Row("C1", "cAuditor"), "Boss");
+  EXPECT_EQ(a.Row("C1", "dAuditTime"), "2026-02-28");
+  EXPECT_EQ(a.Row("C1", "cAuditRemark"), "O'Brien's fair");
+  std::shared_ptr<clsVoucher> stored = Stored(a, "C1");
+  EXPECT_EQ(stored->OverFlag(), 2);
+  EXPECT_EQ(stored->Auditor(), "Boss");
+  EXPECT_EQ(LineAt(*stored, 0)->OverFlag(), 2);
+  EXPECT_EQ(LineAt(*stored, 0)->AuditOpinion(), "Agreed");
+  EXPECT_EQ(LineAt(*stored, 0)->FactValue(), "150");
+  EXPECT_NE(a.Row("C1", "cVoucherXml").find("<AuditRemark>O'Brien's fair</AuditRemark>"),
+            std::string::npos);
+  EXPECT_EQ(Posts(a) - postsBefore, 2u) << "two compared targets";
+  EXPECT_FALSE(f.AccountConnection()->InTransaction());
+}
+
+TEST(DoOverCancel, RejectsWithoutPosting) {
+  ApprovalScenario a;
+  a.Fixture().Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) values "
+      "('6601', 'clerk', 1, 'Travel claim decided')");
+  a.Waiting("C1", {"150"});
+  const size_t postsBefore = Posts(a);
+  auto control = a.Approver("boss");
+
+  EXPECT_TRUE(control->DoOverCancel("C1", ApprovalScenario::Opinion("1", "Too dear", ""), "NE"))
+      << control->ShareString();
+
+  EXPECT_EQ(a.February(), 50);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "3");
+  EXPECT_EQ(a.Row("C1", "cAuditor"), "Boss");
+  EXPECT_EQ(LineAt(*Stored(a, "C1"), 0)->OverFlag(), 3);
+  EXPECT_EQ(LineAt(*Stored(a, "C1"), 0)->AuditOpinion(), "Too dear");
+  EXPECT_EQ(Posts(a) - postsBefore, 1u);
+}
+
+// Taking an approval back posts the amounts negated; taking a rejection back
+// writes nothing. Either way the document waits again with its amounts as
+// they were, and no money authority is asked.
+TEST(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"150"});
+  a.Waiting("C2", {"150"});
+  auto boss = a.Approver("boss");
+  ASSERT_TRUE(
+      boss->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", "O'Brien's fair"), "NE"))
+      << boss->ShareString();
+  ASSERT_EQ(a.February(), 200);
+  auto clerk = a.Approver("clerk");
+
+  EXPECT_TRUE(clerk->DoOverUnAudit("C1", "NE")) << clerk->ShareString();
+
+  EXPECT_EQ(a.February(2), 50);
+  EXPECT_EQ(a.February(3), 150);
+  EXPECT_EQ(a.February(4), 1150);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "1");
+  EXPECT_EQ(a.Row("C1", "cAuditor"), "");
+  EXPECT_EQ(a.Row("C1", "dAuditTime"), "");
+  EXPECT_EQ(a.Row("C1", "cAuditRemark"), "") << "the last step had no remark";
+  std::shared_ptr<clsVoucher> stored = Stored(a, "C1");
+  EXPECT_EQ(LineAt(*stored, 0)->OverFlag(), 1);
+  EXPECT_EQ(LineAt(*stored, 0)->AuditOpinion(), "");
+  EXPECT_EQ(LineAt(*stored, 0)->FactValue(), "150") << "the stored amount is not negated";
+
+  ASSERT_TRUE(boss->DoOverAudit("C1", kAgreed, "NE")) << boss->ShareString();
+  EXPECT_EQ(a.February(), 200) << "approved again, posted again";
+
+  ASSERT_TRUE(boss->DoOverCancel("C2", kAgreed, "NE")) << boss->ShareString();
+  EXPECT_TRUE(clerk->DoOverUnAudit("C2", "NE")) << clerk->ShareString();
+  EXPECT_EQ(a.February(), 200) << "a rejection taken back writes nothing";
+  EXPECT_EQ(a.Row("C2", "iOverFlag"), "1");
+}
+
+// The approval joins the caller's open transaction: it commits or rolls back
+// with it.
+TEST(DoOverAudit, InsideTheCallersTransaction) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"150"});
+  auto control = a.Approver("boss");
+  const std::shared_ptr<ado::Connection>& cnn = a.Fixture().AccountConnection();
+  cnn->BeginTrans();
+
+  EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE")) << control->ShareString();
+
+  EXPECT_TRUE(cnn->InTransaction()) << "the caller's transaction stays open";
+  cnn->RollbackTrans();
+  EXPECT_EQ(a.February(), 50);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "1");
+}
+
+// The hand-back to the plug-in and the fact-data write commit together or
+// not at all.
+TEST(DoOverAudit, PluginAndFactDataCommitTogether) {
+  struct Case {
+    const char* name;
+    std::function<void(ApprovalScenario&, TrickPlugin&)> trick;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"the plug-in stores, then answers False",
+       [](ApprovalScenario&, TrickPlugin& p) { p.refusal = "the period is closed"; },
+       "the period is closed"},
+      {"the plug-in raises a business error",
+       [](ApprovalScenario&, TrickPlugin& p) {
+         p.error = Error(errnum::kBusiness, "NE", "the claim is being edited");
+       },
+       "the claim is being edited"},
+      {"the plug-in raises another error",
+       [](ApprovalScenario&, TrickPlugin& p) { p.error = Error(3021, "NE", "no current record"); },
+       kNotFound},
+      {"the fact-data write fails after the plug-in stored",
+       [](ApprovalScenario& a, TrickPlugin&) {
+         a.Fixture().Budget(
+             "create trigger LockedFacts before update on BG_CtrlFactDatas "
+             "begin select raise(abort, 'the fact data are locked'); end");
+       },
+       kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApprovalScenario a;
+    a.Waiting("C1", {"150"});
+    std::shared_ptr<TrickPlugin> plugin = RegisterTrickPlugin();
+    c.trick(a, *plugin);
+    auto control = a.Approver("boss");
+
+    EXPECT_FALSE(control->DoOverAudit("C1", kAgreed, "NE"));
+
+    EXPECT_EQ(control->ShareString(), c.text);
+    EXPECT_EQ(a.February(), 50);
+    EXPECT_EQ(a.Row("C1", "iOverFlag"), "1");
+    EXPECT_EQ(a.Row("C1", "cAuditor"), "");
+    EXPECT_FALSE(a.Fixture().AccountConnection()->InTransaction());
+  }
+}
+
+// The remark reaches the plug-in with its apostrophes doubled; the stand-in
+// stores it as written.
+TEST(DoOverAudit, RemarkReachesThePluginDoubled) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"150"});
+  std::shared_ptr<TrickPlugin> plugin = RegisterTrickPlugin();
+  auto control = a.Approver("boss");
+
+  ASSERT_TRUE(control->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", "O'Brien"), "NE"))
+      << control->ShareString();
+
+  EXPECT_EQ(plugin->remarks, std::vector<std::string>{"O''Brien"});
+  EXPECT_EQ(a.Row("C1", "cAuditRemark"), "O'Brien");
+  EXPECT_NE(a.Row("C1", "cVoucherXml").find("<AuditRemark>O'Brien</AuditRemark>"),
+            std::string::npos);
+}
+
+// Once committed the decision stands: a failing notice is reported in
+// ShareString but the answer stays True.
+TEST(DoOverAudit, ANoticeFailureAfterTheCommitKeepsTheApproval) {
+  ApprovalScenario a;
+  a.Fixture().Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bGroup, bPortal, cAuditInfo) values "
+      "('6601', 'clerk', null, 1, 'Travel claim decided')");
+  a.Waiting("C1", {"150"});
+  auto control = a.Approver("boss");
+
+  EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE"));
+
+  EXPECT_NE(control->ShareString(), "");
+  EXPECT_EQ(a.February(), 200);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "2");
+}
+
+// Money authority: 0 sets no limit; an administrator needs none; a line over
+// only in quantity is approved without one, but rejecting it needs one.
+TEST(ApprovalMoneyAuthority, LimitsAdministratorsAndQuantities) {
+  {
+    SCOPED_TRACE("authority 0");
+    ApprovalScenario a;
+    a.MoneyAuthority("lead", 0);
+    a.Waiting("C1", {"5000"});
+    auto control = a.Approver("lead");
+    EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE")) << control->ShareString();
+  }
+  {
+    SCOPED_TRACE("administrator through a role of the budget account's year");
+    ApprovalScenario a;
+    a.Fixture().System(
+        "insert into KA_Group (cGroup_Id) values ('admins');"
+        "insert into KA_Role (cGroup_Id, cUser_Id) values ('admins', 'clerk');"
+        "insert into KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) values "
+        "('admins', 'admin', '900', 2026)");
+    a.Waiting("C1", {"150"});
+    a.Waiting("C2", {"150"});
+    auto control = a.Approver("clerk");
+    EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE")) << control->ShareString();
+    EXPECT_TRUE(control->DoOverCancel("C2", kAgreed, "NE")) << control->ShareString();
+  }
+  {
+    SCOPED_TRACE("over only in quantity");
+    ApprovalScenario a;
+    CheckFixture& f = a.Fixture();
+    f.AddTargetGroup("002", 2, "Trips");
+    std::string trips = f.AddRule(
+        {.itemCode = "6601", .targetGroup = "002", .key1 = "Department", .name = "Trips"});
+    f.AddParameter(trips, {.targetCode = FactTarget(2, 2, "002"), .ctrlPoint = 4, .ctrlMode = 1});
+    f.AddFactFamily({.itemCode = "6601",
+                     .targetGroup = "002",
+                     .type = 2,
+                     .calibers = {"Department", "01"},
+                     .actual = {2, 3},
+                     .budget = {4, 4}});
+    for (const char* pkid : {"C1", "C2"}) {
+      auto voucher = CheckFixture::NewVoucher("NE", pkid, "2026-02-10");
+      auto line = CheckFixture::AddLine(voucher, "6601", "10", {"Department", "01"});
+      line->IsCtrlQuantity(true);
+      line->FactQuantity("2");
+      f.NewControl()->CheckOverBudget(voucher);
+      ASSERT_EQ(voucher->ControlResult(), 1);
+      ASSERT_FALSE(line->isOverValue);
+      voucher->OverFlag(1);
+      a.Hold(voucher);
+    }
+    auto control = a.Approver("clerk");
+    EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE")) << control->ShareString();
+    EXPECT_FALSE(control->DoOverCancel("C2", kAgreed, "NE"));
+    EXPECT_EQ(control->ShareString(), "没有分录1的超预算金额权限\r\n");
+  }
+}
+
+// A second approver on the same context is judged by their own authority,
+// not by what was read for the first.
+TEST(ApprovalUser, ASwitchOfUserDropsWhatWasReadForTheFirst) {
+  ApprovalScenario a;
+  a.MoneyAuthority("clerk", 10);
+  a.Fixture().System(
+      "insert into KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) values "
+      "('boss', 'admin', '900', 2026)");
+  a.Waiting("C1", {"150"});
+  a.Waiting("C2", {"150"});
+  a.Waiting("C3", {"150"});
+  auto control = a.Approver("boss");
+  ASSERT_TRUE(control->DoOverAudit("C1", kAgreed, "NE")) << control->ShareString();
+  std::shared_ptr<clsMoneyAuths> bossAuthority = control->GetMoneyAuths();
+
+  control->InitOverBudget("clerk", "2026-02-28");
+  EXPECT_FALSE(control->DoOverAudit("C2", kAgreed, "NE"));
+  EXPECT_EQ(control->ShareString(), "分录1的超预算金额权限不足，权限金额为：10.\r\n");
+
+  // Bound without InitOverBudget: still neither the administrator flag nor
+  // the authority of the one before.
+  control->InitOverBudget("boss", "2026-02-28");
+  control->UserID("clerk");
+  EXPECT_NE(control->GetMoneyAuths(), bossAuthority);
+  EXPECT_EQ(control->GetMoneyAuths()->Item(Variant("6601"))->Money(), 10);
+  EXPECT_FALSE(control->DoOverCancel("C3", kAgreed, "NE"));
+  EXPECT_EQ(control->ShareString(), "分录1的超预算金额权限不足，权限金额为：10.\r\n");
+  EXPECT_EQ(a.Row("C3", "iOverFlag"), "1");
+}
+
+}  // namespace
+}  // namespace corvane

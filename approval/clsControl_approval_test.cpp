@@ -1,0 +1,184 @@
+// The approver's set-up and the waiting documents on the fixture databases.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clsControl.h"
+#include "documents/clsOverBudgetDetail.h"
+#include "documents/clsOverBudgetDetails.h"
+#include "documents/clsVoucher.h"
+#include "documents/clsVoucherChild.h"
+#include "documents/clsVoucherChilds.h"
+#include "platform/Error.h"
+#include "platform/Variant.h"
+#include "tests/ApprovalScenario.h"
+#include "tests/TestErrors.h"
+
+namespace corvane {
+namespace {
+
+using test::ApprovalScenario;
+using test::CheckFixture;
+
+const std::string kNotFound = "该单据已经被其他人修改或删除";
+
+std::shared_ptr<clsVoucherChild> LineAt(clsVoucher& voucher, int32_t position) {
+  return voucher.VoucherChilds()->Item(Variant(position));
+}
+
+// Who administers the budget account (900, the fixture's budget database
+// ZKDATA_900_2026) in its year, directly or through a role.
+TEST(InitOverBudget, FindsAdministratorsOfTheBudgetAccountsYear) {
+  CheckFixture f;
+  f.System(
+      "insert into KA_User (cUser_Id, cUser_Name) values ('boss', 'Boss'), ('ann', 'Ann'), "
+      "('carl', 'Carl'), ('dora', 'Dora'), ('ed', 'Ed'), ('o''neil', 'O''Neil');"
+      "insert into KA_Group (cGroup_Id) values ('admins');"
+      "insert into KA_Role (cGroup_Id, cUser_Id) values ('admins', 'ann');"
+      "insert into KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) values "
+      "('boss', 'admin', '900', 2026), ('admins', 'admin', '900', 2026), "
+      "('carl', 'admin', '001', 2026), ('dora', 'admin', '900', 2025), "
+      "('ed', 'input', '900', 2026), ('o''neil', 'admin', '900', 2026)");
+  struct Case {
+    std::string user;
+    bool admin;
+  };
+  const std::vector<Case> cases = {
+      {"boss", true},   {"ann", true},     {"carl", false}, {"dora", false},         {"ed", false},
+      {"o'neil", true}, {"nobody", false}, {"", false},     {"x' or '1'='1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto control = f.NewControl();
+    EXPECT_FALSE(control->InitOverBudget(c.user, "2026-02-28")) << "answers False in every case";
+    EXPECT_EQ(control->IsAdmin(), c.admin);
+  }
+}
+
+TEST(InitOverBudget, AYearThatIsNotFourDigitsHasNoAdministrator) {
+  CheckFixture f;
+  auto control = std::make_shared<clsControl>();
+  control->InitBudget(
+      "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_900_20X6;Data Source=" +
+      f.Server().Folder() + ";");
+  control->UserID("boss");
+  EXPECT_FALSE(control->IsAdmin());
+}
+
+TEST(InitOverBudget, AFailureCarriesTheSetUpText) {
+  clsControl control;  // never set up: no connection to read the user from
+  Error error = test::ErrorOf([&] { control.InitOverBudget("boss", "2026-02-28"); });
+  EXPECT_NE(error.number(), 0);
+  EXPECT_EQ(error.description(),
+            "获得预算账套相关数据出错，请检查控制选项中的信息是否正确并重新进行保存！");
+}
+
+// The list holds every document the context fetched so far, of every
+// subsystem; the plug-ins deliver only those still waiting.
+TEST(GetVouchersXml, ListsEveryDocumentFetchedOnTheContext) {
+  ApprovalScenario a;
+  auto waiting = CheckFixture::NewVoucher("NE", "C1", "2026-02-10");
+  waiting->OverFlag(1);
+  auto decided = CheckFixture::NewVoucher("NE", "C2", "2026-02-11");
+  decided->OverFlag(2);
+  auto ledger = CheckFixture::NewVoucher("GL", "G1", "2026-02-12");
+  ledger->OverFlag(1);
+  for (const auto& voucher : {waiting, decided, ledger}) {
+    CheckFixture::AddLine(voucher, "6601", "10");
+    a.Hold(voucher);
+  }
+  auto control = a.Approver("boss");
+
+  const std::string claims = control->GetVouchersXml("NE");
+  EXPECT_NE(claims.find("<PKID>C1</PKID>"), std::string::npos) << claims;
+  EXPECT_EQ(claims.find("<PKID>C2</PKID>"), std::string::npos) << "decided";
+  const std::string ledgerList = control->GetVouchersXml("GL");
+  EXPECT_NE(ledgerList.find("<PKID>G1</PKID>"), std::string::npos) << ledgerList;
+  EXPECT_NE(ledgerList.find("<PKID>C1</PKID>"), std::string::npos) << "fetched before";
+
+  EXPECT_EQ(control->GetVouchersXml("N"), "");
+  EXPECT_EQ(control->ShareString(), "the subsystem id \"N\" is not 2 to 4 letters or digits");
+}
+
+// The document comes back refilled for display: used values as stored before
+// it, names filled where missing, visibility from the authority service for
+// every line; nothing is written.
+TEST(GetVoucherByPKID, RefillsTheDocumentForDisplay) {
+  ApprovalScenario a;
+  auto checked = a.Checked("C1", {"10", "150"});
+  LineAt(*checked, 0)->CaliberKey1Name("Dept (kept)");
+  checked->OverFlag(1);
+  a.Hold(checked);
+  auto control = a.Approver("boss");
+
+  std::shared_ptr<clsVoucher> voucher = control->GetVoucherByPKID("C1", "NE");
+
+  ASSERT_NE(voucher, nullptr) << control->ShareString();
+  auto kept = LineAt(*voucher, 0);
+  auto over = LineAt(*voucher, 1);
+  EXPECT_EQ(kept->ItemName(), "Travel");
+  EXPECT_EQ(kept->CaliberKey1Name(), "Dept (kept)");
+  EXPECT_EQ(kept->CaliberName1(), "") << "named already: not looked up";
+  EXPECT_EQ(over->CaliberKey1Name(), "Department");
+  EXPECT_EQ(over->CaliberName1(), "Sales");
+  EXPECT_TRUE(over->IsOver());
+  EXPECT_EQ(over->BudgetValue(), 200);
+  EXPECT_EQ(over->UsedValue(), 50) << "the stored actual before the document";
+  for (const auto& line : {kept, over}) {
+    ASSERT_EQ(line->OverBudgetDetails()->Count(), 1);
+    EXPECT_TRUE(line->OverBudgetDetails()->Item(Variant(0))->UserCanSee());
+  }
+  const auto requests = a.Fixture().AuthorityService()->CallsOf("CheckRight");
+  ASSERT_GE(requests.size(), 2u);
+  const auto& last = requests.back();
+  EXPECT_EQ(last.args[0].ToString(), "boss");
+  EXPECT_EQ(last.args[1].ToString(),
+            "<root><key1>Item</key1><code1>6601</code1><key2>Department</key2><code2>01</code2>"
+            "<key3></key3><code3></code3><key4></key4><code4></code4></root>");
+  EXPECT_EQ(last.args[2].ToString(), "12");
+  EXPECT_EQ(a.February(), 50);
+}
+
+TEST(GetVoucherByPKID, AUserWhoMayNotSeeSeesNoLineFigures) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"10", "150"});
+  a.Fixture().AuthorityService()->Answer("CheckRight", 3, Variant("no query right"));
+  auto control = a.Approver("clerk");
+
+  std::shared_ptr<clsVoucher> voucher = control->GetVoucherByPKID("C1", "NE");
+
+  ASSERT_NE(voucher, nullptr) << control->ShareString();
+  for (int32_t p = 0; p < 2; ++p) {
+    auto details = LineAt(*voucher, p)->OverBudgetDetails();
+    ASSERT_EQ(details->Count(), 1);
+    EXPECT_FALSE(details->Item(Variant(0))->UserCanSee()) << "line " << p + 1;
+  }
+}
+
+TEST(GetVoucherByPKID, UnknownDocumentsAndSubsystemsGiveNoObject) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"150"});
+  auto control = a.Approver("boss");
+  struct Case {
+    std::string pkid;
+    std::string sysID;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"C9", "NE", kNotFound},
+      {"C1", "GL", kNotFound},
+      {"C1", "NE'", "the subsystem id \"NE'\" is not 2 to 4 letters or digits"},
+      {"C1", "NEXXX", "the subsystem id \"NEXXX\" is not 2 to 4 letters or digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pkid + " of " + c.sysID);
+    EXPECT_EQ(control->GetVoucherByPKID(c.pkid, c.sysID), nullptr);
+    EXPECT_EQ(control->ShareString(), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
