@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,14 +11,25 @@
 
 namespace corvane {
 
+class clsVoucher;
+class clsVoucherChild;
 class clsVouchers;
 
 // Default of a business subsystem's control plug-in ("W7" + subsystem id +
 // "Ctrl.clsCtrl"), for the demo and the command-line host. It answers from
 // the account database's table W7_OverVoucher: the documents of its subsystem
 // waiting for over-budget approval, each stored in the document XML form.
-// Late bound it answers "Init"(connection) and "GetOverVouchers"([key]); a
-// plug-in with more members can derive from it and pass the rest on.
+// Late bound it answers "Init"(connection), "GetOverVouchers"([key]),
+// "CheckUnhandledForms"(item or subject list), "CheckUnhandledByCtrlAccountForms"()
+// and "ClearOverVoucherFlag"(item or subject list); a plug-in with more
+// members can derive from it and pass the rest on.
+//
+// A document in an intermediate state is one waiting for approval (iOverFlag
+// 1); it concerns an item through its waiting lines (OverFlag 1) of that
+// item. The general ledger is told the item's subjects instead, as
+// "<List><Code>..</Code>..</List>": its lines belong to the item when their
+// subject code starts with a listed code; other subsystems compare the line's
+// item code with the item exactly.
 class SubsystemPlugin : public Object {
  public:
   explicit SubsystemPlugin(std::string sysID);
@@ -35,11 +47,27 @@ class SubsystemPlugin : public Object {
   // The same, holding only the document of `pkid` (empty when it does not wait).
   std::shared_ptr<clsVouchers> GetOverVouchers(const std::string& pkid);
 
+  // Whether a waiting document has a waiting line of the item (or subjects).
+  // Error 91 without a connection, 5 for a subject list that is not XML.
+  bool CheckUnhandledForms(const std::string& itemOrSubjects);
+  // Whether any document of the subsystem waits for approval.
+  bool CheckUnhandledByCtrlAccountForms();
+  // Sets the waiting lines of the item (or subjects) of every waiting
+  // document back to 0 (never over); a document left without a waiting line
+  // is no longer waiting either (0). Stored in place (cVoucherXml, iOverFlag);
+  // nothing else changes. An empty subject list clears nothing.
+  void ClearOverVoucherFlag(const std::string& itemOrSubjects);
+
   Variant Invoke(const std::string& name, std::vector<Variant>& args,
                  CallKind kind = CallKind::Method) override;
 
  private:
   std::shared_ptr<clsVouchers> Load(const std::string& condition);
+  // The waiting documents of the subsystem, in key order, each read from its
+  // XML with the row's key as its PKID.
+  std::vector<std::shared_ptr<clsVoucher>> WaitingDocuments();
+  // Whether a line belongs to the item or to one of the subjects.
+  std::function<bool(const clsVoucherChild&)> LineMatcher(const std::string& itemOrSubjects) const;
 
   std::string sysID_;
   std::shared_ptr<ado::Connection> connection_;
