@@ -431,10 +431,15 @@ TEST_F(ControlAdministrationTest, IsStartTellsTheContextsControlAccount) {
     EXPECT_EQ(control->IsStart(sysID), c.started) << c.sysID;
   }
 
+  f_.Budget("alter table BG_CtrlRuleObjectsDetail rename to Gone");
+  std::string ne = "NE";
+  EXPECT_EQ(test::ErrorNumberOf([&] { control->IsStart(ne); }), 1020)
+      << "the collection's error, raised again unchanged";
+  f_.Budget("alter table Gone rename to BG_CtrlRuleObjectsDetail");
+
   Account(kFirstDb, "delete from BG_BudgetAccount");
   auto unlinked = std::make_shared<clsControl>();
   ASSERT_TRUE(unlinked->Init(Variant(f_.AccountConnection())));
-  std::string ne = "NE";
   EXPECT_FALSE(unlinked->IsStart(ne)) << "no budget link";
 }
 
