@@ -405,6 +405,52 @@ class clsControl : public Object {
   // lacks.
   void ApplyAuditOpinions(const std::shared_ptr<clsVoucher>& objVoucher, const std::string& strXml);
 
+  // ---- Control administration and approval grid (approval/clsControl_admin.cpp,
+  // approval/clsControl_grid.cpp)
+  //
+  // The administration works on every control account through a connection
+  // of its own: the context's connection, connection string, control account
+  // id, controlled subsystems and budget database name stay as they were.
+
+  // True when no started subsystem of any control account holds a document
+  // of the item in an intermediate state (the general ledger is asked about
+  // the item's subjects). False with the subsystem's name and message 1002 in
+  // ShareString at the first that does; False with message 1053 and the
+  // error's text on any error.
+  bool CancelStartItem(const std::string& strItemCode);
+  // True when subsystem cSysID (compared exactly) of control account
+  // cAccountID holds no document in an intermediate state; also True, with a
+  // not-found text in ShareString, for an account that is not a control
+  // account. False with the subsystem's name and message 1002, or with the
+  // error's text, otherwise.
+  bool CancelStartCtrlObject(const std::string& cAccountID, const std::string& cSysID);
+  // Per control account, in one transaction of that account's own
+  // connection: its started subsystems' plug-ins clear the item's over-budget
+  // flags, and the item's rules of that account database are stopped
+  // (Bg_CtrlRule.bStarted = 0). True when every account is done. On an error
+  // that account is rolled back, later accounts are not touched, accounts
+  // already done stay committed, and the answer is False with message 1054
+  // and the error's text in ShareString.
+  bool ClearVoucherFlag(const std::string& strItemCode);
+  // Whether subsystem strSubId (any letter case) is controlled and started for
+  // the context's control account; False without a budget link. Errors reach
+  // the caller.
+  bool IsStart(std::string& strSubId);
+  // "<List><Code>..</Code>..</List>" of the distinct subjects mapped to the
+  // item in the control account, ascending, each code escaped; "" when none.
+  // Error 1052 on failure.
+  std::string GetItemSubjectListXml(const std::string& itemCode, const std::string& accountID);
+
+  // The approval-detail grid "超预算审批意见" of a document's stored over-budget
+  // audit information: one row per stored detail that is over, under control
+  // and on whose item and calibers the user holds the query right. "GL" gets
+  // the general-ledger layout (31 columns), any other subsystem id the common
+  // one (28 columns). A non-blank cRowId keeps only the details of the
+  // document line of that row id. "" when nothing is stored or on any error
+  // (traced; ShareString is left alone).
+  std::string GetVoucherAuditDetailByPKID(const std::string& sPKID, const std::string& sSysID,
+                                          const std::string& cRowId);
+
  private:
   friend class clsControlTest;
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/CodePrefix.h"
 #include "core/modGlobal.h"
 #include "core/modXml.h"
 #include "documents/clsVoucher.h"
@@ -19,6 +20,7 @@
 namespace corvane {
 namespace {
 
+constexpr int16_t kNeverOver = 0;
 constexpr int16_t kOverFlagWaiting = 1;
 
 // A stored document read from its row; the row's key is its PKID.
@@ -47,6 +49,25 @@ xml::XmlNode StoredLine(const xml::XmlNode& root, const std::string& rowId) {
     if (modXml::GetNodeText(line, Variant("RowID")).ToString() == rowId) return line;
   }
   return xml::XmlNode();
+}
+
+// The codes of a subject list; none for "".
+std::vector<std::string> SubjectCodes(const std::string& subjectList) {
+  std::vector<std::string> codes;
+  if (subjectList.empty()) return codes;
+  xml::XmlDocument list;
+  if (!list.LoadXml(subjectList)) {
+    RaisePlatform(errnum::kInvalidCall, "the subject list is no XML: " + list.ParseError());
+  }
+  for (const xml::XmlNode& code : list.SelectNodes("/List/Code")) codes.push_back(code.Text());
+  return codes;
+}
+
+std::vector<std::shared_ptr<clsVoucherChild>> Lines(clsVoucher& voucher) {
+  std::vector<std::shared_ptr<clsVoucherChild>> lines;
+  std::shared_ptr<clsVoucherChilds> childs = voucher.VoucherChilds();
+  for (int32_t i = 0; i < childs->Count(); ++i) lines.push_back(childs->Item(Variant(i)));
+  return lines;
 }
 
 }  // namespace
@@ -147,6 +168,63 @@ void SubsystemPlugin::Store(const Decision& decision) {
       SqlText::Quote(sysID_) + " and cPKID = " + SqlText::Quote(decision.pkid));
 }
 
+std::vector<std::shared_ptr<clsVoucher>> SubsystemPlugin::WaitingDocuments() {
+  std::shared_ptr<clsVouchers> waiting = GetOverVouchers();
+  std::vector<std::shared_ptr<clsVoucher>> documents;
+  for (int32_t i = 0; i < waiting->Count(); ++i) documents.push_back(waiting->Item(Variant(i)));
+  return documents;
+}
+
+std::function<bool(const clsVoucherChild&)> SubsystemPlugin::LineMatcher(
+    const std::string& itemOrSubjects) const {
+  if (text::UCase(sysID_) != "GL") {
+    return
+        [itemOrSubjects](const clsVoucherChild& line) { return line.itemCode() == itemOrSubjects; };
+  }
+  std::vector<std::string> codes = SubjectCodes(itemOrSubjects);
+  return [codes](const clsVoucherChild& line) {
+    for (const std::string& code : codes) {
+      if (StartsWithCode(line.Code(), code)) return true;
+    }
+    return false;
+  };
+}
+
+bool SubsystemPlugin::CheckUnhandledForms(const std::string& itemOrSubjects) {
+  auto belongs = LineMatcher(itemOrSubjects);
+  for (const auto& voucher : WaitingDocuments()) {
+    for (const auto& line : Lines(*voucher)) {
+      if (line->OverFlag() == kOverFlagWaiting && belongs(*line)) return true;
+    }
+  }
+  return false;
+}
+
+bool SubsystemPlugin::CheckUnhandledByCtrlAccountForms() { return !WaitingDocuments().empty(); }
+
+void SubsystemPlugin::ClearOverVoucherFlag(const std::string& itemOrSubjects) {
+  auto belongs = LineMatcher(itemOrSubjects);
+  for (const auto& voucher : WaitingDocuments()) {
+    bool cleared = false;
+    bool stillWaiting = false;
+    for (const auto& line : Lines(*voucher)) {
+      if (line->OverFlag() != kOverFlagWaiting) continue;
+      if (belongs(*line)) {
+        line->OverFlag(kNeverOver);
+        cleared = true;
+      } else {
+        stillWaiting = true;
+      }
+    }
+    if (!cleared) continue;
+    if (!stillWaiting) voucher->OverFlag(kNeverOver);
+    Connection()->Execute(
+        "update W7_OverVoucher set cVoucherXml = " + SqlText::Quote(voucher->GetXml()) +
+        ", iOverFlag = " + std::to_string(voucher->OverFlag()) + " where cSysID = " +
+        SqlText::Quote(sysID_) + " and cPKID = " + SqlText::Quote(voucher->PKID()));
+  }
+}
+
 Variant SubsystemPlugin::Invoke(const std::string& name, std::vector<Variant>& args,
                                 CallKind kind) {
   std::string member = text::LCase(name);
@@ -165,6 +243,18 @@ Variant SubsystemPlugin::Invoke(const std::string& name, std::vector<Variant>& a
     return Variant(SetOverVoucherFlag(args[0].ToObjectOf<clsVouchers>()));
   }
   if (kind == CallKind::PropertyGet && member == "sharestring") return Variant(ShareString());
+  if (kind == CallKind::Method && member == "checkunhandledforms") {
+    if (args.empty()) RaisePlatform(errnum::kInvalidCall, "CheckUnhandledForms takes an item");
+    return Variant(CheckUnhandledForms(args[0].ToString()));
+  }
+  if (kind == CallKind::Method && member == "checkunhandledbyctrlaccountforms") {
+    return Variant(CheckUnhandledByCtrlAccountForms());
+  }
+  if (kind == CallKind::Method && member == "clearovervoucherflag") {
+    if (args.empty()) RaisePlatform(errnum::kInvalidCall, "ClearOverVoucherFlag takes an item");
+    ClearOverVoucherFlag(args[0].ToString());
+    return Variant();
+  }
   return Object::Invoke(name, args, kind);
 }
 

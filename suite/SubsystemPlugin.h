@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace corvane {
 
 class clsVoucher;
+class clsVoucherChild;
 class clsVouchers;
 
 // Default of a business subsystem's control plug-in ("W7" + subsystem id +
@@ -20,9 +22,17 @@ class clsVouchers;
 // documents of its subsystem that are in over-budget approval in the account
 // database's table W7_OverVoucher, each in the document XML form with its
 // approval state and last approval step. Late bound it answers
-// "Init"(connection), "GetOverVouchers"([key]), "SetOverVoucherFlag"(set) and
-// the property "ShareString"; a plug-in with more members can derive from it
-// and pass the rest on.
+// "Init"(connection), "GetOverVouchers"([key]), "SetOverVoucherFlag"(set),
+// "CheckUnhandledForms"(item or subject list), "CheckUnhandledByCtrlAccountForms"(),
+// "ClearOverVoucherFlag"(item or subject list) and the property "ShareString";
+// a plug-in with more members can derive from it and pass the rest on.
+//
+// A document in an intermediate state is one waiting for approval (iOverFlag
+// 1); it concerns an item through its waiting lines (OverFlag 1) of that
+// item. The general ledger is told the item's subjects instead, as
+// "<List><Code>..</Code>..</List>": its lines belong to the item when their
+// subject code starts with a listed code; other subsystems compare the line's
+// item code with the item exactly.
 class SubsystemPlugin : public Object {
  public:
   explicit SubsystemPlugin(std::string sysID);
@@ -55,6 +65,17 @@ class SubsystemPlugin : public Object {
   // The reason of the last False answer.
   const std::string& ShareString() const { return shareString_; }
 
+  // Whether a waiting document has a waiting line of the item (or subjects).
+  // Error 91 without a connection, 5 for a subject list that is not XML.
+  bool CheckUnhandledForms(const std::string& itemOrSubjects);
+  // Whether any document of the subsystem waits for approval.
+  bool CheckUnhandledByCtrlAccountForms();
+  // Sets the waiting lines of the item (or subjects) of every waiting
+  // document back to 0 (never over); a document left without a waiting line
+  // is no longer waiting either (0). Stored in place (cVoucherXml, iOverFlag);
+  // nothing else changes. An empty subject list clears nothing.
+  void ClearOverVoucherFlag(const std::string& itemOrSubjects);
+
   Variant Invoke(const std::string& name, std::vector<Variant>& args,
                  CallKind kind = CallKind::Method) override;
 
@@ -76,6 +97,12 @@ class SubsystemPlugin : public Object {
   // the document or one of its lines is not held.
   std::shared_ptr<Decision> MergeFlags(clsVoucher& decided);
   void Store(const Decision& decision);
+
+  // The waiting documents of the subsystem, in key order, each read from its
+  // XML with the row's key as its PKID.
+  std::vector<std::shared_ptr<clsVoucher>> WaitingDocuments();
+  // Whether a line belongs to the item or to one of the subjects.
+  std::function<bool(const clsVoucherChild&)> LineMatcher(const std::string& itemOrSubjects) const;
 
   std::string sysID_;
   std::shared_ptr<ado::Connection> connection_;

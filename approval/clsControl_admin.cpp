@@ -1,0 +1,168 @@
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "approval/CtrlAccountSession.h"
+#include "check/XmlText.h"
+#include "core/IniFunction.h"
+#include "core/ResourceError.h"
+#include "core/clsControl.h"
+#include "core/clsCtrlObject.h"
+#include "core/clsCtrlObjects.h"
+#include "core/modGlobal.h"
+#include "platform/Dictionary.h"
+#include "platform/SqlText.h"
+#include "platform/Text.h"
+#include "platform/ado/Recordset.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int16_t kMsgUnhandledForms = 1002;
+constexpr int16_t kMsgSubjectList = 1052;
+constexpr int16_t kMsgCancelStartItem = 1053;
+constexpr int16_t kMsgClearVoucherFlag = 1054;
+constexpr const char* kCancelCtrlObjectFailed = "取消控制对象时验证是否存在中间状态单据时出错:";
+constexpr const char* kNoCtrlAccount = "没有找到指定的控制账套";
+constexpr const char* kGeneralLedger = "GL";
+
+// The plug-in's answer to a question; Null counts as False.
+bool Ask(Object& plugin, const std::string& member, std::vector<Variant>& args) {
+  return modGlobal::NullToBool(plugin.Invoke(member, args));
+}
+
+bool HasUnhandledForms(Object& plugin, const std::string& itemOrSubjects) {
+  // The plug-in takes its argument by reference: a copy keeps the caller's.
+  std::vector<Variant> args{Variant(itemOrSubjects)};
+  return Ask(plugin, "CheckUnhandledForms", args);
+}
+
+std::string UnhandledFormsText(const clsCtrlObject& subsystem) {
+  return subsystem.SysName() + modGlobal::GetResString(kMsgUnhandledForms);
+}
+
+}  // namespace
+
+std::string clsControl::GetItemSubjectListXml(const std::string& itemCode,
+                                              const std::string& accountID) {
+  try {
+    ado::Recordset rst;
+    rst.Open("select distinct cSubjectCode from " + mBudgetDataBaseName +
+                 "..BG_SubjectContradistinguish_Master where cItemCode='" +
+                 SqlText::Escape(itemCode) + "' and cAccountID='" + SqlText::Escape(accountID) +
+                 "' order by cSubjectCode",
+             GetCnn());
+    if (rst.Eof()) {
+      rst.Close();
+      return "";
+    }
+    std::string list = "<List>";
+    modGlobal::ForEachRecord(rst, [&](ado::Recordset& row) {
+      list += XmlText::Element("Code", modGlobal::TextColumn(row, "cSubjectCode"));
+    });
+    return list + "</List>";
+  } catch (...) {
+    ResourceError::Raise(kMsgSubjectList, ResourceError::Current());
+  }
+}
+
+bool clsControl::CancelStartItem(const std::string& strItemCode) {
+  try {
+    IniFunction::WriteLog("CancelStartItem", "strItemCode", strItemCode);
+    std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
+    for (int32_t i = 0; i < accounts->Count(); ++i) {
+      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
+                                 mBudgetDataBaseName);
+      for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
+        const std::string sysID = text::UCase(subsystem->SysID());
+        ObjectPtr plugin = account.Plugin(sysID);
+        bool unhandled = false;
+        if (sysID == kGeneralLedger) {
+          std::string subjects = GetItemSubjectListXml(strItemCode, account.AccountID());
+          if (!subjects.empty()) unhandled = HasUnhandledForms(*plugin, subjects);
+        } else {
+          unhandled = HasUnhandledForms(*plugin, strItemCode);
+        }
+        if (unhandled) {
+          mShareString = UnhandledFormsText(*subsystem);
+          return false;
+        }
+      }
+    }
+    return true;
+  } catch (...) {
+    mShareString = modGlobal::GetResString(kMsgCancelStartItem) + ":" + ResourceError::Caught();
+    return false;
+  }
+}
+
+bool clsControl::CancelStartCtrlObject(const std::string& cAccountID, const std::string& cSysID) {
+  try {
+    IniFunction::WriteLog("CancelStartCtrlObject", "cAccountID", cAccountID);
+    IniFunction::WriteLog("CancelStartCtrlObject", "cSysID", cSysID);
+    std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
+    if (!accounts->Exists(cAccountID)) {
+      mShareString = std::string(kCancelCtrlObjectFailed) + kNoCtrlAccount;
+      return true;
+    }
+    CtrlAccountSession account(cAccountID, text::Trim(accounts->Item(cAccountID).ToString()),
+                               mBudgetDataBaseName);
+    for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
+      if (subsystem->SysID() != cSysID) continue;
+      ObjectPtr plugin = account.Plugin(cSysID);
+      std::vector<Variant> none;
+      if (Ask(*plugin, "CheckUnhandledByCtrlAccountForms", none)) {
+        mShareString = UnhandledFormsText(*subsystem);
+        return false;
+      }
+    }
+    return true;
+  } catch (...) {
+    mShareString = kCancelCtrlObjectFailed + ResourceError::Caught();
+    return false;
+  }
+}
+
+bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
+  try {
+    std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
+    for (int32_t i = 0; i < accounts->Count(); ++i) {
+      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
+                                 mBudgetDataBaseName);
+      modGlobal::RunInTransaction(*account.Connection(), [&] {
+        for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
+          const std::string sysID = text::UCase(subsystem->SysID());
+          ObjectPtr plugin = account.Plugin(sysID);
+          // The general ledger is told the item's subjects, also when there are none.
+          std::vector<Variant> args{Variant(
+              sysID == kGeneralLedger ? GetItemSubjectListXml(strItemCode, account.AccountID())
+                                      : strItemCode)};
+          plugin->Invoke("ClearOverVoucherFlag", args);
+        }
+        account.Connection()->Execute("update Bg_CtrlRule set bStarted=0 where citemcode='" +
+                                      SqlText::Escape(strItemCode) + "'");
+      });
+    }
+    return true;
+  } catch (...) {
+    mShareString = modGlobal::GetResString(kMsgClearVoucherFlag) + ":" + ResourceError::Caught();
+    return false;
+  }
+}
+
+bool clsControl::IsStart(std::string& strSubId) {
+  if (GetBudgetConnString().empty()) return false;
+  try {
+    auto ctrlObjects = std::make_shared<clsCtrlObjects>();
+    ctrlObjects->Init(GetCnn(), mCtrlAccountID, mBudgetDataBaseName);
+    if (!ctrlObjects->IsExists(strSubId)) return false;
+    return ctrlObjects->Item(Variant(strSubId))->IsStart();
+  } catch (...) {
+    IniFunction::WriteLog("clsControl", "IsStart", ResourceError::Caught());
+    throw;
+  }
+}
+
+}  // namespace corvane
