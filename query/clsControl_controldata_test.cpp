@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/IniFunction.h"
 #include "core/clsControl.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
@@ -182,6 +185,20 @@ TEST_F(ControlDataTest, FailingRequestRowIsSkippedAlone) {
   // A date outside every period fails the monthly rows only.
   auto late = AnswerRows(control_->GetControlData(Request(good, "NE", "2027-01-01")));
   EXPECT_TRUE(late.empty());
+}
+
+TEST_F(ControlDataTest, FailingRowLeavesItsErrorInTheTrace) {
+  const std::string folder = f_.Server().Folder();
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  IniFile::WriteString(folder + "/" + IniFunction::kSwitchFileName, "Config", "WriteLog", "True");
+  f_.AddRule({.itemCode = "6601"});
+
+  control_->GetControlData(Request(Row("6601", {})));
+
+  unsetenv("CORVANE_CONFIG_DIR");
+  EXPECT_EQ(
+      IniFile::GetString(folder + "/" + IniFunction::kLogFileName, "GetControlData", "err", ""),
+      "没有找到项目编码：6601,指标组编码：001的控制规则的控制参数");
 }
 
 TEST_F(ControlDataTest, FirstRecordOfAGroupDecidesForIt) {

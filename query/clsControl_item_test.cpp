@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/IniFunction.h"
 #include "core/clsControl.h"
 #include "core/clsRule.h"
 #include "core/clsRules.h"
@@ -11,6 +13,7 @@
 #include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDataPeriodValues.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Variant.h"
 #include "tests/CheckFixture.h"
 #include "tests/TestErrors.h"
@@ -116,14 +119,23 @@ TEST_F(BgItemTest, OnlyTheItemsOwnStartedRuleIsHandedOut) {
 TEST_F(BgItemTest, FailuresReachTheCaller) {
   AddTravelRule();
   auto control = f_.NewControl();
+  const std::string folder = f_.Server().Folder();
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  IniFile::WriteString(folder + "/" + IniFunction::kSwitchFileName, "Config", "WriteLog", "True");
   for (const std::string& condition :
        {std::string("<Condition><CustomerSort/><Customer/><InventorySort/><Inventory/>"
                     "<RSSort/></Condition>"),
         std::string("<Condition>")}) {
-    EXPECT_EQ(test::ErrorNumberOf([&] { control->GetBgItem("6601", "", "", "", "", condition); }),
+    EXPECT_EQ(test::ErrorNumberOf([&] { control->GetBgItem("6601", "", "", "", "I7", condition); }),
               errnum::kObjectNotSet)
         << condition;
   }
+  unsetenv("CORVANE_CONFIG_DIR");
+  const std::string log = folder + "/" + IniFunction::kLogFileName;
+  EXPECT_EQ(IniFile::GetString(log, "BudgetItemRule", "err", ""),
+            "Object variable or With block variable not set: the archive condition is no XML "
+            "document");
+  EXPECT_EQ(IniFile::GetString(log, "BudgetItemRule", "item", ""), "I7");
 
   // A database error while the mappings load: raised by GetBgItem, "" from the conversions.
   f_.Budget("drop table BG_CtrlContradistinguish_Master");
