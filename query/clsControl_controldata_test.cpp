@@ -12,6 +12,7 @@
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
+#include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
 #include "tests/TestErrors.h"
 
@@ -280,6 +281,19 @@ TEST_F(ControlDataTest, GeneralLedgerRowsNameTheirSubject) {
   // A subject that maps to no item ends the whole answer empty, rows made before included.
   EXPECT_EQ(control_->GetControlData(Request(byItemCode + Row("9999", {"Department", "01"}), "GL")),
             "");
+}
+
+TEST_F(ControlDataTest, EmptyUserAndMissingBudgetLinkGiveNoRows) {
+  AddTravelRule();
+  AddTravelFamily();
+  const std::string request = Request(Row("6601", {"BDept", "D01"}));
+  // The suite's authority service refuses a context without user.
+  RegisterSuiteDefaults();
+  EXPECT_TRUE(AnswerRows(control_->GetControlData(request)).empty());
+
+  f_.Account("delete from BG_BudgetAccount");
+  EXPECT_EQ(f_.NewControl()->GetControlData(request),
+            "<ControlData><Date>2026-03-15</Date><ControlObject>NE</ControlObject></ControlData>");
 }
 
 TEST_F(ControlDataTest, RequestWithoutRowsAndUnreadableRequests) {

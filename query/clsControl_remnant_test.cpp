@@ -7,6 +7,7 @@
 #include "core/clsControl.h"
 #include "platform/Error.h"
 #include "platform/Variant.h"
+#include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
 #include "tests/TestErrors.h"
 
@@ -220,6 +221,36 @@ TEST_F(RemnantBudgetTest, EachShownGroupIsAskedWithItsOwnRecord) {
   EXPECT_EQ(Ask(request), kNoQueryRight);
 }
 
+TEST_F(RemnantBudgetTest, SuiteServicesShowFiguresOnlyToAUserWithTheRight) {
+  RegisterSuiteDefaults();
+  AddTravelRule();
+  AddTravelFamily();
+  f_.System("insert into KA_User (cUser_Id) values ('ann')");
+  const std::string request = Request("6601", "2026-03-15", {"BDept", "D01"});
+
+  EXPECT_EQ(Ask(request), kNoQueryRight);
+  control_->UserID("ann");
+  EXPECT_EQ(Ask(request), kNoQueryRight);
+  f_.Budget(
+      "insert into BG_AuthorityRight (cUserID, cRightCode, cItemCode, cCaliberKey, cCaliberCode) "
+      "values ('ann', '12', '66', 'BDept', 'D0')");
+  EXPECT_EQ(Ask(request), kTravelMarch);
+}
+
+TEST_F(RemnantBudgetTest, WithoutBudgetLinkTheQuestionFails) {
+  AddTravelRule();
+  AddTravelFamily();
+  f_.Account("delete from BG_BudgetAccount");
+  auto control = f_.NewControl();
+  const Error error = test::ErrorOf([&] {
+    control->GetRemnantBudgetValue(Request("6601", "2026-03-15", {"BDept", "D01"}), "NE");
+  });
+  // The budget tables are looked for in the account database.
+  EXPECT_NE(error.number(), errnum::kBusiness);
+  EXPECT_NE(error.description().find("BG_CtrlRulesMaster"), std::string::npos)
+      << error.description();
+}
+
 TEST_F(RemnantBudgetTest, ControlSignDecidesTheRemnant) {
   struct Case {
     std::string sign;
@@ -286,6 +317,10 @@ TEST_F(RemnantBudgetTest, BusinessErrorsAnswerWithTheirTextOthersAreRaised) {
               control->GetRemnantBudgetValue(Request("6601", "2027-01-15", {"BDept", "D01"}), "NE");
             }),
             1003);
+  EXPECT_EQ(test::ErrorNumberOf([&] {
+              control->GetRemnantBudgetValue(Request("6601", "2026-13-45", {"BDept", "D01"}), "NE");
+            }),
+            1004);
 }
 
 TEST_F(RemnantBudgetTest, CodesWithQuotesAndWildcardsChangeNoStatement) {
