@@ -166,6 +166,36 @@ void ShowRecord(const xml::XmlNode& row, clsFactData& record,
   }
 }
 
+// The rows of one rule for a request row: one per admitted caliber group that
+// the user may see, each asked with the group's own record.
+void AddRuleRows(clsControl& control, AnswerRows& rows, const std::shared_ptr<clsRule>& rule,
+                 const std::shared_ptr<clsFactDatas>& records, const xml::XmlNode& requestRow,
+                 const std::string& date, const std::string& userId) {
+  const int16_t periodIndex =
+      BudgetQuery::PeriodIndex(control, records->Item(Variant(0))->PeriodType(), date);
+  const int16_t targetGroupType = BudgetQuery::RuleType(control, *rule);
+  const std::string ctrlSign = BudgetQuery::FirstCtrlSign(rule);
+  for (const BudgetQuery::CaliberGroup& group :
+       BudgetQuery::AdmittedGroups(control, rule, *records)) {
+    control.RecalcBalanceFactDatas(group.record, records);
+    const std::string authString = BudgetQuery::RecordAuthString(*group.record);
+    IniFunction::WriteLog(kSection, "AuthString",
+                          "userid:" + userId + "\r\n" + "AuthString:" + authString);
+    if (!control.CheckRight(userId, authString, clsControl::kAuthorityRightQuery).empty()) {
+      continue;
+    }
+    xml::XmlNode row;
+    for (int32_t r = 0; r < records->Count(); ++r) {
+      std::shared_ptr<clsFactData> record = records->Item(Variant(r));
+      if (BudgetQuery::GroupKey(*record) != group.key) continue;
+      std::shared_ptr<clsFactDataPeriodValue> value =
+          FactDataLookup::PeriodValue(*record, periodIndex);
+      if (row.IsNull()) row = rows.Make(*record, requestRow);
+      ShowRecord(row, *record, value, targetGroupType, ctrlSign);
+    }
+  }
+}
+
 }  // namespace
 
 std::string clsControl::GetControlData(const std::string& strXml) {
@@ -201,27 +231,7 @@ std::string clsControl::GetControlData(const std::string& strXml) {
         std::shared_ptr<clsFactDatas> records =
             BudgetQuery::RuleRecords(*this, line, rule, generalLedger);
         if (!records || records->Count() == 0) continue;
-        const int16_t periodIndex =
-            BudgetQuery::PeriodIndex(*this, records->Item(Variant(0))->PeriodType(), date);
-        const int16_t targetGroupType = BudgetQuery::RuleType(*this, *rule);
-        const std::string ctrlSign = BudgetQuery::FirstCtrlSign(rule);
-        for (const BudgetQuery::CaliberGroup& group :
-             BudgetQuery::AdmittedGroups(*this, rule, *records)) {
-          RecalcBalanceFactDatas(group.record, records);
-          const std::string authString = BudgetQuery::RecordAuthString(*group.record);
-          IniFunction::WriteLog(kSection, "AuthString",
-                                "userid:" + mUserID + "\r\n" + "AuthString:" + authString);
-          if (!CheckRight(mUserID, authString, kAuthorityRightQuery).empty()) continue;
-          xml::XmlNode row;
-          for (int32_t r = 0; r < records->Count(); ++r) {
-            std::shared_ptr<clsFactData> record = records->Item(Variant(r));
-            if (BudgetQuery::GroupKey(*record) != group.key) continue;
-            std::shared_ptr<clsFactDataPeriodValue> value =
-                FactDataLookup::PeriodValue(*record, periodIndex);
-            if (row.IsNull()) row = rows.Make(*record, requestRow);
-            ShowRecord(row, *record, value, targetGroupType, ctrlSign);
-          }
-        }
+        AddRuleRows(*this, rows, rule, records, requestRow, date, mUserID);
       }
     } catch (...) {
       IniFunction::WriteLog(kSection, "err", ResourceError::Caught());

@@ -169,6 +169,34 @@ bool MaySeeGroups(clsControl& control, const std::vector<BudgetQuery::CaliberGro
   return true;
 }
 
+// One rule's block: the heading and, per admitted group, its caliber and
+// period line and its amount lines; empty when no group is admitted. The last
+// caliber line (the heading without groups) and amount lines go to the trace.
+struct RuleBlock {
+  std::vector<BudgetQuery::CaliberGroup> groups;
+  std::string text;
+  std::string caliberLine;
+  std::string amountLines;
+};
+
+RuleBlock MakeRuleBlock(clsControl& control, const std::shared_ptr<clsRule>& rule,
+                        const std::shared_ptr<clsFactDatas>& records, const std::string& date) {
+  const int16_t periodType = records->Item(Variant(0))->PeriodType();
+  const int16_t periodIndex = BudgetQuery::PeriodIndex(control, periodType, date);
+  const std::string heading = Heading(control, *rule);
+  RuleBlock block;
+  block.groups = BudgetQuery::AdmittedGroups(control, rule, *records);
+  block.caliberLine = heading;
+  if (!block.groups.empty()) block.text = heading;
+  const std::string ctrlSign = BudgetQuery::FirstCtrlSign(rule);
+  for (const BudgetQuery::CaliberGroup& group : block.groups) {
+    block.caliberLine = CaliberLine(control, *group.record) + PeriodLine(periodType, periodIndex);
+    block.amountLines = AmountLines(control, records, group.key, periodIndex, ctrlSign);
+    block.text += block.caliberLine + block.amountLines;
+  }
+  return block;
+}
+
 }  // namespace
 
 std::string clsControl::GetRemnantBudgetValue(const std::string& strXml,
@@ -193,26 +221,11 @@ std::string clsControl::GetRemnantBudgetValue(const std::string& strXml,
       std::shared_ptr<clsFactDatas> records =
           BudgetQuery::RuleRecords(*this, line, rule, generalLedger);
       if (!records || records->Count() == 0) continue;
-      const int16_t periodType = records->Item(Variant(0))->PeriodType();
-      const int16_t periodIndex = BudgetQuery::PeriodIndex(*this, periodType, date);
-      const std::string heading = Heading(*this, *rule);
-      const std::vector<BudgetQuery::CaliberGroup> groups =
-          BudgetQuery::AdmittedGroups(*this, rule, *records);
-
-      std::string block = groups.empty() ? "" : heading;
-      std::string caliberLine = heading;
-      std::string amountLines;
-      const std::string ctrlSign = BudgetQuery::FirstCtrlSign(rule);
-      for (const BudgetQuery::CaliberGroup& group : groups) {
-        caliberLine = CaliberLine(*this, *group.record) + PeriodLine(periodType, periodIndex);
-        amountLines = AmountLines(*this, records, group.key, periodIndex, ctrlSign);
-        block += caliberLine + amountLines;
-      }
-
-      if (MaySeeGroups(*this, groups, mUserID, sSysID)) {
-        result += block;
-        IniFunction::WriteLog(kSection, "strItem", caliberLine);
-        IniFunction::WriteLog(kSection, "strMsg", amountLines);
+      const RuleBlock block = MakeRuleBlock(*this, rule, records, date);
+      if (MaySeeGroups(*this, block.groups, mUserID, sSysID)) {
+        result += block.text;
+        IniFunction::WriteLog(kSection, "strItem", block.caliberLine);
+        IniFunction::WriteLog(kSection, "strMsg", block.amountLines);
         IniFunction::WriteLog(kSection, "returnString1", result);
       } else {
         result = Msg(kMsgNoQueryRight);
