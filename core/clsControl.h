@@ -451,6 +451,51 @@ class clsControl : public Object {
   std::string GetVoucherAuditDetailByPKID(const std::string& sPKID, const std::string& sSysID,
                                           const std::string& cRowId);
 
+  // ---- Budget queries: item rule, available budget, control data
+  // (query/clsControl_item.cpp, query/clsControl_remnant.cpp,
+  // query/clsControl_controldata.cpp)
+
+  // The started rule of exactly `strItemCode` (the last one held when it has
+  // several), with the names of its caliber keys and the budget caliber codes
+  // (and their names) that the given control codes map to: the condition's
+  // Customer, RSSort, Inventory and Warehouse, then the department (mapped as
+  // "Department", else "EntityUnit"), the person, and `sItemCode` as a code of
+  // the control key `sItemClassCode`; a later one overwrites an earlier one.
+  // The rule is the one held in the refilled rule collection. No object when
+  // the item has no started rule of its own. Errors (a condition that is not
+  // XML or lacks an element, a database error) reach the caller, traced.
+  std::shared_ptr<clsRule> GetBgItem(const std::string& strItemCode,
+                                     const std::string& sDepartmentCode = "",
+                                     const std::string& sPersonCode = "",
+                                     const std::string& sItemClassCode = "",
+                                     const std::string& sItemCode = "",
+                                     const std::string& sCondition = "");
+  // The fact-data record of the probe's item, target code and calibers,
+  // loaded with its budget; no object when there is none. Sets the probe's
+  // PKID to "BG". No object on an error, with its description in ShareString.
+  std::shared_ptr<clsFactData> GetFactDataObject(const std::shared_ptr<clsFactData>& objFactData);
+  // The budget caliber key a control archive key maps to (compared exactly);
+  // "" without a mapping or on an error (traced).
+  std::string ConvertToBudgetArchiveKey(const std::string& sArchiveKey);
+  // The budget caliber code a control code of the key maps to; "" without a
+  // mapping or on an error (traced).
+  std::string ConvertToBudgetArchiveCode(const std::string& sArchiveKey,
+                                         const std::string& sArchiveCode);
+
+  // The available budget of an item (for "GL" in any letter case: of a
+  // subject) with up to three caliber pairs on a date, as text: per rule a
+  // heading and per admitted caliber group its calibers, the period and the
+  // remnants of its period, cumulative and closing records. "没有预算" when
+  // there is nothing to show; message 1111 in place of everything gathered so
+  // far when the user may not see a group of a rule. A business error (9999)
+  // comes back as its text; other errors reach the caller.
+  std::string GetRemnantBudgetValue(const std::string& strXml, const std::string& sSysID);
+  // The budget, actual and remnant per request row, rule and admitted caliber
+  // group that the user may see, as the ControlData document. An error inside
+  // a request row skips the rest of that row (traced). "" when a general-ledger
+  // row's subject maps to no item. A request that cannot be read fails.
+  std::string GetControlData(const std::string& strXml);
+
  private:
   friend class clsControlTest;
 

@@ -359,6 +359,25 @@ std::string NewTemporaryFolder() {
   return pattern;
 }
 
+// What a claim screen asks after the checks: the available budget and the control data of
+// travel (item 6601) for the sales department on a February date.
+void PrintBudgetQueries(corvane::clsControl& control) {
+  const std::string calibers =
+      "<CaliberKey1>Department</CaliberKey1><CaliberCode1>01</CaliberCode1>"
+      "<CaliberKey2/><CaliberCode2/><CaliberKey3/><CaliberCode3/>";
+  std::string remnant = control.GetRemnantBudgetValue(
+      "<Request><Code>6601</Code><Date>2026-02-10</Date>" + calibers + "</Request>", "NE");
+  remnant.erase(std::remove(remnant.begin(), remnant.end(), '\r'), remnant.end());
+  std::printf("\navailable budget of item 6601, department 01, on 2026-02-10:\n%s\n",
+              remnant.c_str());
+  const std::string controlData = control.GetControlData(
+      "<Request><Date>2026-02-10</Date><ControlObject>NE</ControlObject><Row>"
+      "<ItemCode>6601</ItemCode>" +
+      calibers + "<BudgetValue/><FactValue/><RemnantValue/></Row></Request>");
+  std::printf("\ncontrol data of item 6601, department 01, on 2026-02-10:\n%s\n",
+              controlData.c_str());
+}
+
 int Demo(int argc, char** argv) {
   Arguments args = Parse(argc, argv, {"--dir"}, {});
   if (args.help) return std::fputs(kDemoHelp, stdout), 0;
@@ -413,6 +432,7 @@ int Demo(int argc, char** argv) {
       held.push_back(voucher);
     }
   }
+  PrintBudgetQueries(*control);
   std::printf("\nover-budget result XML:\n");
   for (const std::string& path : written) std::printf("  %s\n", path.c_str());
   if (held.size() >= 2) RunApprovals(server, account, budget, held);

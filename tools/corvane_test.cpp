@@ -82,6 +82,18 @@ TEST_F(HostTest, DemoApprovesRejectsAndTakesBack) {
   }
 }
 
+TEST_F(HostTest, DemoPrintsTheAvailableBudgetAndControlDataAfterTheChecks) {
+  HostRun run = RunHost("demo --dir " + folder_.string());
+  ASSERT_EQ(run.status, 0) << run.output;
+  // February's travel budget of the sales department after the travel claim of 80.
+  const size_t remnant = run.output.find("当期可用预算：70.\n");
+  EXPECT_NE(remnant, std::string::npos) << run.output;
+  EXPECT_GT(remnant, run.output.find("06-training-ledger.xml")) << run.output;
+  EXPECT_NE(run.output.find("<FactValue>130.</FactValue><RemnantValue>70.</RemnantValue>"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(HostTest, CheckPrintsTheResultOfAUsersDocument) {
   ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
   const std::string document =
