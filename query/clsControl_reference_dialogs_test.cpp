@@ -202,6 +202,30 @@ TEST_F(ReferenceDialogTest, TheSuiteDefaultClientDeclines) {
   EXPECT_TRUE(client_->Calls().empty());
 }
 
+TEST_F(ReferenceDialogTest, BuildersTraceTheirTexts) {
+  control_->GetItemRefSql(true, "");
+  EXPECT_EQ(Log().find("GetItemRefSql="), std::string::npos) << Log();
+  control_->GetItemRefSql(true, "x");
+  EXPECT_NE(Log().find("GetItemRefSql=select distinct"), std::string::npos) << Log();
+  // The department-filtered text is traced even when the plain one is answered.
+  EXPECT_EQ(control_->GetItemRefSqlByDepartment(true, "", false, "D01").find("D01"),
+            std::string::npos);
+  const std::string log = Log();
+  const size_t traced = log.find("GetItemRefSqlByDepartment=select distinct a.cItemCode");
+  ASSERT_NE(traced, std::string::npos) << log;
+  EXPECT_NE(log.find("b.cCtrlArchiveCode = 'D01'", traced), std::string::npos) << log;
+
+  control_->GetArchiveRefSql(Variant("0101"), "Customer", false, "");
+  control_->GetArchiveRefSql(Variant("0101"), "Customer", true, "C1");
+  control_->GetArchiveRefSql(Variant("0101"), "Customer", false, "C1");
+  const size_t section = Log().find("[GetArchiveRefSql]");
+  ASSERT_NE(section, std::string::npos);
+  for (const char* key :
+       {"value1=select distinct r1.cCode", "value2=select r1.cCode", "value3=select r1.cCode"}) {
+    EXPECT_NE(Log().find(key, section), std::string::npos) << key;
+  }
+}
+
 TEST_F(ReferenceDialogTest, CheckRefContentFindsTheTypedCode) {
   struct Case {
     const char* key;
