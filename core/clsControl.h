@@ -13,6 +13,7 @@ namespace corvane {
 
 class clsArchiveTypes;
 class clsAuditInfoPass;
+class clsBGAuth;
 class clsBGItems;
 class clsCaliberKeyConts;
 class clsCtrlObjects;
@@ -495,6 +496,85 @@ class clsControl : public Object {
   // a request row skips the rest of that row (traced). "" when a general-ledger
   // row's subject maps to no item. A request that cannot be read fails.
   std::string GetControlData(const std::string& strXml);
+
+  // ---- Budget queries: references, authority, money type
+  // (query/clsControl_reference.cpp, query/clsControl_auth.cpp,
+  // query/clsControl_money.cpp)
+
+  // Prog id of the suite's reference-dialog client.
+  static constexpr const char* kReferenceClientProgId = "ZKReferC.ZKReferClient";
+
+  // The SQL texts of the reference lists (编码, 名称), run by the caller on
+  // the account connection. An empty query text lists everything; else
+  // `isExact` picks equality or containment of code or name. `sCondition` is
+  // accepted and never read. GetItemRefSql: the controlled items (those with
+  // a started rule not enabled for "GL"). GetItemRefSqlByDepartment: with
+  // `isFilter`, only those on the budget forms of the department's organ.
+  // GetItemTreeRefSql: the items above the controlled ones. These three
+  // answer "" after an error (traced).
+  std::string GetItemRefSql(bool isExact, const std::string& sQuery,
+                            const std::string& sCondition = "");
+  std::string GetItemRefSqlByDepartment(bool isExact, const std::string& sQuery, bool isFilter,
+                                        const std::string& sDepCode,
+                                        const std::string& sCondition = "");
+  std::string GetItemTreeRefSql();
+  // By archive key (letter case ignored): "ORGAN" the organs of the item's
+  // fact records, "ITEM" GetItemRefSql, any other key the item's caliber
+  // codes of that key with their archive names. Errors reach the caller (an
+  // item code that is no text).
+  std::string GetArchiveRefSql(const Variant& sItemCode, const std::string& sArchiveKey,
+                               bool isExact, const std::string& sQuery,
+                               const std::string& sCondition = "");
+
+  // Shows the reference dialog of the archive key's list (as
+  // GetArchiveRefSql) through the reference-dialog client and answers the
+  // chosen row as "<root><code>..</code><name>..</name></root>", or "" when
+  // the client declines or nothing is chosen. Error 9999 (message 1116)
+  // without a budget link; every other error reaches the caller.
+  std::string ShowRefControl(const ObjectPtr& g_oLogin, const Variant& sItemCode,
+                             const std::string& sArchiveKey, const std::string& sQuery,
+                             const std::string& sCondition = "", bool isExact = false);
+  // The same over the item tree (GetItemTreeRefSql).
+  std::string ShowItemTreeRefControl(const ObjectPtr& g_oLogin);
+  // Whether `sQuery` is a code or name of the archive key's list (no query:
+  // whether the list has a row): "<root><Result>true|false</Result>
+  // <ArchiveKey/><ArchiveCode/><ArchiveCodeName/></root>" with the first row
+  // found, or the typed text and no name. Errors reach the caller.
+  std::string CheckRefContent(const Variant& sItemCode, const std::string& sArchiveKey,
+                              const std::string& sQuery, const std::string& sCondition = "");
+
+  // Binds the user after the authority service accepted it (and announces it
+  // to the budget service). True when bound or when the account has no
+  // budget link (no user then); False with the reason in ShareString. The
+  // user is emptied first, so a refusal leaves none.
+  bool InitUser(const std::string& strUserID);
+  // Writes into the carrier whether the user may input (right "13") and
+  // query (right "12") budget data of its item (for SysID "GL": of the item
+  // its subject maps to) and calibers: a right holds unless the authority
+  // service refuses it for a started rule; without started rules both hold.
+  // A refused input right puts message 1113 ("GL") or 1114 with "！" into
+  // `errorMsg`. Returns the carrier; errors reach the caller.
+  std::shared_ptr<clsBGAuth> GetBudgetAuth(std::shared_ptr<clsBGAuth>& objBGAuth,
+                                           std::string& errorMsg);
+  std::shared_ptr<clsBGAuth> GetBudgetAuth(std::shared_ptr<clsBGAuth>& objBGAuth);
+
+  // "0" no money control, "1" local-currency money, "2" foreign-currency
+  // money, by the type of the item's rules enabled for the subsystem (the
+  // last money or foreign-currency rule decides). For "GL" (any letter case)
+  // `sItemCode` is a subject: "2" when its item has a foreign currency, else
+  // "1". Errors reach the caller.
+  std::string GetMoneyType(const std::string& sItemCode, const std::string& sSysID);
+  // Always "".
+  std::string GetCtrlReportData(const std::string& sConsitionXml);
+  // The item's own foreign currency, else the budget account's base
+  // currency ("" when none); "" for an unknown item. Error 9999 when no rule
+  // of the item controls money or foreign currency.
+  Variant GetItemForeignCurrency(const Variant& cItemCode);
+  // The foreign currency of the item a control (subject) code maps to; "".
+  Variant GetCtrlForeignCurrencyByCode(const std::string& cCode);
+  // The budget item a control code maps to ("" for none), asked of the
+  // subject mapping once per code and context and kept, never refreshed.
+  std::string GetCachedItemCodeByCode(const std::string& cCode);
 
  private:
   friend class clsControlTest;

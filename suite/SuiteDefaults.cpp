@@ -10,6 +10,7 @@
 #include "suite/BudgetService.h"
 #include "suite/GLPlugin.h"
 #include "suite/MessageCenter.h"
+#include "suite/ReferenceClient.h"
 #include "suite/ResourceServiceFactory.h"
 #include "suite/SubsystemPlugin.h"
 
@@ -46,6 +47,8 @@ void RegisterSuiteDefaults() {
                       [sysID] { return std::make_shared<SubsystemPlugin>(sysID); });
   }
   registry.Register(clsControl::kGLCtrlProgId, [] { return std::make_shared<GLPlugin>(); });
+  registry.Register(clsControl::kReferenceClientProgId,
+                    [] { return std::make_shared<ReferenceClient>(); });
 }
 
 }  // namespace corvane

@@ -640,6 +640,26 @@ TEST_F(TranslatedBatchTest, QueriesReturnWhatTheServerWould) {
   }
 }
 
+// A class-qualified code is cut after its first apostrophe up to the next one;
+// an apostrophe put at its end first makes the cut work for a code that has
+// no closing one, where the server refuses the negative length otherwise.
+TEST_F(TranslatedBatchTest, ClassQualifiedCodesAreCutAtTheirApostrophes) {
+  server_.Exec(server_.BudgetDatabase(),
+               "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1) "
+               "VALUES ('03','01200001','Dept','Y''0102')");
+  auto cut = [](const std::string& secondSearchIn) {
+    return "select b.cCode, c.cItemName from (select cCaliberCode1 as 'cCode' from "
+           "ZKDATA_900_2026..BG_CtrlFactDatas where charindex('''',cCaliberCode1,1) > 0) b, "
+           "ZKDATA_900_2026..BG_ArchiveData c where c.cKey = 'Dept' and "
+           "(substring(b.cCode,(charindex('''',b.cCode,1)+1),(charindex(''''," +
+           secondSearchIn +
+           ",(charindex('''',b.cCode,1)+1)) - (charindex('''',b.cCode,1)+1)))) = c.cItemCode "
+           "order by b.cCode";
+  };
+  EXPECT_EQ(Run(cut("b.cCode+''''")), "X'0102'|财务部;Y'0102|财务部");
+  EXPECT_THROW(Run(cut("b.cCode")), Error);
+}
+
 // The opening-value batch inserts the row the first time (with the old
 // value) and updates it afterwards.
 TEST_F(TranslatedBatchTest, UpdateOrInsertBatchWritesOneRow) {
