@@ -359,10 +359,8 @@ TEST(DoOverAudit, RemarkReachesThePluginDoubled) {
 // ShareString but the answer stays True.
 TEST(DoOverAudit, ANoticeFailureAfterTheCommitKeepsTheApproval) {
   ApprovalScenario a;
-  a.Fixture().Budget(
-      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bGroup, bPortal, cAuditInfo) values "
-      "('6601', 'clerk', null, 1, 'Travel claim decided')");
   a.Waiting("C1", {"150"});
+  a.Fixture().Budget("drop table BG_CtrlInfoPass");
   auto control = a.Approver("boss");
 
   EXPECT_TRUE(control->DoOverAudit("C1", kAgreed, "NE"));

@@ -449,9 +449,10 @@ TEST_F(ApprovalGridTest, AnyFailureGivesTheEmptyTextAndATrace) {
        "Type mismatch"},
       {"a ledger type that is no number", Stored({{Detail({{"TargetGroupType", "x"}})}}), "GL",
        "Type mismatch"},
-      // A character reference the parser lets through but the rows cannot carry.
+      // Refused where the stored text is read, before any row is built.
       {"a character XML cannot carry",
-       text::Replace(Stored({{Detail({{"Note", "NOTE"}})}}), "NOTE", "&#1;"), "NE", "Note"},
+       text::Replace(Stored({{Detail({{"Note", "NOTE"}})}}), "NOTE", "&#1;"), "NE",
+       "a character XML cannot carry"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
