@@ -7,9 +7,11 @@
 #include "core/clsControl.h"
 #include "core/clsParameter.h"
 #include "core/clsParameters.h"
+#include "core/clsRule.h"
 #include "core/modGlobal.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDatas.h"
+#include "platform/Error.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
@@ -62,6 +64,16 @@ Variant clsControl::GetTargetGroupType(const std::string& TargetGroup) {
   if (rst.RecordCount() != 0) type = modGlobal::NullToStr(rst.Value("iType"));
   rst.Close();
   return type;
+}
+
+int16_t clsControl::GetRuleTargetGroupType(const clsRule& rule) {
+  const Variant type = GetTargetGroupType(rule.TargetGroupCode());
+  if (!type.IsNumber()) {
+    RaisePlatform(errnum::kTypeMismatch, "the target group " + rule.TargetGroupCode() +
+                                             " of the rule of item " + rule.itemCode() +
+                                             " has no type");
+  }
+  return type.ToInteger();
 }
 
 std::string clsControl::GetTargetGroupName(const std::string& TargetGroup) {

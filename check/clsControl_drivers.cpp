@@ -108,19 +108,6 @@ void RequireSignOperator(const clsRuleRelation& relation) {
                                "\"; only \"+\", \"-\" or none is allowed");
 }
 
-// The target-group type of a rule's group (1 money, 2 quantity, 3 foreign
-// currency). A group without a row or without a type is a fault of the
-// budget data that must block the document, not pass it unchecked.
-int16_t RuleType(clsControl& control, const clsRule& rule) {
-  const Variant type = control.GetTargetGroupType(rule.TargetGroupCode());
-  if (!type.IsNumber()) {
-    RaisePlatform(errnum::kTypeMismatch, "the target group " + rule.TargetGroupCode() +
-                                             " of the rule of item " + rule.itemCode() +
-                                             " has no type");
-  }
-  return type.ToInteger();
-}
-
 // A general-ledger line takes its item and sign from the subject mapping of
 // the started rules with the longest subject code leading its code; a later
 // mapping of that same subject code moves it to a deeper item of the first.
@@ -156,7 +143,8 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
   auto lineDatas = std::make_shared<clsFactDatas>();
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
-    if (!Covers(*rule, *line) || !TypeFitsLine(RuleType(control, *rule), *line)) continue;
+    if (!Covers(*rule, *line) || !TypeFitsLine(control.GetRuleTargetGroupType(*rule), *line))
+      continue;
     std::shared_ptr<clsFactDatas> selected =
         generalLedger ? control.GetVoucherChildFactDatas(line, rule)
                       : control.GetCaliberFactDatas(
@@ -208,7 +196,7 @@ DeepestItems AdmitByCaliberGroups(clsControl& control, clsRules& rules, clsVouch
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
     if (!Covers(*rule, line) || !rule->Started()) continue;
-    const int16_t type = RuleType(control, *rule);
+    const int16_t type = control.GetRuleTargetGroupType(*rule);
     std::shared_ptr<clsParameters> parameters = rule->Parameters();
     for (int32_t p = 0; p < parameters->Count(); ++p) {
       std::shared_ptr<clsParameter> parameter = parameters->Item(Variant(p));
@@ -246,7 +234,7 @@ void AssignRecords(clsControl& control, clsRules& rules, clsVoucherChild& line,
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
     if (!Covers(*rule, line)) continue;
-    const int16_t type = RuleType(control, *rule);
+    const int16_t type = control.GetRuleTargetGroupType(*rule);
     std::shared_ptr<clsParameters> parameters = rule->Parameters();
     for (int32_t p = 0; p < parameters->Count(); ++p) {
       ForMatchingRecords(control, *rule, *parameters->Item(Variant(p)), c, lineDatas,
@@ -321,7 +309,7 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
         std::shared_ptr<clsRuleRelation> relation = LastFittingRelation(*rule, *line);
         if (!relation && rule->itemCode() != line->itemCode()) relation = chosen;
         if (!relation) continue;
-        const int16_t type = RuleType(*this, *rule);
+        const int16_t type = GetRuleTargetGroupType(*rule);
         const bool fits = (IsMoneyType(type) && line->IsCtrlMoney() &&
                            Variant(line->FactValue()).ToDouble() != 0) ||
                           (type == kQuantityGroup && line->IsCtrlQuantity());
@@ -360,7 +348,7 @@ bool clsControl::CheckVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher
       for (int32_t r = 0; r < rules->Count(); ++r) {
         std::shared_ptr<clsRule> rule = RuleAt(*rules, r);
         if (!rule || !Covers(*rule, *line)) continue;
-        if (!TypeFitsLine(RuleType(*this, *rule), *line)) continue;
+        if (!TypeFitsLine(GetRuleTargetGroupType(*rule), *line)) continue;
         CheckOverValue(nullptr, line, rule, period, bUseOld, mHasCtrlLine, objVoucher->FactDatas());
       }
     }

@@ -256,6 +256,10 @@ class clsControl : public Object {
   // The type number of a target group; "" when it is null, an empty object
   // value when the group does not exist.
   Variant GetTargetGroupType(const std::string& TargetGroup);
+  // The type of a rule's target group (1 money, 2 quantity, 3 foreign
+  // currency). Error 13 when the group has no row or no type: a fault of the
+  // budget data that must stop the caller, never read as a type.
+  int16_t GetRuleTargetGroupType(const clsRule& rule);
   // "(code)" followed by the group's localized name.
   std::string GetTargetGroupName(const std::string& TargetGroup);
 

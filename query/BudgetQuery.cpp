@@ -87,16 +87,6 @@ int16_t PeriodIndex(clsControl& control, int16_t periodType, const std::string& 
   return period;
 }
 
-int16_t RuleType(clsControl& control, const clsRule& rule) {
-  const Variant type = control.GetTargetGroupType(rule.TargetGroupCode());
-  if (!type.IsNumber()) {
-    RaisePlatform(errnum::kTypeMismatch, "the target group " + rule.TargetGroupCode() +
-                                             " of the rule of item " + rule.itemCode() +
-                                             " has no type");
-  }
-  return type.ToInteger();
-}
-
 std::string FirstCtrlSign(const std::shared_ptr<clsRule>& rule) {
   std::shared_ptr<clsParameter> first = rule->Parameters()->Item(Variant(0));
   return first ? first->CtrlSign() : "";

@@ -65,10 +65,6 @@ std::vector<CaliberGroup> AdmittedGroups(clsControl& control, const std::shared_
 // as it is), 1 for a yearly one without reading the date.
 int16_t PeriodIndex(clsControl& control, int16_t periodType, const std::string& date);
 
-// The target-group type of the rule's group as a number; error 13 naming the
-// group when it has none.
-int16_t RuleType(clsControl& control, const clsRule& rule);
-
 // The control sign of the rule's first parameter ("" without one).
 std::string FirstCtrlSign(const std::shared_ptr<clsRule>& rule);
 

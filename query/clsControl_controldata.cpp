@@ -173,7 +173,7 @@ void AddRuleRows(clsControl& control, AnswerRows& rows, const std::shared_ptr<cl
                  const std::string& date, const std::string& userId) {
   const int16_t periodIndex =
       BudgetQuery::PeriodIndex(control, records->Item(Variant(0))->PeriodType(), date);
-  const int16_t targetGroupType = BudgetQuery::RuleType(control, *rule);
+  const int16_t targetGroupType = control.GetRuleTargetGroupType(*rule);
   const std::string ctrlSign = BudgetQuery::FirstCtrlSign(rule);
   for (const BudgetQuery::CaliberGroup& group :
        BudgetQuery::AdmittedGroups(control, rule, *records)) {

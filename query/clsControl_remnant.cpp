@@ -88,7 +88,7 @@ std::shared_ptr<clsVoucherChild> ReadRequest(const xml::XmlDocument& request, bo
 
 std::string Heading(clsControl& control, const clsRule& rule) {
   std::string heading = kCrLf + Msg(kMsgItem) + rule.itemCode() + ")" + rule.ItemName();
-  const int16_t type = BudgetQuery::RuleType(control, rule);
+  const int16_t type = control.GetRuleTargetGroupType(rule);
   const int16_t group = type == 1   ? kMsgMoneyGroup
                         : type == 2 ? kMsgQuantityGroup
                         : type == 3 ? kMsgForeignGroup
