@@ -160,6 +160,18 @@ TEST(RecordsetTest, SavedXmlReadsBackWithEveryValueAndNoValueForMissingOnes) {
   EXPECT_TRUE(rows[2].node().attribute("ItemName").empty());
 }
 
+// A value no XML parser could read back is refused, never dropped or written.
+TEST(RecordsetTest, SaveXmlRefusesAValueXmlCannotCarry) {
+  for (const std::string& value : {std::string("a\x01"
+                                               "b"),
+                                   std::string("a\xFF"
+                                               "b")}) {
+    auto recordset = GridRecordset({"ItemName"});
+    recordset->AddNew({"ItemName"}, {Variant(value)});
+    EXPECT_EQ(test::ErrorOf([&] { recordset->SaveXml(); }).number(), 5);
+  }
+}
+
 TEST(RecordsetTest, SaveXmlOfARecordsetWithoutRowsHasTheSchemaAndAnEmptyDataSection) {
   auto recordset = GridRecordset({"RowSequence"});
   const std::string xml = recordset->SaveXml();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/XmlEscape.h"
 #include "platform/ado/AdoConstants.h"
 
 namespace corvane::ado {
@@ -11,7 +12,10 @@ namespace {
 
 constexpr int32_t kDefaultAttributes = adFldUpdatable | adFldIsNullable | adFldMayBeNull;
 
-void AppendEscaped(std::string& out, const std::string& text) {
+// A value XML cannot carry raises error 5 rather than being dropped or written
+// into a text no parser reads.
+void AppendEscaped(std::string& out, const std::string& text, const std::string& what) {
+  xml::RequireWritable(text, what);
   for (char c : text) {
     switch (c) {
       case '&':
@@ -40,8 +44,7 @@ void AppendEscaped(std::string& out, const std::string& text) {
         out += "&#x9;";
         break;
       default:
-        // Other control characters cannot appear in XML 1.0 at all.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        out += c;
         break;
     }
   }
@@ -51,7 +54,7 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
   out += ' ';
   out += name;
   out += "=\"";
-  AppendEscaped(out, value);
+  AppendEscaped(out, value, std::string("the attribute ") + name);
   out += '"';
 }
 
@@ -159,7 +162,7 @@ void AppendRows(std::string& out, const Fields& fields, const std::vector<Varian
       out += ' ';
       out += AttributeName(field);
       out += "=\"";
-      AppendEscaped(out, ValueText(field, value));
+      AppendEscaped(out, ValueText(field, value), "the value of " + field.Name());
       out += '"';
     }
     out += "/>";
