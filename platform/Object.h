@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ class Object : public std::enable_shared_from_this<Object> {
   // supports no member and raises error 438.
   virtual Variant Invoke(const std::string& name, std::vector<Variant>& args,
                          CallKind kind = CallKind::Method);
+
+  // The id of a member for InvokeById, resolved once so that later calls skip
+  // the name. The default gives every distinct name (without regard to case)
+  // one process-wide id, so every class that answers Invoke can be called by
+  // id. Raises 438 for an empty name.
+  virtual int32_t GetIdOfName(const std::string& name);
+  // Calls the member of `id` as Invoke would call it by name. The default
+  // calls Invoke with the name of the id; error 438 for an id never given.
+  virtual Variant InvokeById(int32_t id, std::vector<Variant>& args,
+                             CallKind kind = CallKind::Method);
 };
 
 using ObjectPtr = std::shared_ptr<Object>;
