@@ -122,7 +122,10 @@ void RequireNumericAmounts(const XmlNode& childs) {
     for (const char* name :
          {"BudgetValue", "UsedValue", "FactValue", "OverValue", "FactQuantity"}) {
       const std::string text = ReadFlagText(node, name);
-      if (text.empty() || IsNumeric(Variant(text))) continue;
+      // Digit grouping is refused too: "1,234" may be meant as 1.234.
+      if (text.empty() || (text.find(',') == std::string::npos && IsNumeric(Variant(text)))) {
+        continue;
+      }
       RaiseUnreadable("the amount " + std::string(name) + " of the line \"" +
                       ReadText(node, "RowID") + "\" is not a number: \"" + text + "\"");
     }
