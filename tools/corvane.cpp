@@ -69,8 +69,8 @@ const char kCheckHelp[] =
     "Checks each document (document XML, see docs/data.md) against account database NAME of\n"
     "the server folder FOLDER and prints its over-budget result XML, one line per document.\n"
     "\n"
-    "A check WRITES to the databases unless --no-update is given: when the verdict lets the\n"
-    "document be saved, its amounts are posted into the stored actuals (BG_CtrlFactDatas of\n"
+    "A check WRITES to the databases unless --no-update is given: when the verdict is passed\n"
+    "or warning, the document's amounts are posted into the stored actuals (BG_CtrlFactDatas of\n"
     "the budget database), so checking the same document twice posts it twice; for lines\n"
     "over budget it stores audit information. --no-update checks without posting or storing.\n"
     "Either way a verdict \"needs approval\" sends its approval requests to the message\n"
@@ -85,12 +85,12 @@ const char kCheckHelp[] =
     "           no budget; error when the check could not decide) and the message.\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
-    "could not decide because of an error in the data or the set-up (a missing subsystem,\n"
-    "rule or period, an account without budget link...: the message says which); 1 when a\n"
+    "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
+    "period, an account without budget link...: the message says which); 1 when a\n"
     "file holds no readable document (not well-formed XML, with line and column; an amount\n"
     "that is no number; lines sharing a RowID): it is not checked; 2 for bad arguments or a\n"
-    "file that cannot be opened. With several documents the first of 1, 3 that occurs wins\n"
-    "in that order.\n";
+    "file that cannot be opened. With several documents: 1 when one could not be read, else\n"
+    "3 when one could not be decided, else 0.\n";
 
 const char kInitHelp[] =
     "usage: corvane init --server FOLDER --account NNN --year YYYY\n"
