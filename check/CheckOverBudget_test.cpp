@@ -148,6 +148,7 @@ TEST(CheckOverBudgetEndToEnd, OneDocumentPerVerdict) {
 
     EXPECT_EQ(voucher->ControlResult(), c.result);
     EXPECT_EQ(voucher->ControlResultInfo(), c.info);
+    EXPECT_FALSE(voucher->CheckFailed()) << "every verdict here is decided";
     EXPECT_EQ(b.Stored(2, 2), c.storedFebruary);
     EXPECT_EQ(b.Stored(4, 2), 1100 + c.storedFebruary) << "the closing balance follows";
     EXPECT_EQ(b.Stored(3, 2), 100 + c.storedFebruary) << "so does the running total";
@@ -558,6 +559,8 @@ TEST(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
     EXPECT_NE(voucher->ControlResultInfo().find(c.infoPart), std::string::npos)
         << voucher->ControlResultInfo();
     EXPECT_EQ(b.Stored(2, 2), c.storedFebruary);
+    // Only an error turned into "blocked" is a check that could not decide.
+    EXPECT_EQ(voucher->CheckFailed(), c.result == 0 && !c.infoPart.empty());
   }
 }
 

@@ -319,6 +319,7 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
   if (!objVoucher) return objVoucher;
   clsVoucher& voucher = *objVoucher;
   const IniFunction::LogSwitchHold logSwitch;
+  voucher.checkFailed_ = false;
   try {
     if (IniFunction::IsLogOn()) {
       IniFunction::WriteLog("XML", "Value" + voucher.VoucherDate(), voucher.GetXml());
@@ -372,7 +373,10 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     notice->SendNotices(requests);
   } catch (...) {
     const Error error = ResourceError::Current();
-    if (voucher.ControlResult() != kResultNoBudget) voucher.ControlResult(kResultBlocked);
+    if (voucher.ControlResult() != kResultNoBudget) {
+      voucher.ControlResult(kResultBlocked);
+      voucher.checkFailed_ = true;
+    }
     voucher.ControlResultInfo(error.description());
     IniFunction::WriteLog(kSection, "err.message", voucher.ControlResultInfo());
     mFactDatas = nullptr;

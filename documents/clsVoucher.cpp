@@ -113,6 +113,25 @@ void RequireDistinctLineKeys(const XmlNode& childs, const clsVoucherChilds& held
   }
 }
 
+// A line's amounts, empty (or absent: 0) or a number as a whole: reading "12,50"
+// or "abc" by its leading number would post another amount than the document
+// names.
+void RequireNumericAmounts(const XmlNode& childs) {
+  for (const XmlNode& node : childs.ChildNodes()) {
+    if (!node.IsElement()) continue;
+    for (const char* name :
+         {"BudgetValue", "UsedValue", "FactValue", "OverValue", "FactQuantity"}) {
+      const std::string text = ReadFlagText(node, name);
+      // Digit grouping is refused too: "1,234" may be meant as 1.234.
+      if (text.empty() || (text.find(',') == std::string::npos && IsNumeric(Variant(text)))) {
+        continue;
+      }
+      RaiseUnreadable("the amount " + std::string(name) + " of the line \"" +
+                      ReadText(node, "RowID") + "\" is not a number: \"" + text + "\"");
+    }
+  }
+}
+
 void AppendLine(const std::shared_ptr<XmlDocument>& doc, XmlNode& parent,
                 const clsVoucherChild& line) {
   XmlNode child = doc->CreateElement("VoucherChild");
@@ -228,12 +247,16 @@ void clsVoucher::VoucherChilds(const std::shared_ptr<clsVoucherChilds>& value) {
 
 bool clsVoucher::LoadXml(const std::string& strXml) {
   // Refused before anything is read: a text that is no XML (characters XML
-  // cannot carry included) and lines that share a key.
+  // cannot carry included), lines that share a key and amounts that are no
+  // numbers.
   auto doc = std::make_shared<XmlDocument>();
   if (!doc->LoadXml(strXml)) RaiseUnreadable("the text is no XML document: " + doc->ParseError());
   XmlNode root = doc->DocumentElement();
   XmlNode childs = root.SelectSingleNode("VoucherChilds");
-  if (!childs.IsNull()) RequireDistinctLineKeys(childs, *VoucherChilds());
+  if (!childs.IsNull()) {
+    RequireDistinctLineKeys(childs, *VoucherChilds());
+    RequireNumericAmounts(childs);
+  }
   PKID(ReadText(root, "PKID"));
   ControlObject(ReadText(root, "ControlObject"));
   VoucherType(ReadText(root, "VoucherType"));

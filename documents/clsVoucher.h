@@ -101,7 +101,16 @@ class clsVoucher : public Object {
   bool IsModifyRate() const { return isModifyRate_; }
   void IsModifyRate(bool value) { isModifyRate_ = value; }
 
+  // True when the last check of this document could not decide: an error in
+  // the data or the set-up ended it and was turned into the verdict blocked,
+  // with the error's text in ControlResultInfo. A line without budget is a
+  // verdict (no budget), not such a failure. Only the check sets it; it is no
+  // field of the document XML.
+  bool CheckFailed() const { return checkFailed_; }
+
  private:
+  friend class clsControl;
+
   std::string pkid_;
   std::string controlObject_;
   std::string timeStamp_;
@@ -123,6 +132,7 @@ class clsVoucher : public Object {
   std::shared_ptr<clsFactDatas> factDatas_;
   std::shared_ptr<clsRules> rules_;
   bool isModifyRate_ = false;
+  bool checkFailed_ = false;
 };
 
 }  // namespace corvane

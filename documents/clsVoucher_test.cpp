@@ -379,20 +379,15 @@ TEST(VoucherXmlTest, IntegersReadTheLeadingNumberRoundedHalfToEven) {
   }
 }
 
-TEST(VoucherXmlTest, NumbersReadTheLeadingNumberWithAPoint) {
+TEST(VoucherXmlTest, AmountsReadAsNumbersWithAPoint) {
   struct Case {
     const char* text;
     double number;
     const char* numberText;  // as FactValue and FactQuantity read back
   };
   const Case cases[] = {
-      {"1,234.5", 1, "1"},
-      {"12.5abc", 12.5, "12.5"},
-      {"abc", 0, "0"},
-      {"", 0, "0"},
-      {"-.5", -0.5, "-0.5"},
-      {"1 000", 1000, "1000"},
-      {"0.1234567890123456", 0.123456789012346, "0.123456789012346"},
+      {"", 0, "0"},          {"  12.5\n", 12.5, "12.5"},
+      {"-.5", -0.5, "-0.5"}, {"0.1234567890123456", 0.123456789012346, "0.123456789012346"},
       {"2E3", 2000, "2000"},
   };
   for (const Case& c : cases) {
@@ -410,6 +405,29 @@ TEST(VoucherXmlTest, NumbersReadTheLeadingNumberWithAPoint) {
     EXPECT_EQ(line->OverValue(), c.number) << text;
     EXPECT_EQ(line->FactValue(), c.numberText) << text;
     EXPECT_EQ(line->FactQuantity(), c.numberText) << text;
+  }
+}
+
+// An amount that is no number as a whole is never read as its leading number:
+// the document is refused with the element and line named, and nothing is read.
+TEST(VoucherXmlBadInputTest, AmountsThatAreNoNumbersAreRefusedWithTheElementNamed) {
+  const char* texts[] = {"abc", "12.5abc", "1,234.5", "1 000"};
+  for (const char* name : {"BudgetValue", "UsedValue", "FactValue", "OverValue", "FactQuantity"}) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(name) + " " + text);
+      const std::string inner =
+          "<RowID>r1</RowID><" + std::string(name) + ">" + text + "</" + name + ">";
+      clsVoucher voucher;
+      Error error =
+          test::ErrorOf([&] { voucher.LoadXml(DocumentXml("<PKID>new</PKID>", LineXml(inner))); });
+      EXPECT_EQ(error.number(), 1010);
+      EXPECT_NE(error.description().find("the amount " + std::string(name) +
+                                         " of the line \"r1\" is not a number: \"" + text + "\""),
+                std::string::npos)
+          << error.description();
+      EXPECT_EQ(voucher.PKID(), "") << "nothing is read";
+      EXPECT_EQ(voucher.VoucherChilds()->Count(), 0);
+    }
   }
 }
 

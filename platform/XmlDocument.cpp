@@ -86,12 +86,30 @@ std::string UnwritableInput(const std::string& text) {
   return "";
 }
 
+// Where byte `offset` of `text` lies, as a reader of the file finds it: "line
+// L, column C", both from 1, columns counted in characters.
+std::string Position(const std::string& text, size_t offset) {
+  size_t line = 1;
+  size_t column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 // Parses `text` into `tree`: what makes it no XML document, or "".
 std::string ParseProblem(pugi::xml_document& tree, const std::string& text) {
   pugi::xml_parse_result result = tree.load_buffer(
       text.data(), text.size(), pugi::parse_full | pugi::parse_fragment, pugi::encoding_utf8);
   if (!result) {
-    return std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    return std::string(result.description()) + " at " +
+           Position(text, static_cast<size_t>(result.offset));
   }
   return TopLevelProblem(tree);
 }

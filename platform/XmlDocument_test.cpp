@@ -82,6 +82,25 @@ TEST(XmlDocumentTest, RefusesWhatIsNotOneWellFormedDocument) {
   }
 }
 
+// A reader of the file finds the fault by line and column (in characters).
+TEST(XmlDocumentTest, ParseErrorSaysWhereByLineAndColumn) {
+  struct Case {
+    std::string text;
+    std::string where;
+  };
+  const std::vector<Case> cases = {
+      {"<a><b>x</a>", "at line 1, column 10"},
+      {"<a>\n  <b>1</b>\n  <c>2</d>\n</a>", "at line 3, column 9"},
+      {"<a>\n\xC3\xA9\xC3\xA9<b x=1/></a>", "at line 2, column 8"},
+  };
+  for (const Case& c : cases) {
+    XmlDocument document;
+    EXPECT_FALSE(document.LoadXml(c.text)) << c.text;
+    EXPECT_NE(document.ParseError().find(c.where), std::string::npos)
+        << c.text << ": " << document.ParseError();
+  }
+}
+
 TEST(XmlDocumentTest, RefusesCharactersXmlCannotCarryRawOrReferenced) {
   struct Case {
     std::string text;

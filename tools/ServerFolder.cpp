@@ -105,22 +105,38 @@ std::string ServerFolder::ConnectionString(const std::string& database) const {
          database + ";Data Source=" + folder_ + ";";
 }
 
-std::string ServerFolder::ServerString(const std::string& database) const {
-  return "server=" + folder_ + ";database=" + database + ";password=;";
+std::string ServerFolder::LocalConnectionString(const std::string& database) {
+  return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=;Initial Catalog=" +
+         database + ";Data Source=" + kLocalServer + ";";
+}
+
+std::string ServerFolder::ServerString(const std::string& database) {
+  return std::string("server=") + kLocalServer + ";database=" + database + ";password=;";
 }
 
 void ServerFolder::Create(const std::string& account, const std::string& year) const {
   const std::string accountDb = AccountDatabase(account, year);
   const std::string budgetDb = BudgetDatabase(account, year);
-  for (const std::string& database : {accountDb, budgetDb, SystemDatabase()}) {
+  for (const std::string& database : {accountDb, budgetDb}) {
     if (Holds(database)) throw std::runtime_error(DatabasePath(database) + " exists already");
+  }
+  if (HoldsPeriods(account, year)) {
+    throw std::runtime_error(DatabasePath(SystemDatabase()) + " holds the periods of account " +
+                             account + " in " + year + " already");
   }
   fs::create_directories(folder_);
   CreateDatabase(accountDb, ReadScript("account.sql"));
   CreateDatabase(budgetDb, ReadScript("budget.sql") + ReadScript("procedures_budget.sql"));
-  CreateDatabase(SystemDatabase(), ReadScript("system.sql"));
+  if (!Holds(SystemDatabase())) CreateDatabase(SystemDatabase(), ReadScript("system.sql"));
   LinkBudget(account, year);
   AddPeriods(account, year);
+}
+
+bool ServerFolder::HoldsPeriods(const std::string& account, const std::string& year) const {
+  if (!Holds(SystemDatabase())) return false;
+  return !RunBound(DatabasePath(SystemDatabase()),
+                   "SELECT 1 FROM KA_period WHERE cAcc_Id = ? AND iYear = ?", {account, year})
+              .empty();
 }
 
 void ServerFolder::RunScript(const std::string& database, const std::string& script) const {
@@ -141,8 +157,11 @@ std::vector<std::vector<std::string>> ServerFolder::Query(
 
 void ServerFolder::WriteSettings() const {
   const std::string path = folder_ + "/Corvane_Config.INI";
+  if (fs::exists(path)) return;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "[MessageCenter]\r\nOutbox=" << ConnectionString(SystemDatabase()) << "\r\n";
+  out << "[DataSources]\r\n"
+      << kLocalServer << "=sqlite:.\r\n"
+      << "[MessageCenter]\r\nOutbox=" << LocalConnectionString(SystemDatabase()) << "\r\n";
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -1,7 +1,8 @@
 // The corvane command-line host: a stand-in for a suite caller of the component.
 //
 //   corvane demo [--dir FOLDER]
-//   corvane check --server FOLDER --database NAME [--user ID] [--no-update] FILE.xml
+//   corvane check --server FOLDER --database NAME [--user ID] [--no-update] [--summary]
+//                 FILE.xml...
 //   corvane init --server FOLDER --account NNN --year YYYY
 //   corvane --version
 
@@ -26,7 +27,6 @@
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "platform/Variant.h"
-#include "resources/MessageCatalogue.h"
 #include "tools/ServerFolder.h"
 
 namespace {
@@ -35,7 +35,10 @@ namespace fs = std::filesystem;
 using corvane::tools::ServerFolder;
 
 constexpr const char* kVersion = "0.1.0";
+constexpr int kDecided = 0;
+constexpr int kUnreadable = 1;
 constexpr int kBadArguments = 2;
+constexpr int kUndecided = 3;
 constexpr const char* kDemoAccount = "001";
 constexpr const char* kDemoYear = "2026";
 constexpr const char* kDemoUser = "demo";
@@ -45,7 +48,8 @@ constexpr int16_t kNeedsApproval = 1;
 
 const char kUsage[] =
     "usage: corvane demo [--dir FOLDER]\n"
-    "       corvane check --server FOLDER --database NAME [--user ID] [--no-update] FILE.xml\n"
+    "       corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
+    "                     [--summary] FILE.xml...\n"
     "       corvane init --server FOLDER --account NNN --year YYYY\n"
     "       corvane --version | --help | COMMAND --help\n";
 
@@ -60,19 +64,43 @@ const char kDemoHelp[] =
     "temporary folder is used.\n";
 
 const char kCheckHelp[] =
-    "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update] FILE.xml\n"
-    "Checks the document of FILE.xml (document XML) against account database NAME of the\n"
-    "server folder FOLDER and prints the over-budget result XML. --user binds the user whose\n"
-    "rights decide whether amounts are shown; --no-update writes nothing back.\n"
-    "Exit status: 0 when the check ran, whatever its verdict; 1 when FILE.xml holds no\n"
-    "readable document (then nothing is checked) or the account could not be set up; 2 for\n"
-    "bad arguments or a file that cannot be read.\n";
+    "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
+    "                     [--summary] FILE.xml...\n"
+    "Checks each document (document XML, see docs/data.md) against account database NAME of\n"
+    "the server folder FOLDER and prints its over-budget result XML, one line per document.\n"
+    "\n"
+    "A check WRITES to the databases unless --no-update is given: when the verdict is passed\n"
+    "or warning, the document's amounts are posted into the stored actuals (BG_CtrlFactDatas of\n"
+    "the budget database), so checking the same document twice posts it twice; for lines\n"
+    "over budget it stores audit information. --no-update checks without posting or storing.\n"
+    "Either way a verdict \"needs approval\" sends its approval requests to the message\n"
+    "centre (the outbox MC_Outbox of ZKSystem, as Corvane_Config.INI of FOLDER says).\n"
+    "\n"
+    "--user ID  the checking user: the authority service decides by this user's rights\n"
+    "           whether the message of a line over budget shows the budget figures, and the\n"
+    "           approval requests name this user. Without it the user is empty: figures\n"
+    "           are not shown.\n"
+    "--summary  prints one line per document instead of the XML, fields separated by a tab:\n"
+    "           the verdict number, its word (passed, blocked, needs approval, warning,\n"
+    "           no budget; error when the check could not decide) and the message.\n"
+    "\n"
+    "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
+    "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
+    "period, an account without budget link...: the message says which); 1 when a\n"
+    "file holds no readable document (not well-formed XML, with line and column; an amount\n"
+    "that is no number; lines sharing a RowID): it is not checked; 2 for bad arguments or a\n"
+    "file that cannot be opened. With several documents: 1 when one could not be read, else\n"
+    "3 when one could not be decided, else 0.\n";
 
 const char kInitHelp[] =
     "usage: corvane init --server FOLDER --account NNN --year YYYY\n"
     "Lays out empty databases in FOLDER: the account database ZKDATA_NNN_YYYY, its budget\n"
-    "database ZKBUDGET_NNN_YYYY (linked) and ZKSystem with the periods of the year, plus\n"
-    "Corvane_Config.INI. Refuses a folder that already holds one of them.\n";
+    "database ZKBUDGET_NNN_YYYY (linked) and the periods of the year in ZKSystem, plus\n"
+    "Corvane_Config.INI. A folder that holds other accounts or years gains this one (ZKSystem\n"
+    "and Corvane_Config.INI are kept); one that holds this account year already is refused.\n"
+    "The links name the server \"local\", which Corvane_Config.INI maps to FOLDER itself, so\n"
+    "the folder can be copied or moved and then reaches only its own databases. What to put\n"
+    "into the databases before a check: docs/data.md.\n";
 
 // A command's options: "--name value" pairs, flags, and the remaining words.
 struct Arguments {
@@ -204,6 +232,11 @@ void WriteFile(const std::string& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// Thrown for a file that holds no readable document; main exits with status 1.
+struct Unreadable {
+  std::string message;
+};
+
 // A document read from a file in the document XML form. A file that holds
 // no readable document (no XML, lines sharing a key) is not checked at all.
 std::shared_ptr<corvane::clsVoucher> LoadDocument(const std::string& path) {
@@ -212,7 +245,7 @@ std::shared_ptr<corvane::clsVoucher> LoadDocument(const std::string& path) {
   try {
     voucher->LoadXml(xml);
   } catch (const std::exception& error) {
-    throw std::runtime_error(path + ": unreadable document: " + error.what());
+    throw Unreadable{path + ": unreadable document: " + error.what()};
   }
   return voucher;
 }
@@ -440,28 +473,72 @@ int Demo(int argc, char** argv) {
   return 0;
 }
 
+// Checks one document file and prints its result: the exit status it asks for.
+int CheckOne(corvane::clsControl& control, const std::string& path, bool update, bool summary) {
+  std::shared_ptr<corvane::clsVoucher> voucher;
+  try {
+    voucher = LoadDocument(path);
+  } catch (const Unreadable& unreadable) {
+    std::fprintf(stderr, "corvane: %s\n", unreadable.message.c_str());
+    if (summary) std::printf("-\tunreadable\t%s\n", OneLine(unreadable.message).c_str());
+    return kUnreadable;
+  }
+  if (!update) voucher->IsUpdateDatabase(false);
+  control.CheckOverBudget(voucher);
+  const bool failed = voucher->CheckFailed();
+  if (failed) {
+    std::fprintf(stderr, "corvane: %s: the check could not decide: %s\n", path.c_str(),
+                 OneLine(voucher->ControlResultInfo()).c_str());
+  }
+  if (summary) {
+    std::printf("%d\t%s\t%s\n", voucher->ControlResult(),
+                failed ? "error" : VerdictName(voucher->ControlResult()),
+                OneLine(voucher->ControlResultInfo()).c_str());
+  } else {
+    std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
+  }
+  return failed ? kUndecided : kDecided;
+}
+
 int Check(int argc, char** argv) {
-  Arguments args = Parse(argc, argv, {"--server", "--database", "--user"}, {"--no-update"});
+  Arguments args =
+      Parse(argc, argv, {"--server", "--database", "--user"}, {"--no-update", "--summary"});
   if (args.help) return std::fputs(kCheckHelp, stdout), 0;
   const std::string folder = ServerFolderArgument(args);
   const std::string database = Required(args, "--database");
   if (!IsDatabaseName(database)) throw BadArguments{"--database: not a database name"};
-  if (args.words.size() != 1) throw BadArguments{"one document file is needed"};
+  if (args.words.empty()) throw BadArguments{"a document file is needed"};
   ServerFolder server(folder, "");
   if (!server.Holds(database)) {
     throw BadArguments{"no database " + database + " in " + folder};
   }
-  auto voucher = LoadDocument(args.words.front());
-  if (HasFlag(args, "--no-update")) voucher->IsUpdateDatabase(false);
+  for (const std::string& path : args.words) {
+    if (!std::ifstream(path, std::ios::binary)) throw BadArguments{"cannot read " + path};
+  }
   if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
       fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
     UseSettingsOf(folder);
   }
   std::string user = args.values.count("--user") ? args.values["--user"] : "";
-  auto control = OpenControl(server, database, user);
-  control->CheckOverBudget(voucher);
-  std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
-  return 0;
+  std::shared_ptr<corvane::clsControl> control;
+  try {
+    control = OpenControl(server, database, user);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "corvane: %s\n", error.what());
+    return kUndecided;
+  }
+  if (control->BudgetDataBaseName().empty()) {
+    std::fprintf(stderr, "corvane: %s has no budget link (BG_BudgetAccount): nothing is checked\n",
+                 database.c_str());
+    return kUndecided;
+  }
+  int status = kDecided;
+  for (const std::string& path : args.words) {
+    const int one =
+        CheckOne(*control, path, !HasFlag(args, "--no-update"), HasFlag(args, "--summary"));
+    if (one == kUnreadable || (one == kUndecided && status == kDecided)) status = one;
+  }
+  return status;
 }
 
 int Init(int argc, char** argv) {
@@ -474,9 +551,8 @@ int Init(int argc, char** argv) {
   if (!IsDigits(year, 4)) throw BadArguments{"--year: four digits, like 2026"};
   if (!args.words.empty()) throw BadArguments{"unexpected " + args.words.front()};
   ServerFolder server(folder, SchemaFolder());
-  for (const std::string& database :
-       {ServerFolder::AccountDatabase(account, year), ServerFolder::BudgetDatabase(account, year),
-        ServerFolder::SystemDatabase()}) {
+  for (const std::string& database : {ServerFolder::AccountDatabase(account, year),
+                                      ServerFolder::BudgetDatabase(account, year)}) {
     if (server.Holds(database)) {
       throw BadArguments{folder + " already holds " + database};
     }
@@ -490,11 +566,6 @@ int Init(int argc, char** argv) {
   return 0;
 }
 
-void PrintVersion() {
-  std::printf("corvane %s\n", kVersion);
-  std::printf("messages: %d\n", static_cast<int>(corvane::MessageCatalogue::Count()));
-}
-
 int Run(int argc, char** argv) {
   if (argc < 2) throw BadArguments{"a command is needed"};
   const std::string command = argv[1];
@@ -506,7 +577,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "--version") {
-    PrintVersion();
+    std::printf("%s\n", kVersion);
     return 0;
   }
   throw BadArguments{"unknown command " + command};
@@ -520,6 +591,9 @@ int main(int argc, char** argv) {
   } catch (const BadArguments& bad) {
     std::fprintf(stderr, "corvane: %s (see corvane --help)\n", bad.message.c_str());
     return kBadArguments;
+  } catch (const Unreadable& unreadable) {
+    std::fprintf(stderr, "corvane: %s\n", unreadable.message.c_str());
+    return kUnreadable;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "corvane: %s\n", error.what());
     return 1;

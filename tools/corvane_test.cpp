@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,10 +19,9 @@ struct HostRun {
   std::string output;
 };
 
-// Runs the built host with `arguments` and collects its standard output.
-HostRun RunHost(const std::string& arguments) {
+// Runs a shell command and collects its standard output.
+HostRun RunShell(const std::string& command) {
   HostRun run;
-  std::string command = std::string(CORVANE_HOST) + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
@@ -30,6 +30,27 @@ HostRun RunHost(const std::string& arguments) {
   int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs the built host with `arguments` and collects its standard output.
+HostRun RunHost(const std::string& arguments) {
+  return RunShell(std::string(CORVANE_HOST) + " " + arguments + " 2>/dev/null");
+}
+
+// The same with its standard error in place of its output.
+HostRun RunHostForErrors(const std::string& arguments) {
+  return RunShell(std::string(CORVANE_HOST) + " " + arguments + " 2>&1 >/dev/null");
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string DemoDocument(const std::string& name) {
+  return (fs::path(CORVANE_SOURCE_DIR) / "schema/demo" / name).string();
 }
 
 class HostTest : public testing::Test {
@@ -150,6 +171,194 @@ TEST_F(HostTest, BadArgumentsAndUnreadableFilesExitWith2) {
         server + (folder_ / "missing.xml").string(), std::string("no-such-command")}) {
     EXPECT_EQ(RunHost(arguments).status, 2) << arguments;
   }
+}
+
+TEST_F(HostTest, VersionPrintsTheVersionOnly) {
+  HostRun run = RunHost("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "0.1.0\n");
+}
+
+// A script tells a verdict (0, whatever it is) from a check that could not decide (3), a
+// document that cannot be read (1) and bad arguments (2).
+TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string travel = ReadText(DemoDocument("01-travel-claim.xml"));
+  auto variant = [&](const std::string& name, const std::string& from, const std::string& to) {
+    std::string xml = travel;
+    const size_t at = xml.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+    std::ofstream(folder_ / name) << xml;
+    return (folder_ / name).string();
+  };
+  const std::string noSubsystem =
+      variant("no-subsystem.xml", "<ControlObject>NE<", "<ControlObject>XX<");
+  const std::string notANumber = variant("nan.xml", "<FactValue>80<", "<FactValue>8O<");
+  const std::string notWellFormed = variant("broken.xml", "</Summary>", "</Summry>");
+  const std::string check =
+      "check --server " + folder_.string() + " --database ZKDATA_001_2026 --no-update --summary ";
+
+  struct Case {
+    std::string documents;
+    int status;
+    std::string output;  // a piece of the summary
+  };
+  const std::vector<Case> cases = {
+      {DemoDocument("02-trade-fair-claim.xml"), 0, "0\tblocked\t"},
+      {DemoDocument("03-client-dinner-claim.xml"), 0, "1\tneeds approval\t"},
+      {noSubsystem, 3, "0\terror\t"},
+      {notANumber, 1, "-\tunreadable\t"},
+      {notWellFormed, 1, "-\tunreadable\t"},
+      {DemoDocument("04-office-supplies-claim.xml") + " " + noSubsystem, 3, "2\twarning\t"},
+      {noSubsystem + " " + notANumber, 1, "0\terror\t"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHost(check + c.documents);
+    EXPECT_EQ(run.status, c.status) << c.documents << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.output), std::string::npos) << c.documents << "\n" << run.output;
+  }
+
+  // What went wrong is said on standard error: where, and which element.
+  EXPECT_NE(RunHostForErrors(check + notWellFormed).output.find("line 6, column"),
+            std::string::npos);
+  EXPECT_NE(RunHostForErrors(check + notANumber)
+                .output.find("the amount FactValue of the line \"1\" is not a number: \"8O\""),
+            std::string::npos);
+
+  // An account whose budget link is gone cannot be checked at all.
+  RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
+           " 'DELETE FROM BG_BudgetAccount'");
+  EXPECT_EQ(RunHost(check + DemoDocument("01-travel-claim.xml")).status, 3);
+}
+
+TEST_F(HostTest, SummaryPrintsOneLinePerDocument) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  HostRun run = RunHost(
+      "check --server " + folder_.string() + " --database ZKDATA_001_2026 --no-update --summary " +
+      DemoDocument("02-trade-fair-claim.xml") + " " + DemoDocument("03-client-dinner-claim.xml"));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            "0\tblocked\t当前单据超预算，审核未能通过\n"
+            "1\tneeds approval\t当前单据超预算，需要超预算审批\n");
+}
+
+// A copied server folder names its own databases: a check in the copy posts into the copy
+// and sends its notices to the copy's outbox, and the original stays as it was.
+TEST_F(HostTest, ACopiedServerFolderChecksAndWritesOnlyInsideItself) {
+  const fs::path original = folder_ / "original";
+  const fs::path copy = folder_ / "copy";
+  ASSERT_EQ(RunHost("demo --dir " + original.string()).status, 0);
+  fs::copy(original, copy, fs::copy_options::recursive);
+  const auto before = Databases(original);
+  const auto copyBefore = Databases(copy);
+
+  HostRun run =
+      RunHost("check --server " + copy.string() + " --database ZKDATA_001_2026 --summary " +
+              DemoDocument("04-office-supplies-claim.xml") + " " +
+              DemoDocument("03-client-dinner-claim.xml"));
+
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("2\twarning", 0), 0u) << run.output;
+  EXPECT_TRUE(Databases(original) == before) << "the original is untouched";
+  const auto copyAfter = Databases(copy);
+  EXPECT_TRUE(copyAfter.at("zkbudget_001_2026.db") != copyBefore.at("zkbudget_001_2026.db"))
+      << "posted into the copy";
+  EXPECT_TRUE(copyAfter.at("zksystem.db") != copyBefore.at("zksystem.db"))
+      << "the approval request went to the copy's outbox";
+}
+
+TEST_F(HostTest, InitAddsAnotherAccountYearToAServerFolder) {
+  const std::string server = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(server + " --account 001 --year 2026").status, 0);
+  EXPECT_EQ(RunHost(server + " --account 001 --year 2027").status, 0);
+  EXPECT_EQ(RunHost(server + " --account 002 --year 2026").status, 0);
+  EXPECT_EQ(RunHost(server + " --account 001 --year 2026").status, 2) << "there already";
+  for (const char* file : {"zkdata_001_2026.db", "zkbudget_001_2027.db", "zkdata_002_2026.db"}) {
+    EXPECT_TRUE(fs::exists(folder_ / file)) << file;
+  }
+  HostRun periods = RunShell("sqlite3 " + (folder_ / "zksystem.db").string() +
+                             " 'SELECT cAcc_Id || iYear, count(*) FROM KA_period GROUP BY 1'");
+  EXPECT_EQ(periods.output, "0012026|12\n0012027|12\n0022026|12\n");
+  HostRun link = RunShell("sqlite3 " + (folder_ / "zkdata_001_2027.db").string() +
+                          " 'SELECT cConnString FROM BG_BudgetAccount'");
+  EXPECT_EQ(link.output, "server=local;database=ZKBUDGET_001_2027;password=;\n");
+}
+
+// A fenced block of a markdown text: its info string's words and its lines.
+struct Block {
+  std::string language;
+  std::string argument;
+  std::vector<std::string> lines;
+};
+
+std::vector<Block> FencedBlocks(const std::string& markdown) {
+  std::vector<Block> blocks;
+  std::istringstream in(markdown);
+  std::string line;
+  Block* open = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) {
+      if (open != nullptr) {
+        open = nullptr;
+        continue;
+      }
+      std::istringstream info(line.substr(3));
+      open = &blocks.emplace_back();
+      info >> open->language >> open->argument;
+    } else if (open != nullptr) {
+      open->lines.push_back(line);
+    }
+  }
+  return blocks;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to; ++i) text += lines[i] + "\n";
+  return text;
+}
+
+// The data guide's worked example, run as printed: its console commands (with the built
+// host for "corvane") in a fresh folder, each SQL block pasted into the database its info
+// string names, each document block saved under its name; every command's output is what
+// the guide shows.
+TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
+  const std::string guide = ReadText(fs::path(CORVANE_SOURCE_DIR) / "docs/data.md");
+  const std::vector<Block> blocks = FencedBlocks(guide);
+  ASSERT_FALSE(blocks.empty());
+  fs::create_directories(folder_);
+  const std::string in = "cd " + folder_.string() + " && ";
+  int commands = 0;
+  for (const Block& block : blocks) {
+    const std::string text = Joined(block.lines, 0, block.lines.size());
+    if (block.language == "sql") {
+      ASSERT_FALSE(block.argument.empty());
+      std::ofstream(folder_ / "pasted.sql") << text;
+      HostRun run = RunShell(in + "sqlite3 -bail " + block.argument + " < pasted.sql 2>&1");
+      ASSERT_EQ(run.status, 0) << run.output;
+    } else if (block.language == "xml") {
+      ASSERT_FALSE(block.argument.empty());
+      std::ofstream(folder_ / block.argument) << text;
+    } else if (block.language == "console") {
+      for (size_t i = 0; i < block.lines.size(); ++i) {
+        const std::string& line = block.lines[i];
+        ASSERT_EQ(line.rfind("$ ", 0), 0u) << line;
+        size_t end = i + 1;
+        while (end < block.lines.size() && block.lines[end].rfind("$ ", 0) != 0) ++end;
+        std::string command = line.substr(2);
+        if (command.rfind("corvane ", 0) == 0) command = CORVANE_HOST + command.substr(7);
+        HostRun run = RunShell(in + command + " 2>/dev/null");
+        EXPECT_EQ(run.status, 0) << line;
+        if (end > i + 1) {
+          EXPECT_EQ(run.output, Joined(block.lines, i + 1, end)) << line;
+        }
+        ++commands;
+        i = end - 1;
+      }
+    }
+  }
+  EXPECT_GE(commands, 4);
 }
 
 }  // namespace

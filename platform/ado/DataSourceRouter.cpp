@@ -43,9 +43,12 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 DataSourceRouter::Target DataSourceRouter::Resolve(const std::string& dataSource) {
-  std::string mapping = FromSettings(dataSource);
-  if (mapping.empty()) mapping = FromEnvironment(dataSource);
-  if (!mapping.empty()) return Parse(dataSource, mapping);
+  // A relative folder in the settings file names a folder beside the file, so
+  // a server folder that holds its own settings can be copied or moved.
+  const std::string fromSettings = FromSettings(dataSource);
+  if (!fromSettings.empty()) return Parse(dataSource, fromSettings, LibraryFolder());
+  const std::string fromEnvironment = FromEnvironment(dataSource);
+  if (!fromEnvironment.empty()) return Parse(dataSource, fromEnvironment, "");
   if (IsFolder(dataSource)) return Target{"sqlite", Absolute(dataSource)};
   Fail("The data source \"" + dataSource +
        "\" is not configured: map it in section [DataSources] of Corvane_Config.INI or in "
@@ -64,10 +67,14 @@ std::string DataSourceRouter::FromEnvironment(const std::string& dataSource) {
 }
 
 DataSourceRouter::Target DataSourceRouter::Parse(const std::string& dataSource,
-                                                 const std::string& mapping) {
+                                                 const std::string& mapping,
+                                                 const std::string& base) {
   const size_t colon = mapping.find(':');
   const std::string driver = colon == std::string::npos ? "" : mapping.substr(0, colon);
-  const std::string location = colon == std::string::npos ? "" : mapping.substr(colon + 1);
+  std::string location = colon == std::string::npos ? "" : mapping.substr(colon + 1);
+  if (!base.empty() && !location.empty() && location.front() != '/') {
+    location = base + "/" + location;
+  }
   if (strcasecmp(driver.c_str(), "sqlite") != 0) {
     Fail("The data source \"" + dataSource + "\" is mapped to an unsupported driver \"" + driver +
          "\" (expected sqlite:<folder>).");

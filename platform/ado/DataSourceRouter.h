@@ -7,7 +7,8 @@ namespace corvane::ado {
 // Finds where the server named by a connection string's Data Source lives.
 // In this order:
 //  1. the settings file "Corvane_Config.INI" beside the library, section
-//     `DataSources`, key = server name, value "sqlite:<folder>";
+//     `DataSources`, key = server name, value "sqlite:<folder>" (a relative
+//     folder is taken from the settings file's own folder);
 //  2. the environment variable CORVANE_DATA_SOURCES,
 //     "name=sqlite:<folder>;name=sqlite:<folder>..." (names compared without
 //     regard to case);
@@ -28,7 +29,10 @@ class DataSourceRouter {
  private:
   static std::string FromSettings(const std::string& dataSource);
   static std::string FromEnvironment(const std::string& dataSource);
-  static Target Parse(const std::string& dataSource, const std::string& mapping);
+  // `base`: the folder a relative location is taken from, "" for the
+  // current folder.
+  static Target Parse(const std::string& dataSource, const std::string& mapping,
+                      const std::string& base);
 };
 
 }  // namespace corvane::ado

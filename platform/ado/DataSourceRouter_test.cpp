@@ -79,6 +79,23 @@ TEST_F(DataSourceRouterTest, FindsTheServerInTheSettingsFileThenTheEnvironmentTh
   }
 }
 
+// A settings file that names its server folder relatively keeps naming the
+// folder beside it, wherever the current folder is.
+TEST_F(DataSourceRouterTest, ARelativeFolderInTheSettingsFileIsTakenFromTheFilesFolder) {
+  fs::create_directories(configFolder_ + "/books");
+  MapInSettings("LOCAL", "sqlite:.");
+  MapInSettings("BOOKS", "sqlite:books");
+  const std::string environment = "ENVREL=sqlite:.";
+  setenv("CORVANE_DATA_SOURCES", environment.c_str(), 1);
+  const fs::path current = fs::current_path();
+  fs::current_path(serverA_);
+  EXPECT_EQ(fs::path(DataSourceRouter::Resolve("local").location), fs::path(configFolder_));
+  EXPECT_EQ(fs::path(DataSourceRouter::Resolve("books").location),
+            fs::path(configFolder_) / "books");
+  EXPECT_EQ(fs::path(DataSourceRouter::Resolve("EnvRel").location), fs::path(serverA_));
+  fs::current_path(current);
+}
+
 TEST_F(DataSourceRouterTest, AChangedSettingsFileCountsAtTheNextResolution) {
   MapInSettings("PRODSRV", "sqlite:" + serverA_);
   EXPECT_EQ(DataSourceRouter::Resolve("PRODSRV").location, serverA_);
