@@ -1,5 +1,6 @@
 #include "documents/clsVoucher.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/ObjectMember.h"
@@ -110,6 +111,30 @@ void RequireDistinctLineKeys(const XmlNode& childs, const clsVoucherChilds& held
     if (keys.insert(key).second) continue;
     if (key.empty()) RaiseUnreadable("several lines have no line key (RowID)");
     RaiseUnreadable("several lines share the line key (RowID) \"" + key + "\"");
+  }
+}
+
+// The amounts of every line are held exactly by the stored values (below
+// 1e15 in magnitude) and finite: a larger one would be rounded when posted,
+// and one huge negative posting would switch a control off for good.
+void RequireBoundedAmounts(const XmlNode& childs) {
+  static constexpr double kAmountLimit = 1e15;
+  static constexpr const char* kAmounts[] = {"BudgetValue", "UsedValue", "FactValue", "OverValue",
+                                             "FactQuantity"};
+  for (const XmlNode& node : childs.ChildNodes()) {
+    for (const char* name : kAmounts) {
+      const std::string text = ReadText(node, name);
+      double value = 0;
+      bool readable = true;
+      try {
+        value = LeadingNumber(text);
+      } catch (const Error&) {
+        readable = false;
+      }
+      if (readable && std::isfinite(value) && std::fabs(value) < kAmountLimit) continue;
+      RaiseUnreadable("the amount <" + std::string(name) + "> \"" + text + "\" of the line \"" +
+                      ReadText(node, "RowID") + "\" is not below 1E+15 in magnitude");
+    }
   }
 }
 
@@ -228,12 +253,15 @@ void clsVoucher::VoucherChilds(const std::shared_ptr<clsVoucherChilds>& value) {
 
 bool clsVoucher::LoadXml(const std::string& strXml) {
   // Refused before anything is read: a text that is no XML (characters XML
-  // cannot carry included) and lines that share a key.
+  // cannot carry included), lines that share a key and amounts out of bounds.
   auto doc = std::make_shared<XmlDocument>();
   if (!doc->LoadXml(strXml)) RaiseUnreadable("the text is no XML document: " + doc->ParseError());
   XmlNode root = doc->DocumentElement();
   XmlNode childs = root.SelectSingleNode("VoucherChilds");
-  if (!childs.IsNull()) RequireDistinctLineKeys(childs, *VoucherChilds());
+  if (!childs.IsNull()) {
+    RequireDistinctLineKeys(childs, *VoucherChilds());
+    RequireBoundedAmounts(childs);
+  }
   PKID(ReadText(root, "PKID"));
   ControlObject(ReadText(root, "ControlObject"));
   VoucherType(ReadText(root, "VoucherType"));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +64,7 @@ const char kCheckHelp[] =
     "Checks the document of FILE.xml (document XML) against account database NAME of the\n"
     "server folder FOLDER and prints the over-budget result XML. --user binds the user whose\n"
     "rights decide whether amounts are shown; --no-update writes nothing back.\n"
+    "FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n"
     "Exit status: 0 when the check ran, whatever its verdict; 1 when FILE.xml holds no\n"
     "readable document (then nothing is checked) or the account could not be set up; 2 for\n"
     "bad arguments or a file that cannot be read.\n";
@@ -189,13 +190,26 @@ const char* VerdictName(int16_t result) {
   }
 }
 
+// A document file is a regular file of at most this size (not a device, a pipe
+// or a folder, which could block or exhaust memory).
+constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
+
 std::string ReadFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) throw BadArguments{path + ": not a regular file"};
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) throw BadArguments{"cannot read " + path};
+  if (size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BadArguments{"cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw BadArguments{"cannot read " + path};
-  return text.str();
+  // One byte more than its size tells a file that grows while it is read.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > size) {
+    throw BadArguments{"cannot read " + path};
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
