@@ -657,6 +657,44 @@ TEST(VoucherXmlBadInputTest, LinesSharingAKeyAreRefusedWithTheKeyAndNothingIsRea
   }
 }
 
+TEST(VoucherXmlBadInputTest, AmountsTheStoredValuesCannotHoldAreRefusedWithTheElement) {
+  struct Case {
+    std::string element;
+    std::string amount;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"FactValue", "999999999999999.5", false},
+      {"FactValue", "-999999999999999", false},
+      {"FactValue", "1e15", true},
+      {"FactValue", "-1e308", true},
+      {"FactValue", "1E400", true},
+      {"FactQuantity", "-1000000000000000", true},
+      {"BudgetValue", "2e15", true},
+      {"UsedValue", "1e16", true},
+      {"OverValue", "-5e20", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element + " " + c.amount);
+    std::shared_ptr<clsVoucher> voucher = HeldVoucher();
+    const std::string line =
+        "<RowID>2</RowID><" + c.element + ">" + c.amount + "</" + c.element + ">";
+    const std::string xml =
+        DocumentXml("<PKID>new</PKID>", LineXml("<RowID>1</RowID>") + LineXml(line));
+    if (!c.refused) {
+      EXPECT_TRUE(voucher->LoadXml(xml));
+      continue;
+    }
+    Error error = test::ErrorOf([&] { voucher->LoadXml(xml); });
+    EXPECT_EQ(error.number(), 1010);
+    EXPECT_NE(error.description().find("<" + c.element + ">"), std::string::npos)
+        << error.description();
+    EXPECT_NE(error.description().find("line \"2\""), std::string::npos) << error.description();
+    EXPECT_EQ(voucher->PKID(), "held") << "nothing is read";
+    EXPECT_EQ(voucher->VoucherChilds()->Count(), 1) << "no line is added";
+  }
+}
+
 TEST(VoucherXmlBadInputTest, TextThatIsNoAcceptableXmlRaises1010AndChangesNothing) {
   const std::string laughs =
       "<!DOCTYPE Voucher [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
