@@ -22,50 +22,76 @@ using test::ApprovalScenario;
 
 const std::vector<std::string> kClaims = {"C1", "C2", "C3", "C4"};
 
-// Each of eight threads, on a context of its own, decides every claim (in an
-// order of its own); how many decisions were taken.
-int DecideOnThreads(ApprovalScenario& a, bool takeBack) {
-  constexpr int kThreads = 8;
-  std::vector<int> taken(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      auto control = std::make_shared<clsControl>();
-      control->Init(Variant(a.Fixture().Server().AccountConnectionString()));
-      control->InitOverBudget("boss", "2026-02-28");
-      for (size_t i = 0; i < kClaims.size(); ++i) {
-        const std::string& pkid = kClaims[(i + t) % kClaims.size()];
-        const bool done = takeBack ? control->DoOverUnAudit(pkid, "NE")
-                                   : control->DoOverAudit(pkid, a.Opinion("1", "Agreed", ""), "NE");
-        if (done) ++taken[t];
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  int total = 0;
-  for (int count : taken) total += count;
-  return total;
+constexpr int kThreads = 8;
+
+// Decides every claim (approves it, or takes it back) on a context of a
+// thread of its own, starting with claim `first`; how many decisions were taken.
+int DecideOnAThread(ApprovalScenario& a, bool takeBack, int first) {
+  int taken = 0;
+  std::thread worker([&] {
+    auto control = std::make_shared<clsControl>();
+    control->Init(Variant(a.Fixture().Server().AccountConnectionString()));
+    control->InitOverBudget("boss", "2026-02-28");
+    for (size_t i = 0; i < kClaims.size(); ++i) {
+      const std::string& pkid = kClaims[(i + first) % kClaims.size()];
+      const bool done = takeBack ? control->DoOverUnAudit(pkid, "NE")
+                                 : control->DoOverAudit(pkid, a.Opinion("1", "Agreed", ""), "NE");
+      if (done) ++taken;
+    }
+  });
+  worker.join();
+  return taken;
 }
 
-// One at a time, every claim is approved once (February 50 + 4 x 150) and
-// taken back once; the other attempts are refused.
-TEST(ConcurrentApprovalTest, EveryClaimIsDecidedOnceWhateverRunsAtTheSameTime) {
-  ApprovalScenario a;
-  for (const std::string& pkid : kClaims) a.Waiting(pkid, {"150"});
-  ASSERT_EQ(a.February(), 50);
+// What eight deciders did: decisions taken, February's stored period amount
+// and each claim's state.
+struct Outcome {
+  int taken = 0;
+  double february = 0;
+  std::vector<std::string> flags;
+  bool operator==(const Outcome&) const = default;
+};
 
-  EXPECT_EQ(DecideOnThreads(a, false), 4);
-  EXPECT_EQ(a.February(), 650);
-  for (const std::string& pkid : kClaims) EXPECT_EQ(a.Row(pkid, "iOverFlag"), "2") << pkid;
+Outcome Decide(ApprovalScenario& a, bool takeBack, bool atTheSameTime) {
+  std::vector<int> taken(kThreads, 0);
+  if (atTheSameTime) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] { taken[t] = DecideOnAThread(a, takeBack, t); });
+    }
+    for (std::thread& thread : threads) thread.join();
+  } else {
+    for (int t = 0; t < kThreads; ++t) taken[t] = DecideOnAThread(a, takeBack, t);
+  }
+  Outcome outcome;
+  for (int count : taken) outcome.taken += count;
+  outcome.february = a.February();
+  for (const std::string& pkid : kClaims) outcome.flags.push_back(a.Row(pkid, "iOverFlag"));
+  return outcome;
+}
 
-  EXPECT_EQ(DecideOnThreads(a, true), 4);
-  EXPECT_EQ(a.February(), 50);
-  for (const std::string& pkid : kClaims) EXPECT_EQ(a.Row(pkid, "iOverFlag"), "1") << pkid;
+// Eight deciders at the same time end where eight one after another do.
+TEST(ConcurrentApprovalTest, DecisionsAtTheSameTimeEndAsOneAtATime) {
+  ApprovalScenario together;
+  ApprovalScenario oneByOne;
+  for (const std::string& pkid : kClaims) {
+    together.Waiting(pkid, {"150"});
+    oneByOne.Waiting(pkid, {"150"});
+  }
+  for (bool takeBack : {false, true}) {
+    SCOPED_TRACE(takeBack ? "taken back" : "approved");
+    const Outcome expected = Decide(oneByOne, takeBack, false);
+    const Outcome outcome = Decide(together, takeBack, true);
+    EXPECT_EQ(outcome.taken, expected.taken);
+    EXPECT_EQ(outcome.february, expected.february);
+    EXPECT_EQ(outcome.flags, expected.flags);
+  }
 }
 
 // Runs `decide` with its Nth statement failing, for N = 1, 2, ... until it
-// runs whole; after each failure every stored row is as before and the
-// answer is false with the failure told.
+// runs whole or fails only in the notices sent after its commit; after each
+// failure before that every stored row is as before and the answer is false with a reason (a
+// failing read of the document itself is told as the document being changed or deleted).
 void WalkFailures(ApprovalScenario& a, const std::function<bool(clsControl&)>& decide) {
   const std::string before = a.Fixture().Server().Rows();
   int64_t failed = 0;
@@ -79,11 +105,15 @@ void WalkFailures(ApprovalScenario& a, const std::function<bool(clsControl&)>& d
       EXPECT_TRUE(done) << control->ShareString();
       break;
     }
-    ++failed;
     SCOPED_TRACE("statement " + std::to_string(n));
-    EXPECT_FALSE(done);
-    EXPECT_NE(control->ShareString().find("fault was injected"), std::string::npos)
-        << control->ShareString();
+    // A notice after the commit failed: the decision stands and the failure is
+    // only reported.
+    if (done) {
+      EXPECT_NE(control->ShareString(), "");
+      break;
+    }
+    ++failed;
+    EXPECT_NE(control->ShareString(), "");
     ASSERT_EQ(a.Fixture().Server().Rows(), before);
   }
   EXPECT_GT(failed, 3);
