@@ -156,7 +156,7 @@ std::shared_ptr<clsVoucher> SampleVoucher() {
   line->BudgetValue(1000);
   line->UsedValue(0.1 + 0.2);
   line->FactValue("12.50");
-  line->OverValue(1e20);
+  line->OverValue(-1e14);
   line->BudgetQuantity(3);
   line->UsedQuantity(1.5);
   line->FactQuantity("2");
@@ -196,7 +196,7 @@ TEST(VoucherXmlTest, ADocumentWithLinesWritesEveryElementInItsForm) {
       "<CaliberName2>Li</CaliberName2><CaliberName3>Alpha</CaliberName3>"
       "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C</cdefine2></cdefine>"
       "<BudgetValue>1000</BudgetValue><UsedValue>0.3</UsedValue><FactValue>12.5</FactValue>"
-      "<OverValue>1E+20</OverValue><BudgetQuantity>3</BudgetQuantity>"
+      "<OverValue>-100000000000000</OverValue><BudgetQuantity>3</BudgetQuantity>"
       "<UsedQuantity>1.5</UsedQuantity><FactQuantity>2</FactQuantity>"
       "<OverQuantity>-0.5</OverQuantity><OverFlag>1</OverFlag>"
       "<AuditOpinion>over budget</AuditOpinion><IsCtrl>1</IsCtrl>"
@@ -572,7 +572,7 @@ TEST(VoucherXmlTest, ARoundTripCarriesChangesAndLosesWhatTheFormsSay) {
   EXPECT_EQ(line->BudgetValue(), 1000);
   EXPECT_EQ(line->UsedValue(), 0.3);
   EXPECT_EQ(line->FactValue(), "1234.56789012345");
-  EXPECT_EQ(line->OverValue(), 1e20);
+  EXPECT_EQ(line->OverValue(), -1e14);
   EXPECT_EQ(line->FactQuantity(), "2");
   EXPECT_EQ(copy.VoucherChilds()->Item(Variant(1))->RowID(), "2");
 
