@@ -14,6 +14,12 @@
 //                      the engine's own work beyond the statements it runs.
 // The documents are checked with IsUpdateDatabase(false): nothing is written back, so every
 // iteration reads and computes the same data.
+//   BM_EightThreads/<records>/threads:8
+//                      eight threads, each on a context of its own, checking and posting
+//                      one-line claims of 0.01 (each check reads, compares and posts as one
+//                      unit) against the fact records of 1 department (all threads on one
+//                      record) or of 8 (a record per thread); items_per_second is the
+//                      checks of all threads together.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -27,6 +33,7 @@
 
 #include "core/clsControl.h"
 #include "documents/clsVoucher.h"
+#include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
 
@@ -269,6 +276,37 @@ BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts"})
     ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}})
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The 10,000-row budget, built once whichever thread asks first.
+BenchBudget& SharedBudget() {
+  static BenchBudget& budget = Budget(10000);
+  return budget;
+}
+
+void BM_EightThreads(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  BenchBudget& budget = SharedBudget();
+  auto control = std::make_shared<clsControl>();
+  control->Init(Variant(budget.Fixture().Server().AccountConnectionString()));
+  const std::string department = Department(state.thread_index() % records);
+  for (auto _ : state) {
+    auto voucher = CheckFixture::NewVoucher("NE", "CLAIM-1", "2026-02-10");
+    CheckFixture::AddLine(voucher, kOneRuleItem, "0.01", {kDepartment, department});
+    control->CheckOverBudget(voucher);
+    if (voucher->ControlResult() != -1) {
+      state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EightThreads)
+    ->ArgNames({"records"})
+    ->Arg(1)
+    ->Arg(8)
+    ->Threads(8)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -259,19 +259,15 @@ bool DecideVerdict(clsVoucher& voucher, bool hasOver, int16_t lowestMode) {
 }
 
 // Writes the document's fact data back and, for a document with an over
-// line, stores its audit information, both or neither: one transaction on the
-// account connection (a savepoint when the caller holds one open there); the
-// budget connection shares it, as every connection of the thread to the same
-// server does.
+// line, stores its audit information; the caller's transaction makes it both
+// or neither.
 void WriteBack(clsControl& control, const std::shared_ptr<clsVoucher>& voucher, bool hasOver) {
-  modGlobal::RunInTransaction(*control.GetCnn(), [&] {
-    voucher->FactDatas()->Update();
-    IniFunction::WriteLog(kSection, "IsModifyRate", BoolText(voucher->IsModifyRate()));
-    IniFunction::WriteLog(kSection, "VoucherAudited", BoolText(voucher->VoucherAudited()));
-    IniFunction::WriteLog(kSection, "OverFlag", std::to_string(voucher->OverFlag()));
-    IniFunction::WriteLog(kSection, "IsUpdateDatabase", BoolText(voucher->IsUpdateDatabase()));
-    if (hasOver) control.SaveCtrlAuditInfo(voucher);
-  });
+  voucher->FactDatas()->Update();
+  IniFunction::WriteLog(kSection, "IsModifyRate", BoolText(voucher->IsModifyRate()));
+  IniFunction::WriteLog(kSection, "VoucherAudited", BoolText(voucher->VoucherAudited()));
+  IniFunction::WriteLog(kSection, "OverFlag", std::to_string(voucher->OverFlag()));
+  IniFunction::WriteLog(kSection, "IsUpdateDatabase", BoolText(voucher->IsUpdateDatabase()));
+  if (hasOver) control.SaveCtrlAuditInfo(voucher);
 }
 
 // The approval requests of one line: one WaitAuditInfo per key of its target
@@ -343,29 +339,41 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     // runs once, and a write clears what was kept.
     const ado::ReadCacheScope readCache({GetCnn(), GetBudgetCnn()});
 
-    // Once set, the flag stays for the context's life.
-    if (MarkLines(voucher)) mHasCtrlLine = true;
-
-    bool useOld = false;
-    if (voucher.ControlObject() == kGeneralLedger) {
-      CheckGLVoucherLines(objVoucher, useOld);
-    } else {
-      CheckVoucherLines(objVoucher, useOld);
-    }
-
-    int16_t lowestMode = -1;
-    const bool overLines = MarkOverLines(*this, voucher, mUserID, lowestMode);
-    const bool hasOver = DecideVerdict(voucher, overLines, lowestMode);
-
-    const bool save = voucher.ControlResultInfo() == modGlobal::GetResString(kMsgPassed) ||
-                      voucher.ControlResult() == kResultWarning || voucher.IsModifyRate() ||
-                      !hasOver;
     auto notice = std::make_shared<clsAuditInfoPass>();
     std::vector<clsAuditInfoPass::Notice> requests;
-    if (!voucher.IsModifyRate() && voucher.ControlResult() == kResultApproval) {
-      requests = ReadApprovalRequests(*this, notice, objVoucher, mUserID);
+    // Reading the fact data, comparing and posting are one unit with respect
+    // to every other check: a check that may post holds the write lock (one
+    // transaction on the account connection, shared by the budget connection
+    // of the same server, a savepoint inside a caller's) from before its first
+    // read until its postings are committed.
+    auto compareAndPost = [&] {
+      // Once set, the flag stays for the context's life.
+      if (MarkLines(voucher)) mHasCtrlLine = true;
+
+      bool useOld = false;
+      if (voucher.ControlObject() == kGeneralLedger) {
+        CheckGLVoucherLines(objVoucher, useOld);
+      } else {
+        CheckVoucherLines(objVoucher, useOld);
+      }
+
+      int16_t lowestMode = -1;
+      const bool overLines = MarkOverLines(*this, voucher, mUserID, lowestMode);
+      const bool hasOver = DecideVerdict(voucher, overLines, lowestMode);
+
+      const bool save = voucher.ControlResultInfo() == modGlobal::GetResString(kMsgPassed) ||
+                        voucher.ControlResult() == kResultWarning || voucher.IsModifyRate() ||
+                        !hasOver;
+      if (!voucher.IsModifyRate() && voucher.ControlResult() == kResultApproval) {
+        requests = ReadApprovalRequests(*this, notice, objVoucher, mUserID);
+      }
+      if (save && voucher.IsUpdateDatabase()) WriteBack(*this, objVoucher, hasOver);
+    };
+    if (voucher.IsUpdateDatabase()) {
+      modGlobal::RunInTransaction(*GetCnn(), compareAndPost);
+    } else {
+      compareAndPost();
     }
-    if (save && voucher.IsUpdateDatabase()) WriteBack(*this, objVoucher, hasOver);
     mFactDatas = nullptr;
     if (IniFunction::IsLogOn()) IniFunction::WriteLog(kSection, kSection, voucher.GetXml());
     // Last, once nothing can change the verdict any more; a failed send stays

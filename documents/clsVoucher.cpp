@@ -1,5 +1,6 @@
 #include "documents/clsVoucher.h"
 
+#include <cmath>
 #include <set>
 
 #include "core/ObjectMember.h"
@@ -113,21 +114,30 @@ void RequireDistinctLineKeys(const XmlNode& childs, const clsVoucherChilds& held
   }
 }
 
-// A line's amounts, empty (or absent: 0) or a number as a whole: reading "12,50"
+// A line's amounts, empty (or absent: 0) or a number as a whole, held exactly
+// by the stored values (below 1e15 in magnitude) and finite. Reading "12,50"
 // or "abc" by its leading number would post another amount than the document
-// names.
-void RequireNumericAmounts(const XmlNode& childs) {
+// names; a larger one would be rounded when posted, and one huge negative
+// posting would switch a control off for good.
+void RequireReadableAmounts(const XmlNode& childs) {
+  static constexpr double kAmountLimit = 1e15;
+  static constexpr const char* kAmounts[] = {"BudgetValue", "UsedValue", "FactValue", "OverValue",
+                                             "FactQuantity"};
   for (const XmlNode& node : childs.ChildNodes()) {
     if (!node.IsElement()) continue;
-    for (const char* name :
-         {"BudgetValue", "UsedValue", "FactValue", "OverValue", "FactQuantity"}) {
+    for (const char* name : kAmounts) {
       const std::string text = ReadFlagText(node, name);
+      if (text.empty()) continue;
+      const std::string line = "the amount <" + std::string(name) + "> \"" + text +
+                               "\" of the line \"" + ReadText(node, "RowID") + "\"";
       // Digit grouping is refused too: "1,234" may be meant as 1.234.
-      if (text.empty() || (text.find(',') == std::string::npos && IsNumeric(Variant(text)))) {
-        continue;
+      if (text.find(',') != std::string::npos || !IsNumeric(Variant(text))) {
+        RaiseUnreadable(line + " is not a number");
       }
-      RaiseUnreadable("the amount " + std::string(name) + " of the line \"" +
-                      ReadText(node, "RowID") + "\" is not a number: \"" + text + "\"");
+      const double value = LeadingNumber(text);
+      if (!std::isfinite(value) || std::fabs(value) >= kAmountLimit) {
+        RaiseUnreadable(line + " is not below 1E+15 in magnitude");
+      }
     }
   }
 }
@@ -248,14 +258,14 @@ void clsVoucher::VoucherChilds(const std::shared_ptr<clsVoucherChilds>& value) {
 bool clsVoucher::LoadXml(const std::string& strXml) {
   // Refused before anything is read: a text that is no XML (characters XML
   // cannot carry included), lines that share a key and amounts that are no
-  // numbers.
+  // numbers or out of bounds.
   auto doc = std::make_shared<XmlDocument>();
   if (!doc->LoadXml(strXml)) RaiseUnreadable("the text is no XML document: " + doc->ParseError());
   XmlNode root = doc->DocumentElement();
   XmlNode childs = root.SelectSingleNode("VoucherChilds");
   if (!childs.IsNull()) {
     RequireDistinctLineKeys(childs, *VoucherChilds());
-    RequireNumericAmounts(childs);
+    RequireReadableAmounts(childs);
   }
   PKID(ReadText(root, "PKID"));
   ControlObject(ReadText(root, "ControlObject"));

@@ -115,7 +115,7 @@ TEST(VoucherXmlThroughACheck, AuditInformationXmlCannotCarryBlocksAndWritesNothi
 TEST(VoucherXmlThroughACheck, StoredAuditInformationIsXmlWithPlainNumbers) {
   TravelCap cap(2);
   auto voucher = std::make_shared<clsVoucher>();
-  ASSERT_TRUE(voucher->LoadXml(ClaimXml("2E+15", "")));
+  ASSERT_TRUE(voucher->LoadXml(ClaimXml("9E+14", "")));
   voucher->Summary("Fair & <expo>");
 
   cap.f_.NewControl()->CheckOverBudget(voucher);
@@ -124,8 +124,8 @@ TEST(VoucherXmlThroughACheck, StoredAuditInformationIsXmlWithPlainNumbers) {
   const std::string stored = cap.f_.StoredAuditInfo("NE", "CLAIM-1");
   xml::XmlDocument parsed;
   ASSERT_TRUE(parsed.LoadXml(stored)) << parsed.ParseError();
-  EXPECT_EQ(parsed.SelectSingleNode("//VoucherChildValue").Text(), "2000000000000000");
-  EXPECT_EQ(parsed.SelectSingleNode("//VirtualFactValue").Text(), "2000000000000050");
+  EXPECT_EQ(parsed.SelectSingleNode("//VoucherChildValue").Text(), "900000000000000");
+  EXPECT_EQ(parsed.SelectSingleNode("//VirtualFactValue").Text(), "900000000000050");
   EXPECT_EQ(stored.find("E+"), std::string::npos) << stored;
 }
 

@@ -156,7 +156,7 @@ std::shared_ptr<clsVoucher> SampleVoucher() {
   line->BudgetValue(1000);
   line->UsedValue(0.1 + 0.2);
   line->FactValue("12.50");
-  line->OverValue(1e20);
+  line->OverValue(-1e14);
   line->BudgetQuantity(3);
   line->UsedQuantity(1.5);
   line->FactQuantity("2");
@@ -196,7 +196,7 @@ TEST(VoucherXmlTest, ADocumentWithLinesWritesEveryElementInItsForm) {
       "<CaliberName2>Li</CaliberName2><CaliberName3>Alpha</CaliberName3>"
       "<cdefine><cdefine1>A</cdefine1><cdefine2>B&amp;C</cdefine2></cdefine>"
       "<BudgetValue>1000</BudgetValue><UsedValue>0.3</UsedValue><FactValue>12.5</FactValue>"
-      "<OverValue>1E+20</OverValue><BudgetQuantity>3</BudgetQuantity>"
+      "<OverValue>-100000000000000</OverValue><BudgetQuantity>3</BudgetQuantity>"
       "<UsedQuantity>1.5</UsedQuantity><FactQuantity>2</FactQuantity>"
       "<OverQuantity>-0.5</OverQuantity><OverFlag>1</OverFlag>"
       "<AuditOpinion>over budget</AuditOpinion><IsCtrl>1</IsCtrl>"
@@ -590,7 +590,7 @@ TEST(VoucherXmlTest, ARoundTripCarriesChangesAndLosesWhatTheFormsSay) {
   EXPECT_EQ(line->BudgetValue(), 1000);
   EXPECT_EQ(line->UsedValue(), 0.3);
   EXPECT_EQ(line->FactValue(), "1234.56789012345");
-  EXPECT_EQ(line->OverValue(), 1e20);
+  EXPECT_EQ(line->OverValue(), -1e14);
   EXPECT_EQ(line->FactQuantity(), "2");
   EXPECT_EQ(copy.VoucherChilds()->Item(Variant(1))->RowID(), "2");
 
@@ -670,6 +670,44 @@ TEST(VoucherXmlBadInputTest, LinesSharingAKeyAreRefusedWithTheKeyAndNothingIsRea
     EXPECT_EQ(error.number(), 1010);
     EXPECT_EQ(error.description().rfind(MessageText(1010) + ":", 0), 0u) << error.description();
     EXPECT_NE(error.description().find(c.named), std::string::npos) << error.description();
+    EXPECT_EQ(voucher->PKID(), "held") << "nothing is read";
+    EXPECT_EQ(voucher->VoucherChilds()->Count(), 1) << "no line is added";
+  }
+}
+
+TEST(VoucherXmlBadInputTest, AmountsTheStoredValuesCannotHoldAreRefusedWithTheElement) {
+  struct Case {
+    std::string element;
+    std::string amount;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"FactValue", "999999999999999.5", false},
+      {"FactValue", "-999999999999999", false},
+      {"FactValue", "1e15", true},
+      {"FactValue", "-1e308", true},
+      {"FactValue", "1E400", true},
+      {"FactQuantity", "-1000000000000000", true},
+      {"BudgetValue", "2e15", true},
+      {"UsedValue", "1e16", true},
+      {"OverValue", "-5e20", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element + " " + c.amount);
+    std::shared_ptr<clsVoucher> voucher = HeldVoucher();
+    const std::string line =
+        "<RowID>2</RowID><" + c.element + ">" + c.amount + "</" + c.element + ">";
+    const std::string xml =
+        DocumentXml("<PKID>new</PKID>", LineXml("<RowID>1</RowID>") + LineXml(line));
+    if (!c.refused) {
+      EXPECT_TRUE(voucher->LoadXml(xml));
+      continue;
+    }
+    Error error = test::ErrorOf([&] { voucher->LoadXml(xml); });
+    EXPECT_EQ(error.number(), 1010);
+    EXPECT_NE(error.description().find("<" + c.element + ">"), std::string::npos)
+        << error.description();
+    EXPECT_NE(error.description().find("line \"2\""), std::string::npos) << error.description();
     EXPECT_EQ(voucher->PKID(), "held") << "nothing is read";
     EXPECT_EQ(voucher->VoucherChilds()->Count(), 1) << "no line is added";
   }

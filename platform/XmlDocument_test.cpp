@@ -226,6 +226,27 @@ TEST(XmlDocumentTest, WrittenTextReadsBackUnchanged) {
   }
 }
 
+TEST(XmlDocumentTest, BlanksWrittenAsReferencesSurviveSaveAndReload) {
+  const std::string blanks = " \t\n\r ";
+  XmlDocument loaded;
+  ASSERT_TRUE(
+      loaded.LoadXml("<r>\n  <b>&#32;&#9;&#10;&#13;&#x20;</b>\n  <c>x</c><d>&#32;</d>\n</r>"))
+      << loaded.ParseError();
+  ASSERT_EQ(loaded.SelectSingleNode("r/b").Text(), blanks);
+
+  XmlDocument reloaded;
+  ASSERT_TRUE(reloaded.LoadXml(loaded.Xml())) << loaded.Xml();
+  EXPECT_EQ(reloaded.SelectSingleNode("r/b").Text(), blanks) << loaded.Xml();
+  EXPECT_EQ(reloaded.SelectSingleNode("r/d").Text(), " ") << loaded.Xml();
+  EXPECT_EQ(reloaded.Xml(), loaded.Xml()) << "saving again changes nothing";
+
+  XmlDocument written;
+  written.AppendChild(written.CreateElement("r")).SetText("   ");
+  XmlDocument read;
+  ASSERT_TRUE(read.LoadXml(written.Xml())) << written.Xml();
+  EXPECT_EQ(read.DocumentElement().Text(), "   ") << written.Xml();
+}
+
 TEST(XmlDocumentTest, AnEmptyDocumentTakesOneRootElement) {
   XmlDocument document;
   EXPECT_EQ(document.Xml(), "");

@@ -99,7 +99,12 @@ void RequireWritable(std::string_view text, std::string_view what) {
 
 void AppendEscapedText(std::string& out, std::string_view text, std::string_view what) {
   RequireWritable(text, what);
-  AppendEscaped(out, text, false);
+  if (text.empty() || text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    AppendEscaped(out, text, false);
+    return;
+  }
+  // A parser drops a text of white space alone as layout; as references it stays.
+  for (char c : text) out += "&#" + std::to_string(static_cast<int>(c)) + ";";
 }
 
 void AppendEscapedAttribute(std::string& out, std::string_view value, std::string_view what) {

@@ -26,7 +26,9 @@ std::string UnwritableCharacter(std::string_view text);
 void RequireWritable(std::string_view text, std::string_view what);
 
 // Appends `text` as element content: "&", "<" and ">" as entity references and
-// a carriage return as "&#13;" (a parser would turn a raw one into a line feed).
+// a carriage return as "&#13;" (a parser would turn a raw one into a line feed),
+// and a text of white space alone (blanks, tabs, line ends) wholly as character
+// references (a parser drops it as layout).
 // A text XML cannot carry raises error 5 (RequireWritable with `what`) and
 // appends nothing.
 void AppendEscapedText(std::string& out, std::string_view text,

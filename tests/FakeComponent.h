@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class FakeComponent : public Object {
                  CallKind kind = CallKind::Method) override;
 
  private:
+  std::recursive_mutex mutex_;  // checks on several threads share one fake
   std::map<std::string, Handler> handlers_;
   std::vector<Call> calls_;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,40 @@ Variant TestServer::Scalar(const std::string& database, const std::string& sql) 
       return Variant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
                                  sqlite3_column_bytes(raw, 0)));
   }
+}
+
+std::string TestServer::Rows() const {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    if (entry.path().extension() == ".db") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::string rows;
+  auto append = [](void* out, int columns, char** values, char**) {
+    std::string& text = *static_cast<std::string*>(out);
+    for (int i = 0; i < columns; ++i) text += (values[i] ? values[i] : "NULL") + std::string("|");
+    text += "\n";
+    return 0;
+  };
+  for (const fs::path& file : files) {
+    Handle db = Open(file.string(), SQLITE_OPEN_READONLY, file.stem().string());
+    std::vector<std::string> tables;
+    auto table = [](void* out, int, char** values, char**) {
+      static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+      return 0;
+    };
+    sqlite3_exec(db.get(), "select name from sqlite_master where type = 'table' order by name",
+                 table, &tables, nullptr);
+    for (const std::string& name : tables) {
+      rows += "[" + file.stem().string() + "." + name + "]\n";
+      const std::string sql = "select * from \"" + name + "\" order by 1, 2, 3";
+      if (sqlite3_exec(db.get(), sql.c_str(), append, &rows, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db.get(), ("select * from \"" + name + "\" order by 1").c_str(), append, &rows,
+                     nullptr);
+      }
+    }
+  }
+  return rows;
 }
 
 int64_t StatementsOf(const ado::Connection& connection, const std::function<void()>& body) {

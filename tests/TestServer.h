@@ -55,6 +55,9 @@ class TestServer {
   void Exec(const std::string& database, const std::string& sql) const;
   // The first column of the first row: Null for SQL NULL, Empty when there is no row.
   Variant Scalar(const std::string& database, const std::string& sql) const;
+  // Every row of every table of every database of the folder, as text in a stable order,
+  // to show that nothing was written.
+  std::string Rows() const;
 
  private:
   std::string folder_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,7 +90,8 @@ const char kCheckHelp[] =
     "file holds no readable document (not well-formed XML, with line and column; an amount\n"
     "that is no number; lines sharing a RowID): it is not checked; 2 for bad arguments or a\n"
     "file that cannot be opened. With several documents: 1 when one could not be read, else\n"
-    "3 when one could not be decided, else 0.\n";
+    "3 when one could not be decided, else 0.\n"
+    "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 const char kInitHelp[] =
     "usage: corvane init --server FOLDER --account NNN --year YYYY\n"
@@ -217,13 +218,26 @@ const char* VerdictName(int16_t result) {
   }
 }
 
+// A document file is a regular file of at most this size (not a device, a pipe
+// or a folder, which could block or exhaust memory).
+constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
+
 std::string ReadFile(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) throw BadArguments{path + ": not a regular file"};
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) throw BadArguments{"cannot read " + path};
+  if (size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BadArguments{"cannot read " + path};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw BadArguments{"cannot read " + path};
-  return text.str();
+  // One byte more than its size tells a file that grows while it is read.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > size) {
+    throw BadArguments{"cannot read " + path};
+  }
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -361,4 +361,19 @@ TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
   EXPECT_GE(commands, 4);
 }
 
+TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const fs::path large = folder_ / "large.xml";
+  std::ofstream(large) << "<Voucher/>";
+  fs::resize_file(large, (16u << 20) + 1);  // one byte over the limit the help states
+  const std::string check = "check --server " + folder_.string() + " --database ZKDATA_001_2026 ";
+  for (const std::string& document : {folder_.string(), std::string("/dev/zero"), large.string()}) {
+    HostRun run = RunHost(check + document);
+    EXPECT_EQ(run.status, 2) << document;
+    EXPECT_EQ(run.output, "") << document;
+  }
+  EXPECT_NE(RunHost("check --help").output.find("regular file of at most 16 MiB"),
+            std::string::npos);
+}
+
 }  // namespace

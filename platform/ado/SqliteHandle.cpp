@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "platform/Error.h"
@@ -409,12 +411,40 @@ void SqliteHandle::CheckTransaction() const {
 int32_t SqliteHandle::Begin(const void* owner) {
   CheckTransaction();
   EndReadTransaction();
-  // IMMEDIATE takes the write locks at once, so two writers wait for each
-  // other instead of deadlocking on an upgrade.
-  Exec(levels_.empty() ? "BEGIN IMMEDIATE" : "SAVEPOINT " + LevelSavepoint(levels_.size()));
+  if (levels_.empty()) {
+    BeginWriteTransaction();
+  } else {
+    Exec("SAVEPOINT " + LevelSavepoint(levels_.size()));
+  }
   levels_.push_back(owner);
   undoActions_.emplace_back();
   return Depth(owner);
+}
+
+// IMMEDIATE takes the write locks before anything is read, so two writers
+// wait for each other instead of deadlocking on an upgrade, and what a
+// transaction read stays as it was until it commits. It takes the locks of
+// every attached database or none: a handle that waited for one while holding
+// another could deadlock with a handle that attached them in another order.
+// So it does not wait inside the engine but tries again, up to the busy timeout.
+void SqliteHandle::BeginWriteTransaction() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  auto pause = std::chrono::microseconds(50);
+  sqlite3_busy_timeout(db_, 0);
+  for (;;) {
+    const int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) break;
+    const bool busy = (code & 0xff) == SQLITE_BUSY;
+    if (!busy || std::chrono::steady_clock::now() >= deadline) {
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      RaiseSqliteError(db_, "BEGIN IMMEDIATE");
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(4000));
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void SqliteHandle::Commit(const void* owner) {

@@ -137,6 +137,7 @@ class SqliteHandle {
   // latest first; a release hands them to the level around.
   void EndLevels(int32_t level, bool rolledBack);
   bool EngineEndedTransaction() const;
+  void BeginWriteTransaction();
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);

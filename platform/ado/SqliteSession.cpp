@@ -176,9 +176,11 @@ void SqliteSession::RunSteps(const std::vector<SqlStep>& steps, Run& run) {
 void SqliteSession::RunStatement(const std::string& sql, Run& run) {
   static const SqliteStatement::Bindings kNoBindings;
   handle_->CheckTransaction();
+  if (StatementCounter::CountAndCheckFault()) {
+    RaiseStatementError("The statement failed: a fault was injected for a test.", sql);
+  }
   const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
   ++statementCount_;
-  StatementCounter::Add(1);
   RowSet rows = prepared.statement->Run(run.bindings ? *run.bindings : kNoBindings,
                                         prepared.literals, run.rowCount);
   run.recordsAffected += rows.recordsAffected;
