@@ -23,6 +23,8 @@ std::string PlatformErrorText(int32_t number) {
       return "ActiveX component can't create object";
     case errnum::kNotSupported:
       return "Object doesn't support this property or method";
+    case errnum::kWrongArgCount:
+      return "Wrong number of arguments or invalid property assignment";
     case errnum::kKeyExists:
       return "This key is already associated with an element of this collection";
     default:

@@ -1,5 +1,6 @@
 #include "platform/Object.h"
 
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -41,18 +42,68 @@ MemberNames& Names() {
   return names;
 }
 
+class TableRegistry {
+ public:
+  void Register(std::type_index type, std::shared_ptr<const MemberTable> table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tables_.insert_or_assign(type, std::move(table));
+  }
+
+  std::shared_ptr<const MemberTable> Find(std::type_index type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = tables_.find(type);
+    return found == tables_.end() ? nullptr : found->second;
+  }
+
+  std::vector<std::pair<std::type_index, std::shared_ptr<const MemberTable>>> All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {tables_.begin(), tables_.end()};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::type_index, std::shared_ptr<const MemberTable>> tables_;
+};
+
+TableRegistry& Tables() {
+  static TableRegistry tables;
+  return tables;
+}
+
 }  // namespace
 
-Variant Object::Invoke(const std::string& name, std::vector<Variant>& /*args*/, CallKind /*kind*/) {
+void RegisterMemberTable(std::type_index type, std::shared_ptr<const MemberTable> table) {
+  Tables().Register(type, std::move(table));
+}
+
+std::shared_ptr<const MemberTable> FindMemberTable(std::type_index type) {
+  return Tables().Find(type);
+}
+
+std::vector<std::pair<std::type_index, std::shared_ptr<const MemberTable>>> MemberTables() {
+  return Tables().All();
+}
+
+Variant Object::Invoke(const std::string& name, std::vector<Variant>& args, CallKind kind) {
+  if (auto table = FindMemberTable(typeid(*this))) {
+    const int32_t id = table->IdOfName(name);
+    if (id >= 0) return table->Invoke(*this, id, args, kind);
+  }
   RaisePlatform(errnum::kNotSupported, name);
 }
 
 int32_t Object::GetIdOfName(const std::string& name) {
   if (name.empty()) RaisePlatform(errnum::kNotSupported, "a member without a name");
+  if (auto table = FindMemberTable(typeid(*this))) {
+    const int32_t id = table->IdOfName(name);
+    if (id < 0) RaisePlatform(errnum::kNotSupported, name);
+    return id;
+  }
   return Names().IdOf(name);
 }
 
 Variant Object::InvokeById(int32_t id, std::vector<Variant>& args, CallKind kind) {
+  if (auto table = FindMemberTable(typeid(*this))) return table->Invoke(*this, id, args, kind);
   const std::string name = Names().NameOf(id);
   if (name.empty()) RaisePlatform(errnum::kNotSupported, "member id " + std::to_string(id));
   return Invoke(name, args, kind);
