@@ -421,8 +421,8 @@ TEST(VoucherXmlBadInputTest, AmountsThatAreNoNumbersAreRefusedWithTheElementName
       Error error =
           test::ErrorOf([&] { voucher.LoadXml(DocumentXml("<PKID>new</PKID>", LineXml(inner))); });
       EXPECT_EQ(error.number(), 1010);
-      EXPECT_NE(error.description().find("the amount " + std::string(name) +
-                                         " of the line \"r1\" is not a number: \"" + text + "\""),
+      EXPECT_NE(error.description().find("the amount <" + std::string(name) + "> \"" + text +
+                                         "\" of the line \"r1\" is not a number"),
                 std::string::npos)
           << error.description();
       EXPECT_EQ(voucher.PKID(), "") << "nothing is read";

@@ -223,7 +223,7 @@ TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
   EXPECT_NE(RunHostForErrors(check + notWellFormed).output.find("line 6, column"),
             std::string::npos);
   EXPECT_NE(RunHostForErrors(check + notANumber)
-                .output.find("the amount FactValue of the line \"1\" is not a number: \"8O\""),
+                .output.find("the amount <FactValue> \"8O\" of the line \"1\" is not a number"),
             std::string::npos);
 
   // An account whose budget link is gone cannot be checked at all.
