@@ -1,6 +1,7 @@
 # Installs the built tree into a fresh prefix, then configures, builds and runs
-# the consumer project against it. Run with -P; needs BUILD_DIR, SOURCE_DIR,
-# WORK_DIR and GENERATOR.
+# the consumer project against it; last, configures a project that holds the
+# tree as a subproject. Run with -P; needs BUILD_DIR, SOURCE_DIR, WORK_DIR and
+# GENERATOR.
 set(prefix ${WORK_DIR}/prefix)
 set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -24,4 +25,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/consumer -B ${build} -G ${GENERAT
     -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${build})
 run(${build}/consumer_cmake)
+run(${build}/consumer_cxx)
 run(${build}/consumer_pkgconfig)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/subproject -B ${WORK_DIR}/subproject -G ${GENERATOR}
+    -DCORVANE_SOURCE_DIR=${SOURCE_DIR})

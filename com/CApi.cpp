@@ -150,7 +150,8 @@ corvane_status corvane_variant_set_text(corvane_variant* variant, const char* da
 corvane_status corvane_variant_set_object(corvane_variant* variant, corvane_handle object) {
   return Answer([&] {
     RequirePointer(variant, "variant");
-    corvane::capi::StoreVariant(corvane::Variant(CApiHandles::Instance().Get(object)), variant);
+    corvane::ObjectPtr target = object == 0 ? nullptr : CApiHandles::Instance().Get(object);
+    corvane::capi::StoreVariant(corvane::Variant(target), variant);
   });
 }
 

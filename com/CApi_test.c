@@ -288,6 +288,9 @@ static void TestMembersAreReachedByIdAndObjectsPassThrough(void) {
   EXPECT(corvane_invoke(second, "AddTo", CORVANE_METHOD, args, 2, &result) == CORVANE_OK);
   EXPECT(result.type == CORVANE_INTEGER && result.value.integer == 13);
   corvane_variant_clear(&args[0]);
+  /* Handle 0 is "no object", never a refusal. */
+  EXPECT(corvane_variant_set_object(&args[0], 0) == CORVANE_OK);
+  EXPECT(args[0].type == CORVANE_OBJECT && args[0].value.object == 0);
   corvane_release(first);
   corvane_release(second);
 }
