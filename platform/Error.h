@@ -5,19 +5,20 @@
 #include <string>
 
 #include "platform/Export.h"
+
 namespace corvane {
 
 // Error numbers of the platform that the component raises or relies on.
 namespace errnum {
-constexpr int32_t kInvalidCall = 5;     // invalid procedure call or argument
-constexpr int32_t kOverflow = 6;        // overflow
-constexpr int32_t kTypeMismatch = 13;   // type mismatch
-constexpr int32_t kObjectNotSet = 91;   // object variable not set ("no object")
-constexpr int32_t kInvalidNull = 94;    // invalid use of Null
-constexpr int32_t kCannotCreate = 429;  // component can't create object
-constexpr int32_t kNotSupported = 438;  // object doesn't support this property or method
-constexpr int32_t kKeyExists = 457;     // key already associated with an element
-constexpr int32_t kBusiness = 9999;     // the component's business error
+constexpr int32_t kInvalidCall = 5;        // invalid procedure call or argument
+constexpr int32_t kOverflow = 6;           // overflow
+constexpr int32_t kTypeMismatch = 13;      // type mismatch
+constexpr int32_t kObjectNotSet = 91;      // object variable not set ("no object")
+constexpr int32_t kInvalidNull = 94;       // invalid use of Null
+constexpr int32_t kCannotCreate = 429;     // component can't create object
+constexpr int32_t kNotSupported = 438;     // object doesn't support this property or method
+constexpr int32_t kKeyExists = 457;        // key already associated with an element
+constexpr int32_t kBusiness = 9999;        // the component's business error
 }  // namespace errnum
 
 // The platform's error object: every failure inside the component travels as

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "platform/Export.h"
+
 namespace corvane {
 
 class Object;
