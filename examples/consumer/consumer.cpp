@@ -15,7 +15,12 @@ int main() {
   if (control->Init(corvane::Variant(std::string("Data Source=;")))) return 1;
   if (control->ShareString().empty()) return 1;
   auto voucher = std::make_shared<corvane::clsVoucher>();
-  if (voucher->LoadXml("<not a document")) return 1;
+  try {
+    voucher->LoadXml("<not a document");
+    return 1;
+  } catch (const corvane::Error&) {
+    // Text that is no XML is refused with the component's error.
+  }
   corvane::ObjectPtr plugin = corvane::CreateObject("W7GLCtrl.clsCtrl");
   std::vector<corvane::Variant> none;
   try {
