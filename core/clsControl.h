@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Dictionary.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -38,7 +39,7 @@ class clsVouchers;
 //
 // The operations of the check engine, the approval and the query services are
 // members of this class too, defined in the folders of those subsystems.
-class clsControl : public Object {
+class CORVANE_EXPORT clsControl : public Object {
  public:
   // Class id of the suite's budget service, created by Init when the account
   // has a budget link.

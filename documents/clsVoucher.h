@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ class clsRules;
 // the header, its lines, the rules and fact data gathered for it by a check,
 // and the verdict of the last check. It holds values; besides a few write
 // conversions its own work is the document XML (GetXml, LoadXml).
-class clsVoucher : public Object {
+class CORVANE_EXPORT clsVoucher : public Object {
  public:
   // The document's key in its subsystem.
   const std::string& PKID() const { return pkid_; }

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/Export.h"
+
 namespace corvane {
 
 // Error numbers of the platform that the component raises or relies on.
@@ -23,7 +25,7 @@ constexpr int32_t kBusiness = 9999;      // the component's business error
 // The platform's error object: every failure inside the component travels as
 // one of these. `source` names where it arose, `description` is the text a
 // caller sees.
-class Error : public std::exception {
+class CORVANE_EXPORT Error : public std::exception {
  public:
   Error(int32_t number, std::string source, std::string description);
 
@@ -39,13 +41,14 @@ class Error : public std::exception {
 };
 
 // The platform's own description of one of the numbers above ("Type mismatch").
-std::string PlatformErrorText(int32_t number);
+CORVANE_EXPORT std::string PlatformErrorText(int32_t number);
 
 // Raises a platform error with its standard description, or with `detail`
 // appended to it (after ": ") when one is given.
-[[noreturn]] void RaisePlatform(int32_t number, const std::string& detail = "",
-                                const std::string& source = "Corvane");
+[[noreturn]] CORVANE_EXPORT void RaisePlatform(int32_t number, const std::string& detail = "",
+                                               const std::string& source = "Corvane");
 
-[[noreturn]] void Raise(int32_t number, const std::string& source, const std::string& description);
+[[noreturn]] CORVANE_EXPORT void Raise(int32_t number, const std::string& source,
+                                       const std::string& description);
 
 }  // namespace corvane

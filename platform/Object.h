@@ -6,6 +6,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Variant.h"
 
 namespace corvane {
@@ -17,7 +18,7 @@ enum class CallKind { Method, PropertyGet, PropertyPut };
 // Base of every class that can be held in a Variant, created by prog id or
 // called late bound. Objects live in std::shared_ptr; an empty pointer is
 // "no object".
-class Object : public std::enable_shared_from_this<Object> {
+class CORVANE_EXPORT Object : public std::enable_shared_from_this<Object> {
  public:
   virtual ~Object() = default;
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -12,7 +13,7 @@ namespace corvane {
 // Process-wide table of creatable classes: prog id or class id -> factory.
 // Only what was registered can ever be created; an id built from input never
 // loads code by name or path. Ids are compared without regard to case.
-class Registry {
+class CORVANE_EXPORT Registry {
  public:
   using Factory = std::function<ObjectPtr()>;
 
@@ -36,6 +37,6 @@ class Registry {
 };
 
 // Shorthand for Registry::Instance().Create(id).
-ObjectPtr CreateObject(const std::string& id);
+CORVANE_EXPORT ObjectPtr CreateObject(const std::string& id);
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/Export.h"
+
 namespace corvane {
 
 class Object;
@@ -14,7 +16,7 @@ class Object;
 // Automation rules the component relies on and raise corvane::Error with the
 // platform's numbers (6 overflow, 13 type mismatch, 94 invalid use of Null).
 // Number text is locale-free: "." is always the decimal point.
-class Variant {
+class CORVANE_EXPORT Variant {
  public:
   enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object };
 
@@ -71,10 +73,10 @@ class Variant {
 };
 
 // Type name as the platform reports it ("Empty", "Null", "String", ...).
-const char* TypeName(Variant::Type type);
+CORVANE_EXPORT const char* TypeName(Variant::Type type);
 
 // Raises 13 when the variant holds an object that is not a T.
-[[noreturn]] void RaiseObjectTypeMismatch(const char* wanted);
+[[noreturn]] CORVANE_EXPORT void RaiseObjectTypeMismatch(const char* wanted);
 
 template <class T>
 std::shared_ptr<T> Variant::ToObjectOf() const {
@@ -88,41 +90,43 @@ std::shared_ptr<T> Variant::ToObjectOf() const {
 // General number text of a double: at most 15 significant digits, "." as the
 // decimal point, no grouping, exponent form ("1E+20", "1E-07") for very large
 // or small magnitudes, as the platform writes CStr of a double.
-std::string NumberText(double value);
+CORVANE_EXPORT std::string NumberText(double value);
 
 // The number NumberText(value) reads back as: the value rounded to 15
 // significant digits, with -0 as 0. A value that is not finite has no such
 // text and is returned as it is.
-double NumberTextValue(double value);
+CORVANE_EXPORT double NumberTextValue(double value);
 
 // Strict number parsing (CDbl of a text): optional blanks, sign, digits,
 // point, exponent; a leading "&H" hex is not needed. Raises 13 otherwise.
-double ParseNumber(const std::string& text);
+CORVANE_EXPORT double ParseNumber(const std::string& text);
 
 // The leading-number reader (Val): the number at the start of the text,
 // blanks skipped, 0 when none.
-double LeadingNumber(const std::string& text);
+CORVANE_EXPORT double LeadingNumber(const std::string& text);
 
 // IsNumeric: a number, Boolean or Empty, or a text that ParseNumber accepts.
-bool IsNumeric(const Variant& value);
+CORVANE_EXPORT bool IsNumeric(const Variant& value);
 
 // Boolean words: "True"/"False" in any letter case; numbers are non-zero.
 // Raises 13 for any other text.
-bool ParseBoolean(const std::string& text);
+CORVANE_EXPORT bool ParseBoolean(const std::string& text);
 
 // Date text forms: yyyy-m-d and yyyy/m/d, optionally followed by a blank and
 // h:mm or h:mm:ss. ParseDate gives false for anything else.
-bool ParseDate(const std::string& text, double& serial);
-bool IsDate(const Variant& value);
+CORVANE_EXPORT bool ParseDate(const std::string& text, double& serial);
+CORVANE_EXPORT bool IsDate(const Variant& value);
 // "yyyy-mm-dd", with " hh:mm:ss" appended when the time is not midnight.
-std::string DateText(double serial);
+CORVANE_EXPORT std::string DateText(double serial);
 // The platform's Format of a text with the pattern "yyyy-mm-dd": a text that
 // reads as a date, or a number taken as a date serial within the date range,
 // as its day without the time; any other text (and "") as it is.
-std::string FormatDateText(const std::string& value);
+CORVANE_EXPORT std::string FormatDateText(const std::string& value);
 // Builds a date serial from its parts (no validation beyond the calendar's).
-double DateSerial(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+CORVANE_EXPORT double DateSerial(int year, int month, int day, int hour = 0, int minute = 0,
+                                 int second = 0);
 // Splits a date serial into its parts.
-void DateParts(double serial, int& year, int& month, int& day, int& hour, int& minute, int& second);
+CORVANE_EXPORT void DateParts(double serial, int& year, int& month, int& day, int& hour,
+                              int& minute, int& second);
 
 }  // namespace corvane
