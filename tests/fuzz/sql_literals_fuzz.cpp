@@ -27,10 +27,12 @@ std::string Quoted(const std::string& value) {
   return text + "'";
 }
 
-// Replaces the quoted text `token` of `sql` by `value` and checks the result.
+// Replaces the quoted text `token` of `sql` (keeping an N before its quote)
+// by `value` and checks the result.
 void CheckReplaced(const std::string& sql, const SqlToken& token, const std::string& value,
                    const ParameterizedSql& original) {
-  const std::string changed = sql.substr(0, token.offset) + Quoted(value) + sql.substr(token.end);
+  const size_t quote = sql.find('\'', token.offset);
+  const std::string changed = sql.substr(0, quote) + Quoted(value) + sql.substr(token.end);
   const ParameterizedSql result = SqlLiterals::Parameterize(changed);
   FUZZ_CHECK(result.values.size() == original.values.size());
   size_t differing = 0;
