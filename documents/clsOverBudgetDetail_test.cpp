@@ -157,7 +157,9 @@ TEST(OverBudgetDetailTest, AControlValueThatIsNoNumberFailsEveryReadingThatUsesI
       {"Ctrl_Fact_Diff", [](clsOverBudgetDetail& d) { d.Ctrl_Fact_Diff(); }},
       {"OverCtrlRate", [](clsOverBudgetDetail& d) { d.OverCtrlRate(); }},
   };
-  for (const auto& [name, read] : reads) {
+  for (const auto& [name, reading] : reads) {
+    // Clang before 16 cannot capture a structured binding in a lambda.
+    const std::function<void(clsOverBudgetDetail&)>& read = reading;
     clsOverBudgetDetail detail = DetailOf({"", 1000, 1200, "n/a", 2, 200, 100});
     EXPECT_EQ(test::ErrorOf([&] { read(detail); }).number(), errnum::kTypeMismatch) << name;
     EXPECT_EQ(detail.CtrlPointValue(), "n/a") << name;
