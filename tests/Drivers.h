@@ -12,8 +12,7 @@ namespace corvane::test {
 // needs registering with the driver manager).
 enum class Driver { Embedded, OdbcSqlite };
 
-inline constexpr const char* kSqliteOdbcDriver =
-    "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+inline constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 inline const Driver kDrivers[] = {Driver::Embedded, Driver::OdbcSqlite};
 
@@ -27,8 +26,8 @@ class DriverRoute {
  public:
   DriverRoute(Driver driver, const std::string& folder) {
     if (driver == Driver::Embedded) return;
-    const std::string mapping = folder + "=\"odbc:DRIVER=" + kSqliteOdbcDriver +
-                                ";Database=" + folder + "\"";
+    const std::string mapping =
+        folder + "=\"odbc:DRIVER=" + kSqliteOdbcDriver + ";Database=" + folder + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   }
   ~DriverRoute() { unsetenv("CORVANE_DATA_SOURCES"); }

@@ -6,6 +6,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/SqliteStatement.h"
 
 namespace corvane::ado {
 
@@ -53,28 +54,26 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t logi
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
     throw Error(kCannotOpenDatabase, kSource, "The ODBC driver manager could not start.");
   }
-  SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                0);
+  SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_);
   SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   SQLSetConnectAttr(connection_, SQL_ATTR_CONNECTION_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   std::string text = connectionString;
-  const SQLRETURN code =
-      SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                       static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                       SQL_DRIVER_NOPROMPT);
+  const SQLRETURN code = SQLDriverConnect(
+      connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+      static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!Succeeded(code)) {
     std::string state;
     std::string message = Diagnostics(SQL_HANDLE_DBC, connection_, state);
     SQLFreeHandle(SQL_HANDLE_DBC, connection_);
     SQLFreeHandle(SQL_HANDLE_ENV, environment_);
     if (message.empty()) message = "no reason given";
-    throw Error(kCannotOpenDatabase, kSource,
-                WithoutSecret("Could not connect to \"" +
-                              ConnectionString::WithoutPassword(connectionString) +
-                              "\": " + message));
+    throw Error(
+        kCannotOpenDatabase, kSource,
+        WithoutSecret("Could not connect to \"" +
+                      ConnectionString::WithoutPassword(connectionString) + "\": " + message));
   }
 }
 
@@ -184,7 +183,7 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
   SQLSMALLINT width = 0;
   SQLNumResultCols(statement, &width);
   auto columns = std::make_shared<RowSet::Columns>(width);
-  std::vector<int16_t> types(width);
+  std::vector<int32_t> types(width);
   for (SQLUSMALLINT i = 0; i < width; ++i) {
     char name[256] = {};
     SQLSMALLINT nameLength = 0;
@@ -197,11 +196,18 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
     RowSet::Column& column = (*columns)[i];
     column.name = name;
     column.type = AdoType(type);
-    column.definedSize = column.type == adVarWChar && size < 0x7fffffff
-                             ? static_cast<int32_t>(size)
-                             : 0;
+    if (declaredTypes_) {
+      // As the embedded driver reads them: by the declared type when there is one.
+      char declared[128] = {};
+      SQLSMALLINT declaredLength = 0;
+      SQLColAttribute(statement, i + 1, SQL_DESC_TYPE_NAME, declared, sizeof declared,
+                      &declaredLength, nullptr);
+      const int32_t byDeclaration = SqliteStatement::AdoTypeOfDeclared(declared);
+      if (byDeclaration != adVariant) column.type = byDeclaration;
+    }
+    column.definedSize = IsText(column.type) && size < 0x7fffffff ? static_cast<int32_t>(size) : 0;
     column.attributes = adFldUpdatable | adFldIsNullable | adFldMayBeNull;
-    types[i] = type;
+    types[i] = column.type;
   }
   rows.hasColumns = true;
   rows.columns = columns;
@@ -216,28 +222,33 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
   SQLCloseCursor(statement);
 }
 
-Variant OdbcConnection::ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int16_t sqlType) const {
+Variant OdbcConnection::ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const {
   SQLLEN indicator = 0;
-  switch (AdoType(sqlType)) {
+  switch (type) {
     case adBoolean: {
       int64_t value = 0;
       SQLGetData(statement, column, SQL_C_SBIGINT, &value, 0, &indicator);
       if (indicator == SQL_NULL_DATA) return Variant::Null();
       return Variant(value != 0);
     }
-    case adInteger: {
+    case adInteger:
+    case adSmallInt:
+    case adUnsignedTinyInt:
+    case adBigInt: {
       int64_t value = 0;
       SQLGetData(statement, column, SQL_C_SBIGINT, &value, 0, &indicator);
       if (indicator == SQL_NULL_DATA) return Variant::Null();
       return Variant::FromInt64(value);
     }
-    case adDouble: {
+    case adDouble:
+    case adCurrency:
+    case adNumeric: {
       double value = 0;
       SQLGetData(statement, column, SQL_C_DOUBLE, &value, 0, &indicator);
       if (indicator == SQL_NULL_DATA) return Variant::Null();
       return Variant(value);
     }
-    case adDate: {
+    case adDBTimeStamp: {
       SQL_TIMESTAMP_STRUCT value = {};
       SQLGetData(statement, column, SQL_C_TYPE_TIMESTAMP, &value, sizeof value, &indicator);
       if (indicator == SQL_NULL_DATA) return Variant::Null();
@@ -302,17 +313,32 @@ int32_t OdbcConnection::AdoType(int16_t sqlType) {
     case SQL_REAL:
     case SQL_FLOAT:
     case SQL_DOUBLE:
+      return adDouble;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
-      return adDouble;
+      return adNumeric;
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIMESTAMP:
     case SQL_DATE:
     case SQL_TIMESTAMP:
-      return adDate;
+      return adDBTimeStamp;
+    case SQL_CHAR:
+      return adChar;
+    case SQL_VARCHAR:
+      return adVarChar;
+    case SQL_LONGVARCHAR:
+      return adLongVarChar;
+    case SQL_WCHAR:
+      return adWChar;
+    case SQL_WLONGVARCHAR:
+      return adLongVarWChar;
     default:
       return adVarWChar;
   }
+}
+
+bool OdbcConnection::IsText(int32_t type) {
+  return type == adChar || type == adVarChar || type == adWChar || type == adVarWChar;
 }
 
 std::string OdbcConnection::Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,

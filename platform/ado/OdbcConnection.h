@@ -50,6 +50,10 @@ class OdbcConnection {
   std::vector<ProcedureColumn> ProcedureColumns(const std::string& catalog,
                                                 const std::string& name);
 
+  // Columns typed by their declared type names, as the embedded driver types
+  // them (a SQLite data source).
+  void TypeByDeclaration(bool on) { declaredTypes_ = on; }
+
   // The platform's data type (DataTypeEnum) of an ODBC SQL type.
   static int32_t AdoType(int16_t sqlType);
 
@@ -59,12 +63,14 @@ class OdbcConnection {
   std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, std::string& state) const;
   std::string WithoutSecret(std::string text) const;
   void ReadResult(SQLHSTMT statement, RowSet& rows) const;
-  Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int16_t sqlType) const;
+  Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
+  static bool IsText(int32_t type);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
   std::string password_;
   int32_t queryTimeout_ = 0;
+  bool declaredTypes_ = false;
 };
 
 }  // namespace corvane::ado

@@ -43,9 +43,8 @@ int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
 // connection it opens gets the T-SQL functions the translated statements call.
 void RegisterFunctionsForEveryConnection() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterFunctions));
-  });
+  std::call_once(once,
+                 [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterFunctions)); });
 }
 
 std::string Quoted(const std::string& text) {
@@ -72,10 +71,12 @@ OdbcSession::OdbcSession(const Options& options) : folder_(options.folder) {
   const std::string dbms = connection_->DbmsName();
   sqlite_ = text::LCase(dbms).rfind("sqlite", 0) == 0;
   if (sqlite_ != !folder_.empty()) {
-    Fail(sqlite_ ? "The ODBC data source is SQLite: name its server folder with Database=<folder>."
-                 : "The ODBC data source is \"" + dbms + "\", not SQLite: it has no server folder.");
+    Fail(sqlite_
+             ? "The ODBC data source is SQLite: name its server folder with Database=<folder>."
+             : "The ODBC data source is \"" + dbms + "\", not SQLite: it has no server folder.");
   }
   if (sqlite_) {
+    connection_->TypeByDeclaration(true);
     if (database.empty()) Fail("The connection string names no database (Initial Catalog).");
     AttachFolder(folder_, database);
     RequireDatabase(database);
@@ -104,30 +105,47 @@ void OdbcSession::AttachFolder(const std::string& folder, const std::string& fir
     }
   }
   std::sort(names.begin(), names.end());
-  std::stable_partition(names.begin(), names.end(), [&](const std::string& n) { return n == first; });
+  std::stable_partition(names.begin(), names.end(),
+                        [&](const std::string& n) { return n == first; });
   if (names.size() > static_cast<size_t>(SqliteHandle::kMaxDatabases)) {
     names.resize(SqliteHandle::kMaxDatabases);
   }
   for (const std::string& name : names) {
-    Run("ATTACH DATABASE " + Quoted(folder + "/" + name + ".db") + " AS \"" + name + "\"");
+    try {
+      Run("ATTACH DATABASE " + Quoted(folder + "/" + name + ".db") + " AS \"" + name + "\"");
+      // A transaction over several databases is atomic only without WAL.
+      const std::string journalMode = "PRAGMA \"" + name + "\".journal_mode";
+      if (Run(journalMode).values.at(0).ToString() == "wal") Run(journalMode + "=DELETE");
+    } catch (const Error&) {
+      // A file that is no database fails only when it is asked for.
+      if (name == first) throw;
+      continue;
+    }
     attached_.insert(name);
   }
 }
 
 void OdbcSession::RequireDatabase(const std::string& name) const {
   if (attached_.count(name)) return;
+  if (!SqliteHandle::IsPlainName(name)) {
+    Fail("The database name \"" + name + "\" is not a plain name (letters, digits and _).");
+  }
   Fail("Database \"" + name + "\" does not exist in the server folder \"" + folder_ + "\".");
 }
 
 RowSet OdbcSession::Run(const std::string& sql, const std::vector<Variant>& parameters,
                         bool lastResultWins, Variant* returnValue) {
+  return connection_->Execute(sql, parameters, lastResultWins, returnValue);
+}
+
+void OdbcSession::Count() {
   ++statementCount_;
   StatementCounter::Add(1);
-  return connection_->Execute(sql, parameters, lastResultWins, returnValue);
 }
 
 RowSet OdbcSession::Execute(const std::string& tsql) {
   if (sqlite_) return RunSqlite(translator_.Translate(tsql, currentDatabase_));
+  Count();
   RowSet rows = Run(tsql);
   if (ContainsUse(tsql)) currentDatabase_ = Run("SELECT DB_NAME()").values.at(0).ToString();
   return rows;
@@ -136,8 +154,9 @@ RowSet OdbcSession::Execute(const std::string& tsql) {
 RowSet OdbcSession::RunSqlite(const std::vector<SqlStep>& steps) {
   BatchRun run;
   run.currentDatabase = currentDatabase_;
-  // A batch of several steps leaves all or nothing.
-  const bool savepoint = !(steps.size() == 1 && steps[0].kind == SqlStep::Kind::Statement);
+  // Inside a transaction a batch of several steps leaves all or nothing.
+  const bool savepoint = !undoActions_.empty() && !steps.empty() &&
+                         !(steps.size() == 1 && steps[0].kind == SqlStep::Kind::Statement);
   if (savepoint) Run("SAVEPOINT corvane_batch");
   try {
     RunSteps(steps, run);
@@ -208,6 +227,7 @@ void OdbcSession::RunStatement(const std::string& sql, BatchRun& run) {
     }
     text += sql.substr(copied);
   }
+  Count();
   RowSet rows = Run(text, values);
   run.rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
   run.recordsAffected += rows.recordsAffected;
@@ -265,8 +285,7 @@ void OdbcSession::SplitProcedureName(const std::string& text, std::string& datab
   if (sqlite_) database = database.empty() ? currentDatabase_ : text::LCase(database);
 }
 
-std::vector<Session::ProcedureParameter> OdbcSession::ProcedureParameters(
-    const std::string& name) {
+std::vector<Session::ProcedureParameter> OdbcSession::ProcedureParameters(const std::string& name) {
   std::string database;
   std::string procedureName;
   SplitProcedureName(name, database, procedureName);
@@ -292,11 +311,12 @@ std::vector<Session::ProcedureParameter> OdbcSession::ProcedureParameters(
   return parameters;
 }
 
-RowSet OdbcSession::ExecuteProcedure(const std::string& name,
-                                     const std::vector<Variant>& arguments, Variant& returnValue) {
+RowSet OdbcSession::ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
+                                     Variant& returnValue) {
   if (!sqlite_) {
     std::string call = "{? = call " + name + "(";
     for (size_t i = 0; i < arguments.size(); ++i) call += i == 0 ? "?" : ",?";
+    Count();
     return Run(call + ")}", arguments, false, &returnValue);
   }
   std::string database;

@@ -73,6 +73,8 @@ class OdbcSession : public Session {
   RowSet Run(const std::string& sql, const std::vector<Variant>& parameters = {},
              bool lastResultWins = false, Variant* returnValue = nullptr);
   void EndLevel(bool commit);
+  // Counts a statement of the caller's (not the session's own housekeeping).
+  void Count();
 
   std::unique_ptr<OdbcConnection> connection_;
   bool sqlite_ = false;
