@@ -7,14 +7,16 @@
 #include "platform/Error.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 #include "tests/TestServer.h"
 
 namespace corvane::ado {
 namespace {
 
-// Procedures of the budget database for these tests, on a table of their own.
-class CommandTest : public ::testing::Test {
+// Procedures of the budget database for these tests, on a table of their own;
+// every driver runs them.
+class CommandTest : public ::testing::TestWithParam<test::Driver> {
  protected:
   void SetUp() override {
     server_.Exec(server_.BudgetDatabase(),
@@ -47,10 +49,11 @@ class CommandTest : public ::testing::Test {
   }
 
   test::TestServer server_;
+  test::DriverRoute route_{GetParam(), server_.Folder()};
   std::shared_ptr<Connection> account_;
 };
 
-TEST_F(CommandTest, TheParameterListComesFromTheProcedureWithTheReturnValueFirst) {
+TEST_P(CommandTest, TheParameterListComesFromTheProcedureWithTheReturnValueFirst) {
   account_->Execute("use " + Budget());
   auto command = ProcedureCommand("test_Count");
   Parameters& parameters = command->Parameters();
@@ -64,7 +67,7 @@ TEST_F(CommandTest, TheParameterListComesFromTheProcedureWithTheReturnValueFirst
   EXPECT_EQ(parameters.Item("@imin").Type(), adInteger);
 }
 
-TEST_F(CommandTest, ExecutingSetsTheReturnValueAndTheCommandCanBeRunAgain) {
+TEST_P(CommandTest, ExecutingSetsTheReturnValueAndTheCommandCanBeRunAgain) {
   account_->Execute("use " + Budget());
   auto command = ProcedureCommand("test_Count");
   struct Case {
@@ -87,7 +90,7 @@ TEST_F(CommandTest, ExecutingSetsTheReturnValueAndTheCommandCanBeRunAgain) {
   }
 }
 
-TEST_F(CommandTest, AQualifiedProcedureRunsInItsOwnDatabase) {
+TEST_P(CommandTest, AQualifiedProcedureRunsInItsOwnDatabase) {
   EXPECT_EQ(account_->CurrentDatabase(), "zkdata_001_2026");
   auto command = ProcedureCommand(Budget() + "..test_Rows");
   ASSERT_EQ(command->Parameters().Count(), 3);
@@ -103,7 +106,7 @@ TEST_F(CommandTest, AQualifiedProcedureRunsInItsOwnDatabase) {
   EXPECT_EQ(command->Execute()->RecordCount(), 0) << "without value the argument is Null";
 }
 
-TEST_F(CommandTest, ArgumentsAreConvertedToTheDeclaredTypes) {
+TEST_P(CommandTest, ArgumentsAreConvertedToTheDeclaredTypes) {
   auto command = ProcedureCommand(Budget() + ".dbo.test_Echo");
   const std::vector<Variant> arguments = {Variant("5.7"), Variant(int32_t{3}), Variant("True"),
                                           Variant("2026-3-5"), Variant(12)};
@@ -122,7 +125,7 @@ TEST_F(CommandTest, ArgumentsAreConvertedToTheDeclaredTypes) {
   EXPECT_NE(text.find("@i"), std::string::npos) << text;
 }
 
-TEST_F(CommandTest, ExecRunsAProcedureAndGivesTheRowsOfItsLastQuery) {
+TEST_P(CommandTest, ExecRunsAProcedureAndGivesTheRowsOfItsLastQuery) {
   auto rows = account_->Execute("exec " + Budget() + "..test_Rows 'A', 2");
   ASSERT_EQ(rows->RecordCount(), 1);
   EXPECT_EQ(rows->Value("cCode"), Variant("A2"));
@@ -131,7 +134,7 @@ TEST_F(CommandTest, ExecRunsAProcedureAndGivesTheRowsOfItsLastQuery) {
   EXPECT_EQ(account_->CurrentDatabase(), "zkdata_001_2026");
 }
 
-TEST_F(CommandTest, BadCallsAreClearErrors) {
+TEST_P(CommandTest, BadCallsAreClearErrors) {
   struct Case {
     const char* what;
     std::function<void()> action;
@@ -159,7 +162,7 @@ TEST_F(CommandTest, BadCallsAreClearErrors) {
   }
 }
 
-TEST_F(CommandTest, ATextCommandRunsItsText) {
+TEST_P(CommandTest, ATextCommandRunsItsText) {
   Command command;
   command.ActiveConnection(account_);
   command.CommandType(adCmdText);
@@ -167,6 +170,9 @@ TEST_F(CommandTest, ATextCommandRunsItsText) {
   EXPECT_EQ(command.Parameters().Count(), 0);
   EXPECT_EQ(command.Execute()->Value("n"), Variant(3));
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CommandTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
 
 }  // namespace
 }  // namespace corvane::ado

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 
 namespace corvane::ado {
@@ -89,10 +91,12 @@ class ServerFolder {
 };
 
 // An account, a budget and a system database; each has a table `t` of its own
-// rows, so a test sees which database an unqualified name reached.
-class ConnectionTest : public ::testing::Test {
+// rows, so a test sees which database an unqualified name reached. The
+// connections go through `driver_`.
+class ConnectionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    route_ = std::make_unique<test::DriverRoute>(driver_, server_.Folder());
     server_.Exec("acct",
                  "create table t (cCode text collate nocase, iNum int);"
                  "insert into t values ('a1', 1), ('a2', 2);");
@@ -110,10 +114,29 @@ class ConnectionTest : public ::testing::Test {
     return server_.Scalar(database, "select count(*) from " + table);
   }
 
+  test::Driver driver_ = test::Driver::Embedded;
   ServerFolder server_;
+  std::unique_ptr<test::DriverRoute> route_;
 };
 
-TEST_F(ConnectionTest, OpensADatabaseOfTheServerFolderAndClosesAgain) {
+// What every driver does alike.
+class ConnectionTest : public ConnectionFixture,
+                       public ::testing::WithParamInterface<test::Driver> {
+ protected:
+  void SetUp() override {
+    driver_ = GetParam();
+    ConnectionFixture::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+// What the embedded driver does with its one engine handle per thread and
+// folder (an ODBC connection is a connection of its own).
+using EmbeddedConnectionTest = ConnectionFixture;
+
+TEST_P(ConnectionTest, OpensADatabaseOfTheServerFolderAndClosesAgain) {
   Connection connection;
   EXPECT_EQ(connection.State(), adStateClosed);
   const std::string text = server_.ConnectionString("ACCT", "S3cret");
@@ -129,7 +152,7 @@ TEST_F(ConnectionTest, OpensADatabaseOfTheServerFolderAndClosesAgain) {
   EXPECT_EQ(connection.State(), adStateOpen);
 }
 
-TEST_F(ConnectionTest, MisuseRaisesThePlatformErrors) {
+TEST_P(ConnectionTest, MisuseRaisesThePlatformErrors) {
   struct Case {
     const char* what;
     std::function<void()> action;
@@ -162,7 +185,7 @@ TEST_F(ConnectionTest, MisuseRaisesThePlatformErrors) {
   for (const Case& c : cases) EXPECT_EQ(test::ErrorNumberOf(c.action), c.number) << c.what;
 }
 
-TEST_F(ConnectionTest, OpenFailuresNameTheProblemButNeverThePassword) {
+TEST_P(ConnectionTest, OpenFailuresNameTheProblemButNeverThePassword) {
   const std::string password = "S3cret!pw";
   struct Case {
     const char* what;
@@ -188,7 +211,7 @@ TEST_F(ConnectionTest, OpenFailuresNameTheProblemButNeverThePassword) {
   EXPECT_EQ(Count("acct"), "2") << "nothing ran";
 }
 
-TEST_F(ConnectionTest, ValuesComeBackTypedByTheirColumns) {
+TEST_P(ConnectionTest, ValuesComeBackTypedByTheirColumns) {
   server_.Exec("acct",
                "create table v (cText varchar(20), iInt int, iBig bigint, fNum float, "
                "fDec decimal(18,2), bFlag bit, dDate datetime, dDay date, cNull text);"
@@ -228,7 +251,7 @@ TEST_F(ConnectionTest, ValuesComeBackTypedByTheirColumns) {
   EXPECT_EQ(recordset->Fields().Item("n").Type(), adInteger);
 }
 
-TEST_F(ConnectionTest, ARecordsetOpenedOnAConnectionHoldsAllRowsWithAnExactCount) {
+TEST_P(ConnectionTest, ARecordsetOpenedOnAConnectionHoldsAllRowsWithAnExactCount) {
   auto connection = server_.Connect("acct");
   Recordset recordset;
   recordset.Open("select cCode, iNum from t order by iNum", connection, 2, 2);
@@ -253,7 +276,7 @@ TEST_F(ConnectionTest, ARecordsetOpenedOnAConnectionHoldsAllRowsWithAnExactCount
   EXPECT_EQ(server_.Scalar("acct", "select sum(iNum) from t"), "5");
 }
 
-TEST_F(ConnectionTest, LookupsByTextLiteralsKeepTheirMeaningWhateverTheValues) {
+TEST_P(ConnectionTest, LookupsByTextLiteralsKeepTheirMeaningWhateverTheValues) {
   server_.Exec("acct", "insert into t values ('it''s', 5)");
   auto connection = server_.Connect("acct");
   struct Case {
@@ -278,7 +301,7 @@ TEST_F(ConnectionTest, LookupsByTextLiteralsKeepTheirMeaningWhateverTheValues) {
   EXPECT_NE(error.description().find("cCode = 'q'"), std::string::npos) << error.description();
 }
 
-TEST_F(ConnectionTest, ExecuteReportsRecordsAffectedAndRunsBatches) {
+TEST_P(ConnectionTest, ExecuteReportsRecordsAffectedAndRunsBatches) {
   auto connection = server_.Connect("acct");
   int32_t affected = -1;
   EXPECT_EQ(connection->Execute("update t set iNum = 0", &affected)->State(), adStateClosed);
@@ -300,7 +323,7 @@ TEST_F(ConnectionTest, ExecuteReportsRecordsAffectedAndRunsBatches) {
   EXPECT_EQ(server_.Scalar("acct", "select group_concat(cCode) from t order by cCode"), "a1,a2,a4");
 }
 
-TEST_F(ConnectionTest, UnqualifiedNamesBelongToTheConnectionsCurrentDatabase) {
+TEST_P(ConnectionTest, UnqualifiedNamesBelongToTheConnectionsCurrentDatabase) {
   auto account = server_.Connect("acct");
   auto budget = server_.Connect("budget");
   EXPECT_EQ(account->Execute("select count(*) as n from t")->Value("n"), Variant(2));
@@ -322,14 +345,14 @@ TEST_F(ConnectionTest, UnqualifiedNamesBelongToTheConnectionsCurrentDatabase) {
   EXPECT_EQ(account->CurrentDatabase(), "acct");
 }
 
-TEST_F(ConnectionTest, TheLocaleFunctionMatchesTheNamesOfTheLanguage) {
+TEST_P(ConnectionTest, TheLocaleFunctionMatchesTheNamesOfTheLanguage) {
   auto connection = server_.Connect("budget");
   EXPECT_EQ(connection->Execute("select cName from names where cLocalID = dbo.UDF_GetLocaleID()")
                 ->Value("cName"),
             Variant("总账"));
 }
 
-TEST_F(ConnectionTest, DateTextsCompareAsDates) {
+TEST_P(ConnectionTest, DateTextsCompareAsDates) {
   server_.Exec("acct", "create table p (iID int, dBegin datetime, dEnd datetime);");
   auto connection = server_.Connect("acct");
   connection->Execute("insert into p (iID, dBegin, dEnd) values (3, '2026-3-1', '2026-3-31')");
@@ -342,7 +365,7 @@ TEST_F(ConnectionTest, DateTextsCompareAsDates) {
             Variant::FromDate(DateSerial(2026, 10, 1)));
 }
 
-TEST_F(ConnectionTest, AStatementTheEngineRefusesRaisesItsTextAndFirstWords) {
+TEST_P(ConnectionTest, AStatementTheEngineRefusesRaisesItsTextAndFirstWords) {
   auto connection = server_.Connect("acct");
   try {
     connection->Execute("select nosuchcolumn from t where iNum = 1");
@@ -356,7 +379,7 @@ TEST_F(ConnectionTest, AStatementTheEngineRefusesRaisesItsTextAndFirstWords) {
   }
 }
 
-TEST_F(ConnectionTest, CountsTheStatementsItRuns) {
+TEST_P(ConnectionTest, CountsTheStatementsItRuns) {
   auto connection = server_.Connect("acct");
   const int64_t totalBefore = Connection::TotalStatementCount();
   connection->Execute("select 1");
@@ -371,7 +394,7 @@ TEST_F(ConnectionTest, CountsTheStatementsItRuns) {
 
 // The transaction of a caller's connection also holds what the component
 // writes through its own connection to another database of the server.
-TEST_F(ConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCallersTransaction) {
+TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCallersTransaction) {
   auto caller = server_.Connect("acct");
   auto component = std::make_shared<Connection>();
   component->Open(server_.ConnectionString("budget", "", "/."));  // the same folder
@@ -389,7 +412,7 @@ TEST_F(ConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCallersTran
   EXPECT_EQ(Count("budget"), "1");
 }
 
-TEST_F(ConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCallersTransaction) {
+TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCallersTransaction) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   caller->BeginTrans();
@@ -403,7 +426,7 @@ TEST_F(ConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCallersTransa
   EXPECT_EQ(Count("budget"), "2");
 }
 
-TEST_F(ConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
+TEST_F(EmbeddedConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   caller->BeginTrans();
@@ -430,7 +453,7 @@ TEST_F(ConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
 // An undo kept with the open transaction runs only when the work it belongs
 // to is rolled back: by the level it was kept at, a level around it, or a
 // connection closed inside its transaction; never after the outermost commit.
-TEST_F(ConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
+TEST_F(EmbeddedConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   std::string undone;
@@ -465,7 +488,7 @@ TEST_F(ConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
   EXPECT_EQ(undone, "f");
 }
 
-TEST_F(ConnectionTest, AFailedBatchInsideATransactionLeavesNothingOfIt) {
+TEST_P(ConnectionTest, AFailedBatchInsideATransactionLeavesNothingOfIt) {
   auto connection = server_.Connect("acct");
   connection->BeginTrans();
   EXPECT_EQ(test::ErrorNumberOf([&] {
@@ -479,7 +502,7 @@ TEST_F(ConnectionTest, AFailedBatchInsideATransactionLeavesNothingOfIt) {
   EXPECT_EQ(server_.Scalar("acct", "select group_concat(cCode) from t where iNum is null"), "x2");
 }
 
-TEST_F(ConnectionTest, AFailedBatchOutsideATransactionKeepsTheStatementsBeforeTheFailure) {
+TEST_P(ConnectionTest, AFailedBatchOutsideATransactionKeepsTheStatementsBeforeTheFailure) {
   auto connection = server_.Connect("acct");
   EXPECT_EQ(test::ErrorNumberOf([&] {
               connection->Execute(
@@ -490,7 +513,7 @@ TEST_F(ConnectionTest, AFailedBatchOutsideATransactionKeepsTheStatementsBeforeTh
   EXPECT_EQ(Count("acct"), "1");
 }
 
-TEST_F(ConnectionTest, RollbackAfterAFailedStatementWorks) {
+TEST_P(ConnectionTest, RollbackAfterAFailedStatementWorks) {
   auto connection = server_.Connect("acct");
   connection->BeginTrans();
   connection->Execute("delete from t");
@@ -500,7 +523,7 @@ TEST_F(ConnectionTest, RollbackAfterAFailedStatementWorks) {
   EXPECT_EQ(Count("acct"), "2");
 }
 
-TEST_F(ConnectionTest, ClosingAConnectionRollsBackWhatItLeftOpen) {
+TEST_P(ConnectionTest, ClosingAConnectionRollsBackWhatItLeftOpen) {
   auto keeper = server_.Connect("budget");  // keeps the engine handle alive
   auto connection = server_.Connect("acct");
   connection->BeginTrans();
@@ -512,7 +535,7 @@ TEST_F(ConnectionTest, ClosingAConnectionRollsBackWhatItLeftOpen) {
   EXPECT_EQ(Count("budget"), "2") << "no transaction left behind";
 }
 
-TEST_F(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
+TEST_P(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
   // Write-ahead logging would make such a commit atomic per database only.
   server_.Exec("budget", "pragma journal_mode=wal");
   auto connection = server_.Connect("acct");
@@ -525,7 +548,7 @@ TEST_F(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
   EXPECT_EQ(server_.Scalar("budget", "pragma journal_mode"), "delete");
 }
 
-TEST_F(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
+TEST_F(EmbeddedConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
   std::mutex mutex;
   std::condition_variable changed;
   bool firstWrote = false;
@@ -570,7 +593,7 @@ TEST_F(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
   EXPECT_EQ(Count("budget"), "3");
 }
 
-TEST_F(ConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionIsOpen) {
+TEST_F(EmbeddedConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionIsOpen) {
   auto connection = server_.Connect("acct");
   server_.Exec("later", "create table t (cCode text); insert into t values ('l1');");
   EXPECT_EQ(connection->Execute("select cCode from later..t")->Value("cCode"), Variant("l1"));
@@ -585,7 +608,7 @@ TEST_F(ConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionIsOpen) {
   EXPECT_EQ(server_.Connect("evenlater")->CurrentDatabase(), "evenlater");
 }
 
-TEST_F(ConnectionTest, AFileThatIsNoDatabaseOnlyFailsWhenItIsAskedFor) {
+TEST_P(ConnectionTest, AFileThatIsNoDatabaseOnlyFailsWhenItIsAskedFor) {
   {
     std::ofstream junk(server_.Folder() + "/junk.db");
     junk << "this is not a database file, but it is long enough to have a header to read";
@@ -595,7 +618,7 @@ TEST_F(ConnectionTest, AFileThatIsNoDatabaseOnlyFailsWhenItIsAskedFor) {
   EXPECT_EQ(test::ErrorNumberOf([&] { server_.Connect("junk"); }), kProviderError);
 }
 
-TEST_F(ConnectionTest, AServerHoldsAtMostTenDatabases) {
+TEST_F(EmbeddedConnectionTest, AServerHoldsAtMostTenDatabases) {
   for (int i = 0; i < 8; ++i) server_.Exec("more" + std::to_string(i), "create table x (i int);");
   // The database opened first comes first, the others by name: sys, acct,
   // budget and more0..more6 are attached; more7 would be the 11th.

@@ -72,12 +72,18 @@ DataSourceRouter::Target DataSourceRouter::Parse(const std::string& dataSource,
   const size_t colon = mapping.find(':');
   const std::string driver = colon == std::string::npos ? "" : mapping.substr(0, colon);
   std::string location = colon == std::string::npos ? "" : mapping.substr(colon + 1);
+  if (strcasecmp(driver.c_str(), "odbc") == 0) {
+    if (location.empty()) {
+      Fail("The data source \"" + dataSource + "\" is mapped to ODBC without a DSN or string.");
+    }
+    return Target{"odbc", location};
+  }
   if (!base.empty() && !location.empty() && location.front() != '/') {
     location = base + "/" + location;
   }
   if (strcasecmp(driver.c_str(), "sqlite") != 0) {
     Fail("The data source \"" + dataSource + "\" is mapped to an unsupported driver \"" + driver +
-         "\" (expected sqlite:<folder>).");
+         "\" (expected sqlite:<folder> or odbc:<DSN or connection string>).");
   }
   if (!IsFolder(location)) {
     Fail("The data source \"" + dataSource + "\" is mapped to the folder \"" + location +

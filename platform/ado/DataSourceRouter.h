@@ -8,18 +8,19 @@ namespace corvane::ado {
 // In this order:
 //  1. the settings file "Corvane_Config.INI" beside the library, section
 //     `DataSources`, key = server name, value "sqlite:<folder>" (a relative
-//     folder is taken from the settings file's own folder);
+//     folder is taken from the settings file's own folder) or
+//     "odbc:<DSN or ODBC connection string>";
 //  2. the environment variable CORVANE_DATA_SOURCES,
-//     "name=sqlite:<folder>;name=sqlite:<folder>..." (names compared without
-//     regard to case);
+//     "name=sqlite:<folder>;name=\"odbc:DRIVER=...;...\"..." (an ODBC string
+//     holding ";" in quotes; names compared without regard to case);
 //  3. a Data Source that is itself an existing folder: a SQLite server.
 // The settings file is read at every resolution, so a change takes effect at
 // the next open.
 class DataSourceRouter {
  public:
   struct Target {
-    std::string driver;    // "sqlite"
-    std::string location;  // the server folder, absolute
+    std::string driver;    // "sqlite" or "odbc"
+    std::string location;  // the server folder, absolute; for odbc the DSN or string
   };
 
   // Error (with the server name, never a password) when nothing names it or

@@ -105,7 +105,8 @@ TEST_F(DataSourceRouterTest, AChangedSettingsFileCountsAtTheNextResolution) {
 
 TEST_F(DataSourceRouterTest, AnUnknownOrBadMappingIsAClearError) {
   MapInSettings("GONE", "sqlite:" + serverA_ + "/missing");
-  MapInSettings("ODBCSRV", "odbc:DSN=x;PWD=secret");
+  MapInSettings("OTHERSRV", "mysql:host=x;PWD=secret");
+  MapInSettings("EMPTYODBC", "odbc:");
   MapInSettings("BARE", serverA_);
   struct Case {
     std::string dataSource;
@@ -115,7 +116,8 @@ TEST_F(DataSourceRouterTest, AnUnknownOrBadMappingIsAClearError) {
       {"NOSUCHSRV", "\"NOSUCHSRV\" is not configured"},
       {"", "\"\" is not configured"},
       {"GONE", "does not exist"},
-      {"ODBCSRV", "unsupported driver \"odbc\""},
+      {"OTHERSRV", "unsupported driver \"mysql\""},
+      {"EMPTYODBC", "without a DSN or string"},
       {"BARE", "unsupported driver"},
   };
   for (const Case& c : cases) {

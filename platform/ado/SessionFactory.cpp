@@ -1,19 +1,98 @@
 #include "platform/ado/SessionFactory.h"
 
+#include <strings.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
 #include "platform/ConnectionString.h"
 #include "platform/ado/DataSourceRouter.h"
 #include "platform/ado/SqliteSession.h"
 
 namespace corvane::ado {
 
+namespace {
+
+std::string Either(const ConnectionString& parsed, const char* key, const char* other) {
+  return parsed.Has(key) ? parsed.Get(key) : parsed.Get(other);
+}
+
+// An ODBC value that holds ";" or braces goes in braces ("}" doubled).
+std::string OdbcValue(const std::string& value) {
+  if (value.find_first_of(";{}=") == std::string::npos) {
+    if (value.empty() || (value.front() != ' ' && value.back() != ' ')) return value;
+  }
+  std::string braced = "{";
+  for (char c : value) braced += c == '}' ? std::string("}}") : std::string(1, c);
+  return braced + "}";
+}
+
+// The entries of an ODBC string other than `key` (any letter case).
+std::string Without(const std::string& odbc, const char* key) {
+  std::string kept;
+  size_t start = 0;
+  while (start <= odbc.size()) {
+    size_t end = odbc.find(';', start);
+    if (end == std::string::npos) end = odbc.size();
+    const std::string entry = odbc.substr(start, end - start);
+    const std::string name = entry.substr(0, entry.find('='));
+    if (!entry.empty() && strcasecmp(name.c_str(), key) != 0) kept += entry + ";";
+    start = end + 1;
+  }
+  return kept;
+}
+
+int32_t Seconds(const std::string& text, int32_t fallback) {
+  if (text.empty()) return fallback;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  return value >= 0 && value < 100000 ? static_cast<int32_t>(value) : fallback;
+}
+
+}  // namespace
+
 std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionString) {
   const ConnectionString parsed(connectionString);
-  const std::string server =
-      parsed.Has("Data Source") ? parsed.Get("Data Source") : parsed.Get("Server");
-  const std::string database =
-      parsed.Has("Initial Catalog") ? parsed.Get("Initial Catalog") : parsed.Get("Database");
+  const std::string server = Either(parsed, "Data Source", "Server");
+  const std::string database = Either(parsed, "Initial Catalog", "Database");
   const DataSourceRouter::Target target = DataSourceRouter::Resolve(server);
+  if (target.driver == "odbc") {
+    return std::make_unique<OdbcSession>(OdbcOptions(target.location, connectionString));
+  }
   return std::make_unique<SqliteSession>(target.location, database);
+}
+
+OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
+                                                 const std::string& connectionString) {
+  const ConnectionString parsed(connectionString);
+  OdbcSession::Options options;
+  options.database = Either(parsed, "Initial Catalog", "Database");
+  options.connectTimeoutSeconds =
+      Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), 15);
+  options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), 30);
+  std::string odbc =
+      odbcTarget.find('=') == std::string::npos ? "DSN=" + odbcTarget + ";" : odbcTarget;
+  if (!odbc.empty() && odbc.back() != ';') odbc += ';';
+  const std::string targetDatabase = ConnectionString(odbc).Get("Database");
+  std::error_code error;
+  if (!targetDatabase.empty() && std::filesystem::is_directory(targetDatabase, error)) {
+    options.folder = std::filesystem::absolute(targetDatabase).lexically_normal().string();
+    if (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
+    odbc = Without(odbc, "Database") + "Database=:memory:;";
+    // The SQLite ODBC driver's busy timeout (milliseconds): a locked file waits
+    // as long as a command may run, then fails.
+    if (!ConnectionString(odbc).Has("Timeout")) {
+      odbc += "Timeout=" + std::to_string(options.commandTimeoutSeconds * 1000) + ";";
+    }
+  } else if (!options.database.empty()) {
+    odbc = Without(odbc, "Database") + "DATABASE=" + OdbcValue(options.database) + ";";
+  }
+  const std::string user = Either(parsed, "User ID", "UID");
+  const std::string password = Either(parsed, "Password", "PWD");
+  if (!user.empty()) odbc = Without(odbc, "UID") + "UID=" + OdbcValue(user) + ";";
+  if (!password.empty()) odbc = Without(odbc, "PWD") + "PWD=" + OdbcValue(password) + ";";
+  options.connectionString = odbc;
+  return options;
 }
 
 }  // namespace corvane::ado

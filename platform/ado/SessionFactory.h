@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ado/OdbcSession.h"
 #include "platform/ado/Session.h"
 
 namespace corvane::ado {
@@ -11,9 +12,19 @@ namespace corvane::ado {
 // "Initial Catalog" (or "Database"), the server its "Data Source" (or
 // "Server"), found through DataSourceRouter. User and password entries are
 // accepted and not used by the embedded engine; no error text carries them.
+// A server routed to "odbc:" opens an OdbcSession (see OdbcOptions).
 class SessionFactory {
  public:
   static std::unique_ptr<Session> Open(const std::string& connectionString);
+
+  // What an ODBC session of `connectionString` (the suite's form) opens, the
+  // server routed to `odbcTarget` (a DSN or an ODBC string): User ID and
+  // Password become UID and PWD; the Initial Catalog becomes DATABASE, unless
+  // the target's Database is a folder (a SQLite server folder: then it is the
+  // current database and the ODBC driver opens an empty main database);
+  // "Connect Timeout" and "Command Timeout" (seconds) apply when given.
+  static OdbcSession::Options OdbcOptions(const std::string& odbcTarget,
+                                          const std::string& connectionString);
 };
 
 }  // namespace corvane::ado

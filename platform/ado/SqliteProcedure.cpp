@@ -91,7 +91,11 @@ SqliteProcedure SqliteProcedure::Load(SqliteHandle& handle, const std::string& d
   RowSet rows = statement->Run({{"@name", Variant(name)}}, {}, rowCount);
   if (rows.values.empty()) RaiseStatementError(notFound, "");
 
-  const std::vector<Variant>& row = rows.values;  // the first row
+  return FromRow(database, name, rows.values);  // the first row
+}
+
+SqliteProcedure SqliteProcedure::FromRow(const std::string& database, const std::string& name,
+                                         const std::vector<Variant>& row) {
   SqliteProcedure procedure;
   procedure.database_ = database;
   procedure.name_ = row[0].ToString();

@@ -34,6 +34,10 @@ class SqliteProcedure {
   // find stored procedure" when there is none.
   static SqliteProcedure Load(SqliteHandle& handle, const std::string& database,
                               const std::string& name);
+  // Procedure `name` of `database` from the values of its row (cName,
+  // cParameters, bHasReturnValue, cBody), however the row was read.
+  static SqliteProcedure FromRow(const std::string& database, const std::string& name,
+                                 const std::vector<Variant>& row);
 
   const std::string& Database() const { return database_; }
   const std::string& Name() const { return name_; }

@@ -153,6 +153,12 @@ SqliteStatement::Kind SqliteStatement::KindOf(const std::string& declared, int32
   return Kind::ByStorage;
 }
 
+int32_t SqliteStatement::AdoTypeOfDeclared(const std::string& declared) {
+  int32_t type = adVariant;
+  KindOf(text::UCase(declared), type);
+  return type;
+}
+
 RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::string>& literals,
                             int64_t& rowCount) {
   sqlite3* db = sqlite3_db_handle(statement_);

@@ -38,6 +38,10 @@ class SqliteStatement {
   // the rows changed.
   RowSet Run(const Bindings& bindings, const std::vector<std::string>& literals, int64_t& rowCount);
 
+  // The platform's data type (DataTypeEnum) of a declared column type, as
+  // above; adVariant when the declaration says nothing.
+  static int32_t AdoTypeOfDeclared(const std::string& declared);
+
  private:
   enum class Kind { ByStorage, Boolean, Date, Double, Integer, Text };
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Variant.h"
+#include "platform/ado/RowSet.h"
+
+namespace corvane::ado {
+
+// One connection of the ODBC driver manager: its environment and connection
+// handles, statements run directly with positional "?" parameters, results
+// materialized. Failures raise corvane::Error with the data source's own text;
+// the password of the connection string never appears in one (it is replaced
+// wherever the driver repeats it). Not thread-safe.
+class OdbcConnection {
+ public:
+  // Connects with `connectionString` (an ODBC string: "DSN=..." or
+  // "DRIVER=...;..."); gives up after `loginTimeoutSeconds`.
+  OdbcConnection(const std::string& connectionString, int32_t loginTimeoutSeconds);
+  ~OdbcConnection();
+  OdbcConnection(const OdbcConnection&) = delete;
+  OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+  // What the data source says it is (SQL_DBMS_NAME): "SQLite",
+  // "Microsoft SQL Server", ...
+  std::string DbmsName();
+
+  // Seconds a statement may run before it is cancelled (0: no limit).
+  void QueryTimeout(int32_t seconds) { queryTimeout_ = seconds; }
+
+  // Runs `sql` with `parameters` for its "?" markers. The result is the first
+  // result of the batch with columns, or its last with `lastResultWins`.
+  // With `returnValue`, the first marker is the procedure's return value
+  // ("{? = call ...}"), read into it.
+  RowSet Execute(const std::string& sql, const std::vector<Variant>& parameters,
+                 bool lastResultWins = false, Variant* returnValue = nullptr);
+
+  // The parameters of procedure `name` of `catalog` as the data source lists
+  // them: the return value first.
+  struct ProcedureColumn {
+    std::string name;
+    int16_t sqlType = 0;
+    int16_t columnType = 0;  // SQL_PARAM_INPUT, SQL_RETURN_VALUE, ...
+  };
+  std::vector<ProcedureColumn> ProcedureColumns(const std::string& catalog,
+                                                const std::string& name);
+
+  // Columns typed by their declared type names, as the embedded driver types
+  // them (a SQLite data source).
+  void TypeByDeclaration(bool on) { declaredTypes_ = on; }
+
+  // The platform's data type (DataTypeEnum) of an ODBC SQL type.
+  static int32_t AdoType(int16_t sqlType);
+
+ private:
+  [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t number,
+                         const std::string& sql) const;
+  std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, std::string& state) const;
+  std::string WithoutSecret(std::string text) const;
+  void ReadResult(SQLHSTMT statement, RowSet& rows) const;
+  Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
+  static bool IsText(int32_t type);
+
+  SQLHENV environment_ = SQL_NULL_HENV;
+  SQLHDBC connection_ = SQL_NULL_HDBC;
+  std::string password_;
+  int32_t queryTimeout_ = 0;
+  bool declaredTypes_ = false;
+};
+
+}  // namespace corvane::ado

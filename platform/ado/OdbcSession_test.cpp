@@ -1,0 +1,192 @@
+#include "platform/ado/OdbcSession.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Error.h"
+#include "platform/ado/AdoConstants.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/SessionFactory.h"
+#include "tests/Drivers.h"
+#include "tests/TestServer.h"
+
+namespace corvane::ado {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.description();
+  }
+  return "";
+}
+
+TEST(OdbcOptionsTest, TheSuitesProviderStringsMapOntoTheOdbcString) {
+  const std::string folder = fs::temp_directory_path().string();
+  struct Case {
+    std::string target;
+    std::string connectionString;
+    std::string odbc;
+    std::string folder;
+    std::string database;
+  };
+  const Case cases[] = {
+      {"SQLSRV",
+       "Provider=SQLOLEDB.1;User ID=sa;Password=pw;Initial Catalog=ZKDATA_001_2026;Data "
+       "Source=X",
+       "DSN=SQLSRV;DATABASE=ZKDATA_001_2026;UID=sa;PWD=pw;", "", "ZKDATA_001_2026"},
+      {"DRIVER=FreeTDS;SERVER=db1;PORT=1433;Database=master", "Initial Catalog=budget;Password=a;b",
+       "DRIVER=FreeTDS;SERVER=db1;PORT=1433;DATABASE=budget;PWD={a;b};", "", "budget"},
+      {"DSN=S;UID=old;PWD=old", "server=X;database=sys;User ID=new;password=new",
+       "DSN=S;DATABASE=sys;UID=new;PWD=new;", "", "sys"},
+      {"DRIVER=/x.so;Database=" + folder, "Initial Catalog=acct;Data Source=X",
+       "DRIVER=/x.so;Database=:memory:;Timeout=30000;",
+       fs::path(folder).lexically_normal().string(), "acct"},
+      {"DRIVER=/x.so;Database=" + folder, "Initial Catalog=acct;Command Timeout=5",
+       "DRIVER=/x.so;Database=:memory:;Timeout=5000;", fs::path(folder).lexically_normal().string(),
+       "acct"},
+  };
+  for (const Case& c : cases) {
+    const OdbcSession::Options options = SessionFactory::OdbcOptions(c.target, c.connectionString);
+    EXPECT_EQ(options.connectionString, c.odbc) << c.target;
+    EXPECT_EQ(options.folder + (c.folder.empty() || c.folder.back() != '/' ? "" : "/"), c.folder)
+        << c.target;
+    EXPECT_EQ(options.database, c.database) << c.target;
+  }
+  const OdbcSession::Options timed =
+      SessionFactory::OdbcOptions("S", "Connect Timeout=3;Command Timeout=7");
+  EXPECT_EQ(timed.connectTimeoutSeconds, 3);
+  EXPECT_EQ(timed.commandTimeoutSeconds, 7);
+}
+
+// The test server through the SQLite ODBC driver.
+class OdbcSqliteTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Connection> Connect(const std::string& database) {
+    auto connection = std::make_shared<Connection>();
+    connection->Open(server_.ConnectionString(database));
+    return connection;
+  }
+  std::string Count(const std::string& table) {
+    return server_.Scalar(server_.AccountDatabase(), "select count(*) from " + table).ToString();
+  }
+
+  test::TestServer server_;
+  test::DriverRoute route_{test::Driver::OdbcSqlite, server_.Folder()};
+};
+
+TEST_F(OdbcSqliteTest, NestedLevelsOfOneConnectionAreSavepoints) {
+  server_.Exec(server_.AccountDatabase(), "create table t_nest (c text)");
+  auto connection = Connect(server_.AccountDatabase());
+  EXPECT_EQ(connection->BeginTrans(), 1);
+  connection->Execute("insert into t_nest values ('outer')");
+  EXPECT_EQ(connection->BeginTrans(), 2);
+  connection->Execute("insert into t_nest values ('inner')");
+  connection->RollbackTrans();
+  EXPECT_EQ(connection->BeginTrans(), 2);
+  connection->Execute("insert into t_nest values ('kept')");
+  connection->CommitTrans();
+  EXPECT_EQ(Count("t_nest"), "0") << "the outer level is still open";
+  connection->CommitTrans();
+  EXPECT_EQ(
+      server_.Scalar(server_.AccountDatabase(), "select group_concat(c) from t_nest").ToString(),
+      "outer,kept");
+}
+
+TEST_F(OdbcSqliteTest, TheDataSourceSaysItIsSqlite) {
+  auto connection = Connect(server_.AccountDatabase());
+  EXPECT_EQ(connection->CurrentDatabase(), "zkdata_001_2026");
+  connection->Execute("use " + server_.BudgetDatabase());
+  EXPECT_EQ(connection->CurrentDatabase(), "zkdata_900_2026");
+}
+
+TEST_F(OdbcSqliteTest, BadInputIsAClearErrorWithoutThePassword) {
+  const std::string folder = server_.Folder();
+  struct Case {
+    const char* what;
+    std::string mapping;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"missing driver", "\"odbc:DRIVER=/nonexistent/libnone.so;Database=" + folder + "\"",
+       "Could not connect"},
+      {"missing DSN", "odbc:NoSuchDsn", "Could not connect"},
+      {"a server that is not SQLite with a folder",
+       "\"odbc:DRIVER=" + std::string(test::kSqliteOdbcDriver) + ";Database=" + folder +
+           "/zkdata_001_2026.db\"",
+       "name its server folder"},
+  };
+  for (const Case& c : cases) {
+    const std::string mapping = "SRV=" + c.mapping;
+    setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+    const std::string text = ErrorOf([] {
+      Connection connection;
+      connection.Open("Initial Catalog=acct;Data Source=SRV;User ID=sa;Password=Top$ecret7");
+    });
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ": " << text;
+    EXPECT_EQ(text.find("Top$ecret7"), std::string::npos) << c.what << ": " << text;
+  }
+}
+
+TEST_F(OdbcSqliteTest, ARefusedStatementInsideATransactionLeavesNothingOfItsBatch) {
+  server_.Exec(server_.AccountDatabase(), "create table t_batch (c text not null)");
+  auto connection = Connect(server_.AccountDatabase());
+  connection->BeginTrans();
+  connection->Execute("insert into t_batch values ('before')");
+  const std::string text = ErrorOf([&] {
+    connection->Execute("insert into t_batch values ('a') insert into t_batch values (null)");
+  });
+  EXPECT_NE(text.find("NOT NULL"), std::string::npos) << text;
+  connection->CommitTrans();
+  EXPECT_EQ(
+      server_.Scalar(server_.AccountDatabase(), "select group_concat(c) from t_batch").ToString(),
+      "before");
+}
+
+TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {
+  server_.Exec(server_.AccountDatabase(), "create table t_lock (c text)");
+  Connection connection;
+  connection.Open(server_.ConnectionString(server_.AccountDatabase()) + "Command Timeout=1;");
+  auto holder = Connect(server_.AccountDatabase());
+  holder->BeginTrans();
+  holder->Execute("insert into t_lock values ('held')");
+  const std::string text =
+      ErrorOf([&] { connection.Execute("insert into t_lock values ('waiting')"); });
+  EXPECT_NE(text.find("locked"), std::string::npos) << text;
+  holder->RollbackTrans();
+  EXPECT_EQ(Count("t_lock"), "0");
+}
+
+// Runs only where CORVANE_TEST_SQLSERVER names an ODBC connection string of
+// a SQL Server (through FreeTDS, say).
+TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
+  const char* server = std::getenv("CORVANE_TEST_SQLSERVER");
+  if (!server || !*server) {
+    GTEST_SKIP() << "CORVANE_TEST_SQLSERVER is not set: no SQL Server to test against";
+  }
+  const std::string mapping = std::string("SQLSRV=\"odbc:") + server + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  Connection connection;
+  connection.Open("Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV");
+  connection.Execute("create table #t (c varchar(10))");
+  connection.BeginTrans();
+  connection.Execute("insert into #t values ('outer')");
+  connection.BeginTrans();
+  connection.Execute("insert into #t values ('inner')");
+  connection.RollbackTrans();
+  connection.CommitTrans();
+  auto rows = connection.Execute("select count(*) as n from #t select @@RowCount as r");
+  EXPECT_EQ(rows->Value("n"), Variant(1));
+  unsetenv("CORVANE_DATA_SOURCES");
+}
+
+}  // namespace
+}  // namespace corvane::ado

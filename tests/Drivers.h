@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+namespace corvane::test {
+
+// The database drivers a suite runs over: the embedded engine, and the same
+// server folder through the SQLite ODBC driver (named by its path, so nothing
+// needs registering with the driver manager).
+enum class Driver { Embedded, OdbcSqlite };
+
+inline constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+inline const Driver kDrivers[] = {Driver::Embedded, Driver::OdbcSqlite};
+
+inline std::string DriverName(const ::testing::TestParamInfo<Driver>& info) {
+  return info.param == Driver::Embedded ? "Embedded" : "OdbcSqlite";
+}
+
+// While it lives, connections whose Data Source is `folder` go through
+// `driver` (an odbc: mapping in CORVANE_DATA_SOURCES).
+class DriverRoute {
+ public:
+  DriverRoute(Driver driver, const std::string& folder) {
+    if (driver == Driver::Embedded) return;
+    const std::string mapping =
+        folder + "=\"odbc:DRIVER=" + kSqliteOdbcDriver + ";Database=" + folder + "\"";
+    setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  }
+  ~DriverRoute() { unsetenv("CORVANE_DATA_SOURCES"); }
+  DriverRoute(const DriverRoute&) = delete;
+  DriverRoute& operator=(const DriverRoute&) = delete;
+};
+
+}  // namespace corvane::test
