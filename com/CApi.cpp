@@ -2,6 +2,7 @@
 // Answer, which turns whatever is raised into a status and the thread's last
 // error, so no exception leaves the library.
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -63,8 +64,12 @@ void RequirePointer(const T* pointer, const char* what) {
   if (pointer == nullptr) RefuseArgument(std::string(what) + " is a null pointer");
 }
 
-CallKind KindOf(corvane_call_kind kind) {
-  switch (kind) {
+// A caller in C may pass any int as the kind: its bytes are read as an int,
+// never loaded as the enum, whose range holds only the three kinds.
+CallKind KindOf(const corvane_call_kind& kind) {
+  int raw = 0;
+  std::memcpy(&raw, &kind, sizeof raw);
+  switch (raw) {
     case CORVANE_METHOD:
       return CallKind::Method;
     case CORVANE_PROPERTY_GET:
@@ -72,13 +77,13 @@ CallKind KindOf(corvane_call_kind kind) {
     case CORVANE_PROPERTY_PUT:
       return CallKind::PropertyPut;
   }
-  RefuseArgument("unknown call kind " + std::to_string(static_cast<int>(kind)));
+  RefuseArgument("unknown call kind " + std::to_string(raw));
 }
 
 // Converts the arguments, makes the call, then writes the by-reference
 // arguments and the result back. Nothing is written when the call fails.
 template <class Call>
-void InvokeWith(corvane_handle handle, corvane_call_kind kind, corvane_variant* args,
+void InvokeWith(corvane_handle handle, const corvane_call_kind& kind, corvane_variant* args,
                 size_t argCount, corvane_variant* result, Call call) {
   if (argCount > 0) RequirePointer(args, "args");
   const CallKind callKind = KindOf(kind);
