@@ -67,12 +67,12 @@ class Ledger {
   // A February journal of the given lines, none of them with an item yet.
   std::shared_ptr<clsVoucher> Journal(const std::vector<LedgerLine>& lines) const {
     auto voucher = CheckFixture::NewVoucher("GL", "GL-2", "2026-02-20");
-    for (const LedgerLine& spec : lines) {
+    for (const LedgerLine& wanted : lines) {
       auto line =
-          CheckFixture::AddLine(voucher, "", spec.amount,
+          CheckFixture::AddLine(voucher, "", wanted.amount,
                                 byDepartment_ ? CaliberPairs{"Department", "01"} : CaliberPairs{});
-      line->Code(spec.code);
-      line->Direction(spec.direction);
+      line->Code(wanted.code);
+      line->Direction(wanted.direction);
     }
     return voucher;
   }
