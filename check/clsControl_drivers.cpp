@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check/CodePrefix.h"
 #include "core/IniFunction.h"
@@ -14,6 +15,7 @@
 #include "core/clsRuleRelations.h"
 #include "core/clsRules.h"
 #include "core/modGlobal.h"
+#include "documents/DocumentFactRows.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDatas.h"
 #include "documents/clsVoucher.h"
@@ -268,6 +270,24 @@ void AssignRecords(clsControl& control, clsRules& rules, clsVoucherChild& line,
   ResourceError::RaiseBusiness(description + "在预算中不受控！");
 }
 
+// The lookups the lines of a subsystem document make under the rules that
+// cover them (see SelectLineRecords), read at once before the first line.
+std::vector<DocumentFactRows::Probe> DocumentProbes(clsRules& rules, clsVoucherChilds& lines) {
+  std::vector<DocumentFactRows::Probe> probes;
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    std::shared_ptr<clsVoucherChild> line = lines.Item(Variant(i));
+    for (int32_t r = 0; r < rules.Count(); ++r) {
+      std::shared_ptr<clsRule> rule = RuleAt(rules, r);
+      if (!Covers(*rule, *line)) continue;
+      probes.push_back({rule->itemCode(),
+                        rule->TargetGroupCode(),
+                        {rule->CaliberKey1(), rule->CaliberKey2(), rule->CaliberKey3()},
+                        {line->caliberCode1(), line->caliberCode2(), line->caliberCode3()}});
+    }
+  }
+  return probes;
+}
+
 }  // namespace
 
 bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher, bool& bUseOld) {
@@ -369,6 +389,20 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
 
   const bool generalLedger = objVoucher->ControlObject() == kGeneralLedger;
   std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
+  // The lines' lookups read their rows from one read of the whole document;
+  // the rows are the check's alone.
+  struct DocumentRowsHold {
+    std::shared_ptr<clsFactDatas> factDatas;
+    ~DocumentRowsHold() {
+      if (factDatas) factDatas->DropDocumentRows();
+    }
+  } hold;
+  const std::vector<DocumentFactRows::Probe> probes =
+      generalLedger ? std::vector<DocumentFactRows::Probe>() : DocumentProbes(*rules, *lines);
+  if (!probes.empty()) {
+    hold.factDatas = GetFactDatas();
+    hold.factDatas->LoadDocumentRows(probes);
+  }
   for (int32_t i = 0; i < lines->Count(); ++i) {
     std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
     if (generalLedger) {

@@ -9,6 +9,7 @@
 #include "core/clsRule.h"
 #include "core/clsRules.h"
 #include "core/modGlobal.h"
+#include "documents/FactRowLayout.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDataPeriodValues.h"
@@ -16,6 +17,8 @@
 #include "platform/Registry.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
+#include "platform/ado/AdoConstants.h"
+#include "platform/ado/AdoError.h"
 
 namespace corvane {
 
@@ -109,9 +112,15 @@ std::string AssignedValue(const clsFactData& record, const clsFactDataPeriodValu
   return To15Digits("coalesce(" + column + ",0)" + sign + NumberText(change));
 }
 
+// One row of a lookup's result, read by position.
+struct Row {
+  const Variant* cells;
+  const FactRowLayout& layout;
+};
+
 // The budget of the row's design layout in column Expr`n` (Null gives 0).
-double DesignBudget(const ado::Recordset& rst, int n) {
-  return modGlobal::NullToDbl(rst.Value("Expr" + std::to_string(n)));
+double DesignBudget(const Row& row, int n) {
+  return modGlobal::NullToDbl(row.cells[row.layout.budget[n - 1]]);
 }
 
 void SetBudget(const std::shared_ptr<clsFactData>& record, int period, double budget) {
@@ -136,73 +145,73 @@ void Split(const std::shared_ptr<clsFactData>& record, double total, int first, 
 
 // A yearly record: the period amount sums the design's periods, each partial
 // sum written as the year's budget grows.
-void ConvertToYear(const ado::Recordset& rst, const std::shared_ptr<clsFactData>& record,
+void ConvertToYear(const Row& row, const std::shared_ptr<clsFactData>& record,
                    const std::string& design, const std::string& kind) {
   if (IsYearlyDesign(design)) {
-    SetBudget(record, 1, DesignBudget(rst, 1));
+    SetBudget(record, 1, DesignBudget(row, 1));
   } else if (design == "1") {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
     if (kind == "2") {
       SetBudget(record, 1,
-                DesignBudget(rst, 1) + DesignBudget(rst, 4) + DesignBudget(rst, 7) +
-                    DesignBudget(rst, 10));
+                DesignBudget(row, 1) + DesignBudget(row, 4) + DesignBudget(row, 7) +
+                    DesignBudget(row, 10));
     }
   } else if (design == "0") {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
     if (kind == "2") {
       for (int m = 1; m <= 12; ++m) {
-        SetBudget(record, 1, PeriodOf(record, 1, "converted").BudgetValue() + DesignBudget(rst, m));
+        SetBudget(record, 1, PeriodOf(record, 1, "converted").BudgetValue() + DesignBudget(row, m));
       }
     }
   }
 }
 
-void ConvertToQuarters(const ado::Recordset& rst, const std::shared_ptr<clsFactData>& record,
+void ConvertToQuarters(const Row& row, const std::shared_ptr<clsFactData>& record,
                        const std::string& design, const std::string& kind, int16_t splitRule) {
   if (IsYearlyDesign(design)) {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
-    if (kind == "2") Split(record, DesignBudget(rst, 1), 1, 4, splitRule);
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
+    if (kind == "2") Split(record, DesignBudget(row, 1), 1, 4, splitRule);
   } else if (design == "1") {
-    for (int q = 1; q <= 4; ++q) SetBudget(record, q, DesignBudget(rst, 3 * q - 2));
+    for (int q = 1; q <= 4; ++q) SetBudget(record, q, DesignBudget(row, 3 * q - 2));
   } else if (design == "0") {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
     if (kind == "2") {
       for (int q = 1; q <= 4; ++q) {
         SetBudget(
             record, q,
-            DesignBudget(rst, 3 * q - 2) + DesignBudget(rst, 3 * q - 1) + DesignBudget(rst, 3 * q));
+            DesignBudget(row, 3 * q - 2) + DesignBudget(row, 3 * q - 1) + DesignBudget(row, 3 * q));
       }
     }
   }
 }
 
 // A monthly record: a quarter's budget is split over its own months only.
-void ConvertToMonths(const ado::Recordset& rst, const std::shared_ptr<clsFactData>& record,
+void ConvertToMonths(const Row& row, const std::shared_ptr<clsFactData>& record,
                      const std::string& design, const std::string& kind, int16_t splitRule) {
   if (IsYearlyDesign(design)) {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
-    if (kind == "2") Split(record, DesignBudget(rst, 1), 1, 12, splitRule);
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
+    if (kind == "2") Split(record, DesignBudget(row, 1), 1, 12, splitRule);
   } else if (design == "1") {
-    if (kind == "1") SetBudget(record, 1, DesignBudget(rst, 1));
+    if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
     if (kind == "2") {
       for (int q = 1; q <= 4; ++q)
-        Split(record, DesignBudget(rst, 3 * q - 2), 3 * q - 2, 3, splitRule);
+        Split(record, DesignBudget(row, 3 * q - 2), 3 * q - 2, 3, splitRule);
     }
   } else if (design == "0") {
     int count = record->PeriodValues()->Count();
-    for (int p = 1; p <= count; ++p) SetBudget(record, p, DesignBudget(rst, p));
+    for (int p = 1; p <= count; ++p) SetBudget(record, p, DesignBudget(row, p));
   }
 }
 
 // Converts the row's budget from the lookup's design layout into the
 // record's own layout. An opening balance gets only its first period unless
 // the layouts agree: the preset formula derives the rest.
-void ConvertBudget(const ado::Recordset& rst, const std::shared_ptr<clsFactData>& record,
+void ConvertBudget(const Row& row, const std::shared_ptr<clsFactData>& record,
                    const std::string& design, int16_t splitRule) {
   const std::string kind = KindOf(record->TargetCode());
-  if (IsYearly(record->PeriodType())) ConvertToYear(rst, record, design, kind);
-  if (record->PeriodType() == 1) ConvertToQuarters(rst, record, design, kind, splitRule);
-  if (record->PeriodType() == 0) ConvertToMonths(rst, record, design, kind, splitRule);
+  if (IsYearly(record->PeriodType())) ConvertToYear(row, record, design, kind);
+  if (record->PeriodType() == 1) ConvertToQuarters(row, record, design, kind, splitRule);
+  if (record->PeriodType() == 0) ConvertToMonths(row, record, design, kind, splitRule);
 }
 
 // The component a drill-down goes to, and its member for the list behind a
@@ -317,12 +326,49 @@ Variant clsFactDatas::RemoveAll() {
 
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
-    ado::Recordset rst;
-    rst.Open(ProcedureCall("..BG_GetCtrlFactDatas '", obj), GetCnn());
-    modGlobal::ForEachRecord(rst, [this](ado::Recordset& row) { AddItemByRst(row); });
+    const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
+    if (rows.positions.empty()) return;
+    const FactRowLayout layout(*rows.set, false);
+    for (size_t position : rows.positions) {
+      AddItemByRow(rows.set->values.data() + position * rows.set->Width(), layout);
+    }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
+}
+
+void clsFactDatas::LoadDocumentRows(const std::vector<DocumentFactRows::Probe>& probes) {
+  try {
+    auto rows = std::make_shared<DocumentFactRows>();
+    rows->Load(*GetCnn(), budgetDataBaseName_, probes);
+    documentRows_ = rows;
+  } catch (...) {
+    ResourceError::Raise(kLoadFailed, ResourceError::Current());
+  }
+}
+
+void clsFactDatas::DropDocumentRows() { documentRows_ = nullptr; }
+
+DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
+                                                const std::shared_ptr<clsFactData>& obj,
+                                                bool withBudget) const {
+  if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
+  DocumentFactRows::Rows rows;
+  if (documentRows_) {
+    DocumentFactRows::Probe probe{obj->itemCode(),
+                                  TargetGroupOf(obj->TargetCode()),
+                                  {obj->CaliberKey1(), obj->CaliberKey2(), obj->CaliberKey3()},
+                                  {obj->caliberCode1(), obj->caliberCode2(), obj->caliberCode3()}};
+    const bool held = withBudget ? documentRows_->BudgetRows(probe, rows)
+                                 : documentRows_->ControlRows(probe, rows);
+    if (held) return rows;
+  }
+  auto set = std::make_shared<ado::RowSet>(GetCnn()->ExecuteRows(ProcedureCall(procedure, obj)));
+  // What reading a result that has no columns gives.
+  if (!set->hasColumns) ado::RaiseAdo(ado::adErrObjectClosed, "ADODB.Recordset");
+  rows.set = set;
+  for (size_t r = 0; r < set->RowCount(); ++r) rows.positions.push_back(r);
+  return rows;
 }
 
 bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
@@ -398,36 +444,35 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
 
 std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                                           const std::string& key) {
-  ado::Recordset rst;
+  DocumentFactRows::Rows rows;
+  std::optional<FactRowLayout> layout;
   std::string design = "0";
   int16_t splitRule = 0;
   std::shared_ptr<clsFactData> record;
+  auto cells = [&](size_t i) {
+    return rows.set->values.data() + rows.positions[i] * rows.set->Width();
+  };
   try {
-    rst.Open(ProcedureCall("..BG_GetYSKZSJS2 '", obj), GetCnn());
+    rows = LookupRows("..BG_GetYSKZSJS2 '", obj, true);
     splitRule = SplitRule(obj);
-    if (rst.RecordCount() == 0) {
-      rst.Close();
-      return nullptr;
-    }
+    if (rows.positions.empty()) return nullptr;
+    layout.emplace(*rows.set, true);
     // One design period for the whole lookup: the last one a row names.
-    for (; !rst.Eof(); rst.MoveNext()) {
-      Variant rowDesign = rst.Value("designPeriod");
+    for (size_t i = 0; i < rows.positions.size(); ++i) {
+      const Variant& rowDesign = cells(i)[layout->design];
       if (!rowDesign.IsNull() && rowDesign.ToString() != "") design = rowDesign.ToString();
     }
-    rst.MoveFirst();
-    record = AddItemByRst(rst);
+    record = AddItemByRow(cells(0), *layout);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
   try {
-    while (true) {
-      ConvertBudget(rst, record, design, splitRule);
+    for (size_t i = 0;;) {
+      ConvertBudget(Row{cells(i), *layout}, record, design, splitRule);
       record->IsFinded(true);
-      rst.MoveNext();
-      if (rst.Eof()) break;
-      record = AddItemByRst(rst);
+      if (++i == rows.positions.size()) break;
+      record = AddItemByRow(cells(i), *layout);
     }
-    rst.Close();
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
     return result;
@@ -513,24 +558,25 @@ void clsFactDatas::ExecuteBatch(const std::string& batch) {
   modGlobal::RunInTransaction(*cnn, [&] { cnn->Execute(batch); });
 }
 
-std::shared_ptr<clsFactData> clsFactDatas::AddItemByRst(ado::Recordset& rst) {
+std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
+                                                        const FactRowLayout& layout) {
   try {
     auto record = std::make_shared<clsFactData>();
-    record->itemCode(rst.Value("cItemCode").ToString());
-    record->TargetCode(rst.Value("cTargetCode").ToString());
-    record->CaliberKey1(rst.Value("cCaliberKey1").ToString());
-    record->CaliberKey2(rst.Value("cCaliberKey2").ToString());
-    record->CaliberKey3(rst.Value("cCaliberKey3").ToString());
-    record->caliberCode1(rst.Value("cCaliberCode1").ToString());
-    record->caliberCode2(rst.Value("cCaliberCode2").ToString());
-    record->caliberCode3(rst.Value("cCaliberCode3").ToString());
-    record->PeriodType(rst.Value("cPeriod").ToInteger());
+    record->itemCode(row[layout.item].ToString());
+    record->TargetCode(row[layout.target].ToString());
+    record->CaliberKey1(row[layout.key[0]].ToString());
+    record->CaliberKey2(row[layout.key[1]].ToString());
+    record->CaliberKey3(row[layout.key[2]].ToString());
+    record->caliberCode1(row[layout.code[0]].ToString());
+    record->caliberCode2(row[layout.code[1]].ToString());
+    record->caliberCode3(row[layout.code[2]].ToString());
+    record->PeriodType(row[layout.period].ToInteger());
     record->PKID(GetFactDataKey(record, record->TargetCode()));
     std::vector<int> columns = LayoutColumns(record->PeriodType());
     for (size_t i = 0; i < columns.size(); ++i) {
       auto value = std::make_shared<clsFactDataPeriodValue>();
       value->Period(static_cast<int16_t>(i + 1));
-      value->FactValue(modGlobal::NullToDbl(rst.Value("fPeriod" + std::to_string(columns[i]))));
+      value->FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
       value->OldValue(value->FactValue());
       value->StoredValue(value->FactValue());
       record->PeriodValues()->Add(value);

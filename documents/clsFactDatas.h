@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/KeyedCollection.h"
+#include "documents/DocumentFactRows.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -14,6 +15,7 @@
 namespace corvane {
 
 class clsFactData;
+class FactRowLayout;
 class clsOption;
 class clsRules;
 
@@ -90,6 +92,13 @@ class clsFactDatas : public Object {
   // same key in place. Error 1028; records added before a failure stay.
   void FindControlFactDatas(const std::shared_ptr<clsFactData>& obj);
 
+  // Reads at once the rows the lookups of `probes` need (see
+  // DocumentFactRows); FindControlFactDatas and Find then take a lookup's rows
+  // from them when they hold it. Error 1028.
+  void LoadDocumentRows(const std::vector<DocumentFactRows::Probe>& probes);
+  // Every lookup reads the database again.
+  void DropDocumentRows();
+
   // The preset formula: derives the opening-balance, cumulative and
   // closing-balance siblings of `obj` held in `factDatas` from the
   // period-amount sibling and the opening of period 1, actual and budget
@@ -114,7 +123,11 @@ class clsFactDatas : public Object {
   // Unmarks `records` and takes what they hold as stored, undone should the
   // open transaction roll back.
   void MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records);
-  std::shared_ptr<clsFactData> AddItemByRst(ado::Recordset& rst);
+  // A lookup's rows: from the document's rows when they hold it, else from
+  // the procedure.
+  DocumentFactRows::Rows LookupRows(const char* procedure, const std::shared_ptr<clsFactData>& obj,
+                                    bool withBudget) const;
+  std::shared_ptr<clsFactData> AddItemByRow(const Variant* row, const FactRowLayout& layout);
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
@@ -123,6 +136,7 @@ class clsFactDatas : public Object {
   std::string ctrlAccountID_;
   std::string budgetDataBaseName_;
   std::shared_ptr<clsRules> rules_;
+  std::shared_ptr<DocumentFactRows> documentRows_;
 };
 
 }  // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ado/RowSet.h"
+
+namespace corvane {
+
+namespace ado {
+class Connection;
+}
+
+// The fact-data rows of a whole document, read set-based: one statement per
+// item, target group and block of lines, where the per-line lookups take two
+// procedure calls per line and rule. For a lookup whose rows it holds it
+// answers exactly what BG_GetCtrlFactDatas and BG_GetYSKZSJS2 give, row for
+// row and in their order, by applying their conditions (letter case ignored
+// as the columns' collation does) to rows read in that same order; any other
+// lookup is the caller's to run.
+class DocumentFactRows {
+ public:
+  // An item, target group and the caliber pairs to look records up by.
+  struct Probe {
+    std::string itemCode;
+    std::string targetGroup;
+    std::string key[3];
+    std::string code[3];
+  };
+
+  // Rows of one result: positions in `set`, in the result's order.
+  struct Rows {
+    std::shared_ptr<const ado::RowSet> set;
+    std::vector<size_t> positions;
+  };
+
+  // Reads the rows every probe needs from `budgetDatabase` through `cnn`:
+  // each fact record that may cover one of them, with the budget of its
+  // budget target. Errors of the statements pass on.
+  void Load(ado::Connection& cnn, const std::string& budgetDatabase,
+            const std::vector<Probe>& probes);
+
+  // The rows BG_GetCtrlFactDatas gives for `probe`; false when the probe was
+  // not loaded.
+  bool ControlRows(const Probe& probe, Rows& rows) const;
+
+  // The rows BG_GetYSKZSJS2 gives for records with exactly `probe`'s
+  // calibers; false when no loaded row has them.
+  bool BudgetRows(const Probe& probe, Rows& rows) const;
+
+ private:
+  // A row's caliber pairs, letters folded as the collation compares them.
+  struct Calibers {
+    bool keyNull[3] = {};
+    bool codeNull[3] = {};
+    std::string key[3];
+    std::string code[3];
+  };
+  // The rows one statement read, with their pairs indexed: by the first pair
+  // (the procedure's narrowing) and by all three (the exact lookup).
+  struct Block {
+    std::shared_ptr<const ado::RowSet> set;
+    std::vector<Calibers> calibers;
+    std::vector<size_t> openRows;  // first key Null or empty
+    std::unordered_map<std::string, std::vector<size_t>> byFirstPair;
+    std::unordered_map<std::string, std::vector<size_t>> byCalibers;
+  };
+
+  static Block IndexBlock(std::shared_ptr<const ado::RowSet> set);
+  static std::string ProbeKey(const Probe& probe);
+  static std::string GroupKey(const std::string& itemCode, const std::string& targetGroup);
+  void LoadBlock(ado::Connection& cnn, const std::string& budgetDatabase,
+                 const std::vector<const Probe*>& probes);
+
+  std::vector<Block> blocks_;
+  // Probe key to its block; item and target group to their blocks.
+  std::unordered_map<std::string, size_t> probeBlocks_;
+  std::unordered_map<std::string, std::vector<size_t>> groupBlocks_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,193 @@
+#include "documents/DocumentFactRows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clsOption.h"
+#include "documents/clsFactData.h"
+#include "documents/clsFactDataPeriodValue.h"
+#include "documents/clsFactDataPeriodValues.h"
+#include "documents/clsFactDatas.h"
+#include "platform/Variant.h"
+#include "platform/ado/Connection.h"
+#include "tests/TestServer.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kBudgetName = "zkdata_900_2026";
+constexpr const char* kItem = "0101";
+
+// Caliber pairs as SQL literals, so that a test can store Null.
+struct StoredPairs {
+  const char* key1;
+  const char* code1;
+  const char* key2;
+  const char* code2;
+  const char* key3;
+  const char* code3;
+};
+
+// Records of every shape of caliber the lookups treat apart: open pairs,
+// codes that lead others, keys and codes in another letter case, a pair found
+// under another slot, a key no probe has (one with a Null code), a code of
+// several bytes, an apostrophe, and another target group. (A record with a
+// Null key or code that a lookup selects cannot be built at all.)
+const StoredPairs kStored[] = {
+    {"''", "''", "''", "''", "''", "''"},
+    {"'Other'", "NULL", "''", "''", "''", "''"},
+    {"'Dept'", "''", "''", "''", "''", "''"},
+    {"'Dept'", "'D1'", "''", "''", "''", "''"},
+    {"'Dept'", "'D12'", "''", "''", "''", "''"},
+    {"'dept'", "'d2'", "''", "''", "''", "''"},
+    {"'Dept'", "'Dé'", "''", "''", "''", "''"},
+    {"'Dept'", "'D1'", "'Proj'", "'P'", "''", "''"},
+    {"'Proj'", "'P1'", "'Dept'", "'D'", "''", "''"},
+    {"'Proj'", "'P1'", "'Dept'", "'D12'", "'Area'", "'A''1'"},
+    {"'Other'", "'O'", "''", "''", "''", "''"},
+};
+
+// The lines' calibers the document looks records up by.
+const DocumentFactRows::Probe kProbes[] = {
+    {kItem, "001", {"Dept", "", ""}, {"D12", "", ""}},
+    {kItem, "001", {"Dept", "Proj", ""}, {"d123", "P9", ""}},
+    {kItem, "001", {"Proj", "Dept", "Area"}, {"P1", "D12", "A'1x"}},
+    {kItem, "001", {"DEPT", "", ""}, {"D2", "", ""}},
+    {kItem, "001", {"Dept", "", ""}, {"Dé5", "", ""}},
+    {kItem, "001", {"", "", ""}, {"", "", ""}},
+    {kItem, "001", {"Dept", "", ""}, {"", "", ""}},
+};
+
+class DocumentFactRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Budget("insert into BG_Item (cItemCode, cItemName) values ('0101', 'Travel')");
+    Budget(
+        "insert into BG_CtrlRulesMaster (cId, cItemCode, cTargetGroup, iAverageFunction, "
+        "bStartCtrl) values ('R1', '0101', '001', 0, 1)");
+    int n = 0;
+    for (const StoredPairs& pairs : kStored) {
+      // A family of the two kinds the tests read, and one record of another group.
+      for (const char* target : {"12111001", "12211001", "12311001", "12411001", "12211002"}) {
+        Insert("BG_CtrlFactDatas", "cPeriod", "'0'", target, pairs, ++n);
+      }
+      // Budgets for every other record only: the others show the missing budget.
+      if (n % 2 == 0) continue;
+      for (const char* target : {"11111001", "11211001", "11311001", "11411001"}) {
+        Insert("BG_BudgetDatas", "iPeriodType", "1", target, pairs, 1000 + n);
+      }
+    }
+    cnn_->Open(server_.AccountConnectionString());
+  }
+
+  void Budget(const std::string& sql) { server_.Exec(server_.BudgetDatabase(), sql); }
+
+  void Insert(const std::string& table, const std::string& layoutColumn, const std::string& layout,
+              const std::string& target, const StoredPairs& p, int value) {
+    std::string values;
+    for (int period = 1; period <= 12; ++period) values += "," + std::to_string(value + period);
+    Budget("insert into " + table +
+           " (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, cCaliberKey2, cCaliberCode2, "
+           "cCaliberKey3, cCaliberCode3, " +
+           layoutColumn +
+           ", fPeriod1, fPeriod2, fPeriod3, fPeriod4, fPeriod5, fPeriod6, fPeriod7, fPeriod8, "
+           "fPeriod9, fPeriod10, fPeriod11, fPeriod12) values ('0101', '" +
+           target + "', " + p.key1 + ", " + p.code1 + ", " + p.key2 + ", " + p.code2 + ", " +
+           p.key3 + ", " + p.code3 + ", " + layout + values + ")");
+  }
+
+  std::shared_ptr<clsFactDatas> NewCollection() {
+    auto datas = std::make_shared<clsFactDatas>();
+    datas->Init(cnn_, std::make_shared<clsOption>(), server_.CtrlAccountId(), kBudgetName);
+    return datas;
+  }
+
+  static std::shared_ptr<clsFactData> ProbeRecord(const DocumentFactRows::Probe& p,
+                                                  const std::string& target) {
+    auto record = std::make_shared<clsFactData>();
+    record->itemCode(p.itemCode);
+    record->TargetCode(target);
+    record->CaliberKey1(p.key[0]);
+    record->caliberCode1(p.code[0]);
+    record->CaliberKey2(p.key[1]);
+    record->caliberCode2(p.code[1]);
+    record->CaliberKey3(p.key[2]);
+    record->caliberCode3(p.code[2]);
+    return record;
+  }
+
+  // Every held record in order: its key, layout and each period's values.
+  static std::vector<std::string> Contents(const clsFactDatas& datas) {
+    std::vector<std::string> contents;
+    for (int32_t i = 0; i < datas.Count(); ++i) {
+      std::shared_ptr<clsFactData> record = datas.Item(Variant(i));
+      std::string text = record->PKID() + " layout " + std::to_string(record->PeriodType());
+      for (int p = 1; p <= record->PeriodValues()->Count(); ++p) {
+        auto value = record->PeriodValues()->Item(Variant(static_cast<int16_t>(p)));
+        text += " " + NumberText(value->FactValue()) + "/" + NumberText(value->BudgetValue());
+      }
+      contents.push_back(text);
+    }
+    return contents;
+  }
+
+  test::TestServer server_;
+  std::shared_ptr<ado::Connection> cnn_ = std::make_shared<ado::Connection>();
+};
+
+// Each line's lookups give, from the rows of one read of the document, the
+// records the procedures give, in their order, without another statement.
+TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
+  const std::vector<DocumentFactRows::Probe> probes(std::begin(kProbes), std::end(kProbes));
+  std::shared_ptr<clsFactDatas> document = NewCollection();
+  document->LoadDocumentRows(probes);
+  for (const DocumentFactRows::Probe& probe : probes) {
+    SCOPED_TRACE(probe.key[0] + "=" + probe.code[0] + " " + probe.key[1] + "=" + probe.code[1]);
+    std::shared_ptr<clsFactData> lookup = ProbeRecord(probe, "12211001");
+    std::shared_ptr<clsFactDatas> perLine = NewCollection();
+    perLine->FindControlFactDatas(lookup);
+    document->RemoveAll();
+    const int64_t before = cnn_->StatementCount();
+    document->FindControlFactDatas(lookup);
+    EXPECT_EQ(cnn_->StatementCount(), before);
+    ASSERT_EQ(Contents(*document), Contents(*perLine));
+
+    // And the budget lookup of each record found, with its family derived.
+    for (int32_t i = 0; i < perLine->Count(); ++i) {
+      std::shared_ptr<clsFactData> found = perLine->Item(Variant(i));
+      DocumentFactRows::Probe exact{
+          found->itemCode(),
+          "001",
+          {found->CaliberKey1(), found->CaliberKey2(), found->CaliberKey3()},
+          {found->caliberCode1(), found->caliberCode2(), found->caliberCode3()}};
+      std::shared_ptr<clsFactDatas> oneByOne = NewCollection();
+      std::shared_ptr<clsFactData> expected = oneByOne->Find(ProbeRecord(exact, "12211001"));
+      document->RemoveAll();
+      std::shared_ptr<clsFactData> actual = document->Find(ProbeRecord(exact, "12211001"));
+      ASSERT_EQ(actual == nullptr, expected == nullptr) << found->PKID();
+      EXPECT_EQ(Contents(*document), Contents(*oneByOne)) << found->PKID();
+    }
+  }
+}
+
+// A lookup the document was not read for still reads the database.
+TEST_F(DocumentFactRowsTest, ALookupNotReadBeforeGoesToTheProcedure) {
+  std::shared_ptr<clsFactDatas> document = NewCollection();
+  document->LoadDocumentRows({kProbes[0]});
+  DocumentFactRows::Probe other = kProbes[3];
+  std::shared_ptr<clsFactDatas> perLine = NewCollection();
+  perLine->FindControlFactDatas(ProbeRecord(other, "12211001"));
+  const int64_t before = cnn_->StatementCount();
+  document->FindControlFactDatas(ProbeRecord(other, "12211001"));
+  EXPECT_GT(cnn_->StatementCount(), before);
+  EXPECT_EQ(Contents(*document), Contents(*perLine));
+  EXPECT_FALSE(Contents(*perLine).empty());
+}
+
+}  // namespace
+
+}  // namespace corvane
