@@ -110,8 +110,20 @@ std::string ServerFolder::LocalConnectionString(const std::string& database) {
          database + ";Data Source=" + kLocalServer + ";";
 }
 
-std::string ServerFolder::ServerString(const std::string& database) {
-  return std::string("server=") + kLocalServer + ";database=" + database + ";password=;";
+std::string ServerFolder::ServerString(const std::string& server, const std::string& database) {
+  return "server=" + server + ";database=" + database + ";password=;";
+}
+
+std::vector<std::pair<std::string, std::string>> ServerFolder::MonthlyPeriods(
+    const std::string& year) {
+  const int lastDay[] = {
+      31, IsLeapYear(std::stoi(year)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<std::pair<std::string, std::string>> periods;
+  for (int month = 1; month <= 12; ++month) {
+    const std::string prefix = year + "-" + TwoDigits(month) + "-";
+    periods.emplace_back(prefix + "01", prefix + std::to_string(lastDay[month - 1]));
+  }
+  return periods;
 }
 
 void ServerFolder::Create(const std::string& account, const std::string& year) const {
@@ -184,21 +196,18 @@ void ServerFolder::LinkBudget(const std::string& account, const std::string& yea
   const std::string budgetDb = BudgetDatabase(account, year);
   RunBound(DatabasePath(accountDb),
            "INSERT INTO BG_BudgetAccount (cConnString, cCtrlAccountID) VALUES (?, ?)",
-           {ServerString(budgetDb), CtrlAccountId(account)});
+           {ServerString(kLocalServer, budgetDb), CtrlAccountId(account)});
   RunBound(DatabasePath(budgetDb),
            "INSERT INTO BG_CtrlAccount (cAccountID, cConnString) VALUES (?, ?)",
-           {CtrlAccountId(account), ServerString(accountDb)});
+           {CtrlAccountId(account), ServerString(kLocalServer, accountDb)});
 }
 
 void ServerFolder::AddPeriods(const std::string& account, const std::string& year) const {
-  const int lastDay[] = {
-      31, IsLeapYear(std::stoi(year)) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  for (int month = 1; month <= 12; ++month) {
-    const std::string prefix = year + "-" + TwoDigits(month) + "-";
+  const auto periods = MonthlyPeriods(year);
+  for (size_t i = 0; i < periods.size(); ++i) {
     RunBound(DatabasePath(SystemDatabase()),
              "INSERT INTO KA_period (cAcc_Id, iYear, iId, dbegin, dend) VALUES (?, ?, ?, ?, ?)",
-             {account, year, std::to_string(month), prefix + "01",
-              prefix + std::to_string(lastDay[month - 1])});
+             {account, year, std::to_string(i + 1), periods[i].first, periods[i].second});
   }
 }
 

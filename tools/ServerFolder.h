@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::tools {
@@ -24,6 +25,10 @@ class ServerFolder {
   static std::string SystemDatabase() { return "ZKSystem"; }
   // The control account id under which the budget database knows the account.
   static std::string CtrlAccountId(const std::string& account);
+  // The suite's own form of a database on a server, as the budget link stores it.
+  static std::string ServerString(const std::string& server, const std::string& database);
+  // The first and last day ("yyyy-mm-dd") of the twelve monthly accounting periods of a year.
+  static std::vector<std::pair<std::string, std::string>> MonthlyPeriods(const std::string& year);
 
   const std::string& Folder() const { return folder_; }
   std::string DatabasePath(const std::string& database) const;
@@ -54,8 +59,6 @@ class ServerFolder {
   static constexpr const char* kLocalServer = "local";
 
  private:
-  // The suite's own form on the server "local", as the budget link stores it.
-  static std::string ServerString(const std::string& database);
   bool HoldsPeriods(const std::string& account, const std::string& year) const;
   std::string ReadScript(const std::string& script) const;
   void CreateDatabase(const std::string& database, const std::string& scripts) const;

@@ -4,6 +4,7 @@
 //   corvane check --server FOLDER --database NAME [--user ID] [--no-update] [--summary]
 //                 FILE.xml...
 //   corvane init --server FOLDER --account NNN --year YYYY
+//   corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]
 //   corvane --version
 
 #include <unistd.h>
@@ -28,11 +29,13 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Variant.h"
 #include "tools/ServerFolder.h"
+#include "tools/SqlServerSetup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvane::tools::ServerFolder;
+using corvane::tools::SqlServerSetup;
 
 constexpr const char* kVersion = "0.1.0";
 constexpr int kDecided = 0;
@@ -45,12 +48,14 @@ constexpr const char* kDemoUser = "demo";
 constexpr const char* kDemoApprover = "boss";
 constexpr const char* kDemoLoginDate = "2026-02-28";
 constexpr int16_t kNeedsApproval = 1;
+constexpr const char* kDefaultDataSource = "sqlserver";
 
 const char kUsage[] =
     "usage: corvane demo [--dir FOLDER]\n"
     "       corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
     "                     [--summary] FILE.xml...\n"
     "       corvane init --server FOLDER --account NNN --year YYYY\n"
+    "       corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]\n"
     "       corvane --version | --help | COMMAND --help\n";
 
 const char kDemoHelp[] =
@@ -95,13 +100,29 @@ const char kCheckHelp[] =
 
 const char kInitHelp[] =
     "usage: corvane init --server FOLDER --account NNN --year YYYY\n"
-    "Lays out empty databases in FOLDER: the account database ZKDATA_NNN_YYYY, its budget\n"
-    "database ZKBUDGET_NNN_YYYY (linked) and the periods of the year in ZKSystem, plus\n"
-    "Corvane_Config.INI. A folder that holds other accounts or years gains this one (ZKSystem\n"
-    "and Corvane_Config.INI are kept); one that holds this account year already is refused.\n"
-    "The links name the server \"local\", which Corvane_Config.INI maps to FOLDER itself, so\n"
-    "the folder can be copied or moved and then reaches only its own databases. What to put\n"
-    "into the databases before a check: docs/data.md.\n";
+    "       corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]\n"
+    "\n"
+    "With --server: lays out empty databases in FOLDER: the account database\n"
+    "ZKDATA_NNN_YYYY, its budget database ZKBUDGET_NNN_YYYY (linked) and the periods of the\n"
+    "year in ZKSystem, plus Corvane_Config.INI. A folder that holds other accounts or years\n"
+    "gains this one (ZKSystem and Corvane_Config.INI are kept); one that holds this account\n"
+    "year already is refused. The links name the server \"local\", which Corvane_Config.INI\n"
+    "maps to FOLDER itself, so the folder can be copied or moved and then reaches only its own\n"
+    "databases. What to put into the databases before a check: docs/data.md.\n"
+    "\n"
+    "With --odbc: creates the same databases on a SQL Server, reached through the ODBC\n"
+    "connection string CONNECTION (for example\n"
+    "\"DRIVER=FreeTDS;SERVER=db1;PORT=1433;TDS_Version=7.4;UID=sa;PWD=...\"; the login\n"
+    "needs the right to create databases): ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
+    "T-SQL scripts in schema/sqlserver, run batch by batch (a line holding only GO ends a\n"
+    "batch), ZKSystem when the server has none, the budget link and the periods of the year.\n"
+    "A server that holds the account or budget database already, or the periods of this\n"
+    "account year, is refused and nothing on it is changed; when a script fails, the\n"
+    "databases created by this run are dropped again. The server's collation must be\n"
+    "case-insensitive. The links name the server NAME (default \"sqlserver\"; letters,\n"
+    "digits, \"_\", \"-\", \".\"): each client maps NAME to the server in section\n"
+    "[DataSources] of its Corvane_Config.INI, NAME=odbc:CONNECTION (see README). The\n"
+    "password never appears in a message.\n";
 
 // A command's options: "--name value" pairs, flags, and the remaining words.
 struct Arguments {
@@ -555,15 +576,38 @@ int Check(int argc, char** argv) {
   return status;
 }
 
+// init --odbc: the databases of an account year on a SQL Server.
+int InitOnServer(const Arguments& args, const std::string& account, const std::string& year) {
+  if (args.values.count("--server")) throw BadArguments{"--server and --odbc exclude each other"};
+  const std::string connection = Required(args, "--odbc");
+  const std::string dataSource =
+      args.values.count("--data-source") ? args.values.at("--data-source") : kDefaultDataSource;
+  if (!SqlServerSetup::IsDataSourceName(dataSource)) {
+    throw BadArguments{"--data-source: letters, digits, \"_\", \"-\" and \".\" only"};
+  }
+  SqlServerSetup(connection, SchemaFolder()).Create(account, year, dataSource);
+  std::printf(
+      "account database %s, budget database %s and the periods in %s created on the server;\n"
+      "the budget link names the data source %s: map it in [DataSources] of each client's\n"
+      "Corvane_Config.INI as %s=odbc:<the ODBC connection string>\n",
+      ServerFolder::AccountDatabase(account, year).c_str(),
+      ServerFolder::BudgetDatabase(account, year).c_str(), ServerFolder::SystemDatabase().c_str(),
+      dataSource.c_str(), dataSource.c_str());
+  return 0;
+}
+
 int Init(int argc, char** argv) {
-  Arguments args = Parse(argc, argv, {"--server", "--account", "--year"}, {});
+  Arguments args =
+      Parse(argc, argv, {"--server", "--odbc", "--data-source", "--account", "--year"}, {});
   if (args.help) return std::fputs(kInitHelp, stdout), 0;
-  const std::string folder = ServerFolderArgument(args);
   const std::string account = Required(args, "--account");
   const std::string year = Required(args, "--year");
   if (!IsDigits(account, 3)) throw BadArguments{"--account: three digits, like 001"};
   if (!IsDigits(year, 4)) throw BadArguments{"--year: four digits, like 2026"};
   if (!args.words.empty()) throw BadArguments{"unexpected " + args.words.front()};
+  if (args.values.count("--odbc")) return InitOnServer(args, account, year);
+  if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
+  const std::string folder = ServerFolderArgument(args);
   ServerFolder server(folder, SchemaFolder());
   for (const std::string& database : {ServerFolder::AccountDatabase(account, year),
                                       ServerFolder::BudgetDatabase(account, year)}) {

@@ -1,0 +1,246 @@
+#include "tools/SqlServerSetup.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "core/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/Variant.h"
+#include "platform/ado/OdbcConnection.h"
+#include "platform/ado/SqlTokenizer.h"
+#include "tools/ServerFolder.h"
+
+namespace corvane::tools {
+namespace {
+
+constexpr int32_t kLoginTimeoutSeconds = 30;
+// Creating a database may take the server a while; no statement here waits on a lock.
+constexpr int32_t kCommandTimeoutSeconds = 600;
+
+std::string Trimmed(const std::string& line) {
+  const size_t begin = line.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return "";
+  return line.substr(begin, line.find_last_not_of(" \t\r") - begin + 1);
+}
+
+bool IsGo(const std::string& line) {
+  const std::string word = Trimmed(line);
+  return word.size() == 2 && (word[0] == 'G' || word[0] == 'g') &&
+         (word[1] == 'O' || word[1] == 'o');
+}
+
+// Blanks and comments only. A batch the tokenizer cannot read goes to the server, which
+// says what is wrong with it.
+bool IsEmptyBatch(const std::string& text) {
+  try {
+    return ado::SqlTokenizer::Tokenize(text).empty();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+bool IsDigits(const std::string& text, size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A validated database name in brackets.
+std::string Quoted(const std::string& database) {
+  modGlobal::RequireIdentifier(database, "database name");
+  return "[" + database + "]";
+}
+
+bool Exists(ado::OdbcConnection& server, const std::string& database) {
+  const ado::RowSet rows = server.Execute("SELECT DB_ID(?) AS id", {Variant(database)});
+  return rows.RowCount() == 1 && !rows.values.front().IsNull();
+}
+
+// The component writes object names in any letter case (bg_item for BG_Item) and the
+// suite's text comparisons ignore it: only a case-insensitive server will do.
+void RequireCaseInsensitiveServer(ado::OdbcConnection& server) {
+  const ado::RowSet rows = server.Execute(
+      "SELECT CONVERT(nvarchar(128), SERVERPROPERTY('Collation')) AS serverCollation", {});
+  const std::string collation = rows.RowCount() == 1 ? rows.values.front().ToString() : "";
+  if (collation.find("_CI") == std::string::npos) {
+    throw std::runtime_error("the server's collation " + collation +
+                             " is case-sensitive; the suite needs a case-insensitive one");
+  }
+}
+
+bool HoldsPeriods(ado::OdbcConnection& server, const std::string& account,
+                  const std::string& year) {
+  const ado::RowSet rows =
+      server.Execute("SELECT COUNT(*) AS n FROM " + Quoted(ServerFolder::SystemDatabase()) +
+                         ".dbo.KA_period WHERE cAcc_Id = ? AND iYear = ?",
+                     {Variant(account), Variant(static_cast<int32_t>(std::stoi(year)))});
+  return rows.RowCount() == 1 && rows.values.front().ToDouble() > 0;
+}
+
+void Link(ado::OdbcConnection& server, const std::string& account, const std::string& year,
+          const std::string& dataSource) {
+  const std::string accountDb = ServerFolder::AccountDatabase(account, year);
+  const std::string budgetDb = ServerFolder::BudgetDatabase(account, year);
+  const std::string id = ServerFolder::CtrlAccountId(account);
+  server.Execute("INSERT INTO " + Quoted(accountDb) +
+                     ".dbo.BG_BudgetAccount (cConnString, cCtrlAccountID) VALUES (?, ?)",
+                 {Variant(ServerFolder::ServerString(dataSource, budgetDb)), Variant(id)});
+  server.Execute("INSERT INTO " + Quoted(budgetDb) +
+                     ".dbo.BG_CtrlAccount (cAccountID, cConnString) VALUES (?, ?)",
+                 {Variant(id), Variant(ServerFolder::ServerString(dataSource, accountDb))});
+}
+
+// One statement, so an existing system database gains all twelve periods or none. Dates go
+// as yyyymmdd, the form the server reads alike in every language.
+void AddPeriods(ado::OdbcConnection& server, const std::string& account, const std::string& year) {
+  std::string sql = "INSERT INTO " + Quoted(ServerFolder::SystemDatabase()) +
+                    ".dbo.KA_period (cAcc_Id, iYear, iId, dbegin, dend) VALUES ";
+  std::vector<Variant> values;
+  const auto periods = ServerFolder::MonthlyPeriods(year);
+  for (size_t i = 0; i < periods.size(); ++i) {
+    sql += i == 0 ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)";
+    std::string begin = periods[i].first;
+    std::string end = periods[i].second;
+    std::erase(begin, '-');
+    std::erase(end, '-');
+    values.insert(values.end(),
+                  {Variant(account), Variant(static_cast<int32_t>(std::stoi(year))),
+                   Variant(static_cast<int32_t>(i + 1)), Variant(begin), Variant(end)});
+  }
+  server.Execute(sql, values);
+}
+
+// Drops what this run created, so the next run starts clean. A drop that fails leaves the
+// database for the operator; the error that ended the run is the one reported.
+void DropAgain(ado::OdbcConnection& server, const std::vector<std::string>& created) {
+  try {
+    server.Execute("USE [master]", {});
+  } catch (const Error&) {
+    return;
+  }
+  for (const std::string& database : created) {
+    try {
+      server.Execute("DROP DATABASE " + Quoted(database), {});
+    } catch (const Error&) {
+    }
+  }
+}
+
+}  // namespace
+
+SqlServerSetup::SqlServerSetup(std::string odbcConnectionString, std::string schemaFolder)
+    : connectionString_(std::move(odbcConnectionString)), schemaFolder_(std::move(schemaFolder)) {}
+
+std::vector<SqlServerSetup::Batch> SqlServerSetup::SplitBatches(const std::string& script) {
+  std::vector<Batch> batches;
+  Batch batch;
+  std::istringstream in(script);
+  std::string line;
+  int number = 0;
+  auto finish = [&](int next) {
+    if (!IsEmptyBatch(batch.text)) batches.push_back(batch);
+    batch = Batch{"", next};
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (IsGo(line)) {
+      finish(number + 1);
+    } else {
+      batch.text += line + "\n";
+    }
+  }
+  finish(number + 1);
+  return batches;
+}
+
+bool SqlServerSetup::IsDataSourceName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void SqlServerSetup::Create(const std::string& account, const std::string& year,
+                            const std::string& dataSource) const {
+  if (!IsDigits(account, 3)) throw std::runtime_error("the account is three digits, like 001");
+  if (!IsDigits(year, 4)) throw std::runtime_error("the year is four digits, like 2026");
+  if (!IsDataSourceName(dataSource)) {
+    throw std::runtime_error("the data source name \"" + dataSource +
+                             "\" may hold letters, digits, \"_\", \"-\" and \".\" only");
+  }
+  const std::string accountDb = ServerFolder::AccountDatabase(account, year);
+  const std::string budgetDb = ServerFolder::BudgetDatabase(account, year);
+  const std::string systemDb = ServerFolder::SystemDatabase();
+  for (const std::string& database : {accountDb, budgetDb, systemDb}) Quoted(database);
+
+  ado::OdbcConnection server(connectionString_, kLoginTimeoutSeconds);
+  server.QueryTimeout(kCommandTimeoutSeconds);
+  const std::string dbms = server.DbmsName();
+  if (dbms.find("SQL Server") == std::string::npos) {
+    throw std::runtime_error("the data source is " + dbms +
+                             ", not SQL Server: init --odbc lays out SQL Server databases");
+  }
+  RequireCaseInsensitiveServer(server);
+  // Procedures keep the options they are created with; these are the ones ODBC and OLE DB
+  // clients run with.
+  server.Execute("SET ANSI_NULLS ON; SET QUOTED_IDENTIFIER ON;", {});
+  for (const std::string& database : {accountDb, budgetDb}) {
+    if (Exists(server, database)) {
+      throw std::runtime_error("the server holds " + database + " already; it is left as it is");
+    }
+  }
+  const bool newSystem = !Exists(server, systemDb);
+  if (!newSystem && HoldsPeriods(server, account, year)) {
+    throw std::runtime_error(systemDb + " holds the periods of account " + account + " in " + year +
+                             " already");
+  }
+  std::vector<std::string> created;
+  try {
+    CreateDatabase(server, accountDb, AccountScripts(), created);
+    CreateDatabase(server, budgetDb, BudgetScripts(), created);
+    if (newSystem) CreateDatabase(server, systemDb, SystemScripts(), created);
+    Link(server, account, year, dataSource);
+    AddPeriods(server, account, year);
+  } catch (...) {
+    DropAgain(server, created);
+    throw;
+  }
+}
+
+std::string SqlServerSetup::ReadScript(const std::string& script) const {
+  const std::string path = schemaFolder_ + "/sqlserver/" + script;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void SqlServerSetup::CreateDatabase(ado::OdbcConnection& server, const std::string& database,
+                                    const std::vector<std::string>& scripts,
+                                    std::vector<std::string>& created) const {
+  std::vector<std::string> texts;
+  for (const std::string& script : scripts) texts.push_back(ReadScript(script));
+  server.Execute("CREATE DATABASE " + Quoted(database), {});
+  created.push_back(database);
+  server.Execute("USE " + Quoted(database), {});
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    for (const Batch& batch : SplitBatches(texts[i])) {
+      try {
+        server.Execute(batch.text, {});
+      } catch (const Error& error) {
+        throw std::runtime_error(database + ": " + scripts[i] + ", batch at line " +
+                                 std::to_string(batch.line) + ": " + error.description());
+      }
+    }
+  }
+}
+
+}  // namespace corvane::tools
