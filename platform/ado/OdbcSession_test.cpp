@@ -1,6 +1,7 @@
 #include "platform/ado/OdbcSession.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -151,18 +152,32 @@ TEST_F(OdbcSqliteTest, ARefusedStatementInsideATransactionLeavesNothingOfItsBatc
       "before");
 }
 
+// A writer of another process holds the file: a statement, and a transaction
+// begun, wait as long as the command timeout and then fail.
 TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {
   server_.Exec(server_.AccountDatabase(), "create table t_lock (c text)");
   Connection connection;
   connection.Open(server_.ConnectionString(server_.AccountDatabase()) + "Command Timeout=1;");
-  auto holder = Connect(server_.AccountDatabase());
-  holder->BeginTrans();
-  holder->Execute("insert into t_lock values ('held')");
-  const std::string text =
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(server_.DatabasePath(server_.AccountDatabase()).c_str(), &holder),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; insert into t_lock values ('held')", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+
+  const std::string statement =
       ErrorOf([&] { connection.Execute("insert into t_lock values ('waiting')"); });
-  EXPECT_NE(text.find("locked"), std::string::npos) << text;
-  holder->RollbackTrans();
-  EXPECT_EQ(Count("t_lock"), "0");
+  const std::string begin = ErrorOf([&] { connection.BeginTrans(); });
+
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_NE(statement.find("locked"), std::string::npos) << statement;
+  EXPECT_NE(begin.find("locked"), std::string::npos) << begin;
+  EXPECT_FALSE(connection.InTransaction());
+  connection.BeginTrans();
+  connection.Execute("insert into t_lock values ('after')");
+  connection.CommitTrans();
+  EXPECT_EQ(Count("t_lock"), "1");
 }
 
 // Runs only where CORVANE_TEST_SQLSERVER names an ODBC connection string of
