@@ -203,5 +203,23 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
   unsetenv("CORVANE_DATA_SOURCES");
 }
 
+// A wrong password: the server's refusal, without the password.
+TEST(SqlServerTest, AWrongPasswordIsAClearErrorWithoutIt) {
+  const char* server = std::getenv("CORVANE_TEST_SQLSERVER");
+  if (!server || !*server) {
+    GTEST_SKIP() << "CORVANE_TEST_SQLSERVER is not set: no SQL Server to test against";
+  }
+  const std::string mapping = std::string("SQLSRV=\"odbc:") + server + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  const std::string text = ErrorOf([] {
+    Connection connection;
+    connection.Open(
+        "Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV;Password=Wr0ng$ecret");
+  });
+  unsetenv("CORVANE_DATA_SOURCES");
+  EXPECT_NE(text.find("Could not connect"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Wr0ng$ecret"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace corvane::ado

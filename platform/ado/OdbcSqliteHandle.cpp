@@ -58,11 +58,15 @@ int32_t BusyTimeoutOf(const std::string& connectionString) {
 
 std::shared_ptr<OdbcSqliteHandle> OdbcSqliteHandle::ForFolder(const OdbcSession::Options& options) {
   thread_local std::map<std::string, std::weak_ptr<OdbcSqliteHandle>> handles;
+  // One handle per folder, however it is spelled.
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(options.folder, error);
+  const std::string key = error ? options.folder : canonical.string();
   std::erase_if(handles, [](const auto& entry) { return entry.second.expired(); });
-  std::shared_ptr<OdbcSqliteHandle> handle = handles[options.folder].lock();
+  std::shared_ptr<OdbcSqliteHandle> handle = handles[key].lock();
   if (!handle) {
     handle = std::make_shared<OdbcSqliteHandle>(options);
-    handles[options.folder] = handle;
+    handles[key] = handle;
   }
   return handle;
 }
