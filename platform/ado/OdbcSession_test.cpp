@@ -128,9 +128,11 @@ TEST_F(OdbcSqliteTest, BadInputIsAClearErrorWithoutThePassword) {
   for (const Case& c : cases) {
     const std::string mapping = "SRV=" + c.mapping;
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-    const std::string text = ErrorOf([] {
+    // A SQLite data source opens the catalog as a file: one inside the server folder.
+    const std::string text = ErrorOf([&] {
       Connection connection;
-      connection.Open("Initial Catalog=acct;Data Source=SRV;User ID=sa;Password=Top$ecret7");
+      connection.Open("Initial Catalog=" + folder +
+                      "/acct;Data Source=SRV;User ID=sa;Password=Top$ecret7");
     });
     EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ": " << text;
     EXPECT_EQ(text.find("Top$ecret7"), std::string::npos) << c.what << ": " << text;
