@@ -132,8 +132,8 @@ class ConnectionTest : public ConnectionFixture,
 INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionTest, ::testing::ValuesIn(test::kDrivers),
                          test::DriverName);
 
-// What only the embedded driver is tested for: writers on several threads,
-// databases attached later, the engine's limit of attached databases.
+// What only the embedded driver is tested for: databases attached later, the
+// engine's limit of attached databases.
 using EmbeddedConnectionTest = ConnectionFixture;
 
 TEST_P(ConnectionTest, OpensADatabaseOfTheServerFolderAndClosesAgain) {
@@ -551,7 +551,9 @@ TEST_P(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
   EXPECT_EQ(server_.Scalar("budget", "pragma journal_mode"), "delete");
 }
 
-TEST_F(EmbeddedConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
+// A writer that finds another thread's transaction holding the files waits
+// for it, rather than failing with "database is locked".
+TEST_P(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
   std::mutex mutex;
   std::condition_variable changed;
   bool firstWrote = false;
