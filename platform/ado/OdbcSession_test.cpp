@@ -175,6 +175,7 @@ TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHangin
   sqlite3_close(holder);
   EXPECT_NE(statement.find("locked"), std::string::npos) << statement;
   EXPECT_NE(begin.find("locked"), std::string::npos) << begin;
+  EXPECT_NE(begin.find("longer than the busy timeout (1000 ms)"), std::string::npos) << begin;
   EXPECT_FALSE(connection.InTransaction());
   connection.BeginTrans();
   connection.Execute("insert into t_lock values ('after')");
