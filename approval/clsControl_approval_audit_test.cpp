@@ -1,13 +1,17 @@
 // Approve, reject and take back on the fixture databases: the waiting
 // document lies in the stand-in NE plug-in's table; what is asserted besides
 // the answer is what stays stored (fact data, the plug-in's row) and that no
-// transaction is left open.
+// transaction is left open. The round trips (approve, reject, take back) run
+// over each database driver.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "platform/ado/Connection.h"
 #include "suite/SubsystemPlugin.h"
 #include "tests/ApprovalScenario.h"
+#include "tests/Drivers.h"
 
 namespace corvane {
 namespace {
@@ -50,6 +55,13 @@ std::shared_ptr<clsVoucher> Stored(ApprovalScenario& a, const std::string& pkid)
   auto voucher = std::make_shared<clsVoucher>();
   voucher->LoadXml(a.Row(pkid, "cVoucherXml"));
   return voucher;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 size_t Posts(ApprovalScenario& a) {
@@ -180,11 +192,22 @@ TEST(ApprovalGuards, RefusalsAndFailuresWriteNothing) {
   }
 }
 
+class DoOverAudit : public ::testing::TestWithParam<test::Driver> {};
+class DoOverCancel : public ::testing::TestWithParam<test::Driver> {};
+class DoOverUnAudit : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DoOverAudit, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, DoOverCancel, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, DoOverUnAudit, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
 // The document is approved, its flags, approver and date reach the plug-in,
 // its amount is posted with the whole family following, and the recipients
 // are told once per compared target.
-TEST(DoOverAudit, ApprovesEndToEnd) {
-  ApprovalScenario a;
+TEST_P(DoOverAudit, ApprovesEndToEnd) {
+  ApprovalScenario a(GetParam());
   CheckFixture& f = a.Fixture();
   f.AddParameter(a.RuleId(), {.targetCode = FactTarget(3, 1), .ctrlPoint = 500, .ctrlMode = 2});
   f.Budget(
@@ -218,8 +241,8 @@ TEST(DoOverAudit, ApprovesEndToEnd) {
   EXPECT_FALSE(f.AccountConnection()->InTransaction());
 }
 
-TEST(DoOverCancel, RejectsWithoutPosting) {
-  ApprovalScenario a;
+TEST_P(DoOverCancel, RejectsWithoutPosting) {
+  ApprovalScenario a(GetParam());
   a.Fixture().Budget(
       "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) values "
       "('6601', 'clerk', 1, 'Travel claim decided')");
@@ -241,8 +264,8 @@ TEST(DoOverCancel, RejectsWithoutPosting) {
 // Taking an approval back posts the amounts negated; taking a rejection back
 // writes nothing. Either way the document waits again with its amounts as
 // they were, and no money authority is asked.
-TEST(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
-  ApprovalScenario a;
+TEST_P(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
+  ApprovalScenario a(GetParam());
   a.Waiting("C1", {"150"});
   a.Waiting("C2", {"150"});
   auto boss = a.Approver("boss");
@@ -277,8 +300,8 @@ TEST(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
 
 // The approval joins the caller's open transaction: it commits or rolls back
 // with it.
-TEST(DoOverAudit, InsideTheCallersTransaction) {
-  ApprovalScenario a;
+TEST_P(DoOverAudit, InsideTheCallersTransaction) {
+  ApprovalScenario a(GetParam());
   a.Waiting("C1", {"150"});
   auto control = a.Approver("boss");
   const std::shared_ptr<ado::Connection>& cnn = a.Fixture().AccountConnection();
@@ -294,7 +317,7 @@ TEST(DoOverAudit, InsideTheCallersTransaction) {
 
 // The hand-back to the plug-in and the fact-data write commit together or
 // not at all.
-TEST(DoOverAudit, PluginAndFactDataCommitTogether) {
+TEST_P(DoOverAudit, PluginAndFactDataCommitTogether) {
   struct Case {
     const char* name;
     std::function<void(ApprovalScenario&, TrickPlugin&)> trick;
@@ -322,7 +345,7 @@ TEST(DoOverAudit, PluginAndFactDataCommitTogether) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ApprovalScenario a;
+    ApprovalScenario a(GetParam());
     a.Waiting("C1", {"150"});
     std::shared_ptr<TrickPlugin> plugin = RegisterTrickPlugin();
     c.trick(a, *plugin);
@@ -340,8 +363,8 @@ TEST(DoOverAudit, PluginAndFactDataCommitTogether) {
 
 // The remark reaches the plug-in with its apostrophes doubled; the stand-in
 // stores it as written.
-TEST(DoOverAudit, RemarkReachesThePluginDoubled) {
-  ApprovalScenario a;
+TEST_P(DoOverAudit, RemarkReachesThePluginDoubled) {
+  ApprovalScenario a(GetParam());
   a.Waiting("C1", {"150"});
   std::shared_ptr<TrickPlugin> plugin = RegisterTrickPlugin();
   auto control = a.Approver("boss");
@@ -357,8 +380,8 @@ TEST(DoOverAudit, RemarkReachesThePluginDoubled) {
 
 // Once committed the decision stands: a failing notice is reported in
 // ShareString but the answer stays True.
-TEST(DoOverAudit, ANoticeFailureAfterTheCommitKeepsTheApproval) {
-  ApprovalScenario a;
+TEST_P(DoOverAudit, ANoticeFailureAfterTheCommitKeepsTheApproval) {
+  ApprovalScenario a(GetParam());
   a.Waiting("C1", {"150"});
   a.Fixture().Budget("drop table BG_CtrlInfoPass");
   auto control = a.Approver("boss");
@@ -455,6 +478,49 @@ TEST(ApprovalUser, ASwitchOfUserDropsWhatWasReadForTheFirst) {
   EXPECT_FALSE(control->DoOverCancel("C3", kAgreed, "NE"));
   EXPECT_EQ(control->ShareString(), "分录1的超预算金额权限不足，权限金额为：10.\r\n");
   EXPECT_EQ(a.Row("C3", "iOverFlag"), "1");
+}
+
+// Every row a varied run leaves stored (fact data, audit information, the
+// plug-in's documents) is the same over each driver, and so are the notices:
+// documents checked to each verdict (one checked again), one approved with a
+// remark that needs doubling, one rejected, one taken back.
+TEST(EveryDriver, StoresTheSameRows) {
+  std::vector<std::string> stored;
+  for (test::Driver driver : test::kDrivers) {
+    ApprovalScenario a(driver);
+    CheckFixture& f = a.Fixture();
+    f.AddParameter(a.RuleId(), {.targetCode = FactTarget(3, 1), .ctrlPoint = 300, .ctrlMode = 2});
+    f.Budget(
+        "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo, cWaitAuditInfo) "
+        "values ('6601', 'clerk', 1, 'Travel claim decided', 'Travel claim waits')");
+    a.Checked("P1", {"30", "0.25"});
+    a.Waiting("C1", {"150", "12.5"});
+    a.Waiting("C2", {"90"}, "2026-02-11");
+    a.Waiting("C3", {"75"});
+    auto boss = a.Approver("boss");
+    ASSERT_TRUE(
+        boss->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", "O'Brien's 展会"), "NE"))
+        << boss->ShareString();
+    ASSERT_TRUE(boss->DoOverCancel("C2", kAgreed, "NE")) << boss->ShareString();
+    ASSERT_TRUE(boss->DoOverAudit("C3", kAgreed, "NE")) << boss->ShareString();
+    ASSERT_TRUE(boss->DoOverUnAudit("C3", "NE")) << boss->ShareString();
+    a.Checked("P1", {"40"});                        // checked again: the first check's postings go
+    a.Checked("W1", {"150", "7.5"}, "2026-03-10");  // over the running total: a warning
+    EXPECT_EQ(f.AuditRowCount(), 1);
+    // Where the server lies and when the fixture was laid out differ by nature.
+    const std::string rows =
+        std::regex_replace(text::Replace(f.Server().Rows(), f.Server().Folder(), "<server>"),
+                           std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"), "<time>");
+    stored.push_back(rows + "notices: " + std::to_string(Posts(a)));
+  }
+  const std::vector<std::string> embedded = Lines(stored[0]);
+  const std::vector<std::string> odbc = Lines(stored[1]);
+  ASSERT_GT(embedded.size(), 100u);
+  for (size_t i = 0; i < std::max(embedded.size(), odbc.size()); ++i) {
+    const std::string left = i < embedded.size() ? embedded[i] : "(none)";
+    const std::string right = i < odbc.size() ? odbc[i] : "(none)";
+    ASSERT_EQ(left, right) << "row " << i;
+  }
 }
 
 }  // namespace

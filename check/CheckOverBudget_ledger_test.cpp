@@ -1,7 +1,8 @@
 // End to end: general-ledger documents whose lines take their item and sign
 // from the subject mappings. Each case shows a line that must be controlled
 // (or a document that must be refused) although the mapping data around it is
-// unusual; the verdict and the stored fact data are asserted.
+// unusual; the verdict and the stored fact data are asserted, over each
+// database driver.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Variant.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 
 namespace corvane {
 namespace {
@@ -46,7 +48,8 @@ struct LedgerLine {
 // Department 01 stands for the budget's BDept D01.
 class Ledger {
  public:
-  explicit Ledger(bool byDepartment = false) : byDepartment_(byDepartment) {
+  explicit Ledger(test::Driver driver, bool byDepartment = false)
+      : byDepartment_(byDepartment), f_(driver) {
     f_.ControlSubsystem("GL");
     f_.AddItem("6601", "Travel");
     f_.AddItem("6699", "Other expenses");
@@ -101,10 +104,15 @@ std::shared_ptr<clsVoucherChild> LineAt(clsVoucher& voucher, int32_t position) {
   return voucher.VoucherChilds()->Item(Variant(position));
 }
 
+class CheckOverBudgetLedger : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CheckOverBudgetLedger, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
 // Another control account maps the subject's leading code 66 to a greater
 // item; only this account's mapping to 6601 may give the line its item.
-TEST(CheckOverBudgetLedger, MappingsOfOtherControlAccountsNeverApply) {
-  Ledger l;
+TEST_P(CheckOverBudgetLedger, MappingsOfOtherControlAccountsNeverApply) {
+  Ledger l(GetParam());
   l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601"});
   l.f_.Budget(
       "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, cTargetGroup, "
@@ -122,8 +130,8 @@ TEST(CheckOverBudgetLedger, MappingsOfOtherControlAccountsNeverApply) {
 
 // Subject 6601 counts debits as they stand and takes credits off: a credit
 // line is posted by its own mapping, so the debit after it stays within 100.
-TEST(CheckOverBudgetLedger, ASubjectMappedInBothDirectionsControlsLinesOfEither) {
-  Ledger l;
+TEST_P(CheckOverBudgetLedger, ASubjectMappedInBothDirectionsControlsLinesOfEither) {
+  Ledger l(GetParam());
   l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .direction = kDebit});
   l.f_.AddSubjectMapping(
       {.itemCode = "6601", .subjectCode = "6601", .direction = kCredit, .calcOperator = "-"});
@@ -143,7 +151,7 @@ TEST(CheckOverBudgetLedger, ASubjectMappedInBothDirectionsControlsLinesOfEither)
 // A sign operator other than "+", "-" or none refuses the document with the
 // mapping named, instead of posting the line multiplied by a stray number
 // (or not at all) while still comparing it.
-TEST(CheckOverBudgetLedger, AMappingsSignIsPlusMinusOrNone) {
+TEST_P(CheckOverBudgetLedger, AMappingsSignIsPlusMinusOrNone) {
   struct Case {
     std::string sign;
     int16_t result;
@@ -162,7 +170,7 @@ TEST(CheckOverBudgetLedger, AMappingsSignIsPlusMinusOrNone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("sign '" + c.sign + "'");
-    Ledger l;
+    Ledger l(GetParam());
     l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .calcOperator = c.sign});
 
     auto voucher = l.Check({{"660101", kDebit, "80"}});
@@ -178,7 +186,7 @@ TEST(CheckOverBudgetLedger, AMappingsSignIsPlusMinusOrNone) {
 // allows once (a rule per item and target group, a caliber mapping per
 // account and key), the check refuses the document instead of going by
 // whichever row comes first.
-TEST(CheckOverBudgetLedger, SeveralMasterRowsWhereOneIsAllowedRefuseTheDocument) {
+TEST_P(CheckOverBudgetLedger, SeveralMasterRowsWhereOneIsAllowedRefuseTheDocument) {
   struct Case {
     std::string name;
     bool byDepartment;
@@ -226,7 +234,7 @@ TEST(CheckOverBudgetLedger, SeveralMasterRowsWhereOneIsAllowedRefuseTheDocument)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Ledger l(c.byDepartment);
+    Ledger l(GetParam(), c.byDepartment);
     l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601"});
     c.addRows(l);
 

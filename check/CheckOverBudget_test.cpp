@@ -1,8 +1,11 @@
 // End to end: documents through CheckOverBudget on fixture databases with real
 // rules, parameters, fact data and budgets; the stored fact data and audit
-// information are what is asserted, besides the verdict.
+// information are what is asserted, besides the verdict. Every test runs over
+// each database driver.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +20,11 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Registry.h"
 #include "platform/Variant.h"
+#include "platform/ado/StatementCounter.h"
 #include "suite/GLPlugin.h"
 #include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 
 namespace corvane {
 namespace {
@@ -42,7 +47,7 @@ const std::string kDriverPrefix = "给单据填充预算金额和超预算金额
 // actual of the year is the general ledger's (1000, asked for every check).
 class Budget2026 {
  public:
-  Budget2026() {
+  explicit Budget2026(test::Driver driver) : f_(driver) {
     f_.ControlSubsystem("NE");
     f_.ControlSubsystem("GL");
     f_.AddItem("66", "Expenses");
@@ -117,7 +122,12 @@ ParameterSpec FebruaryCap(int16_t mode) {
   return {.targetCode = FactTarget(2, 1), .ctrlPoint = 160, .ctrlMode = mode};
 }
 
-TEST(CheckOverBudgetEndToEnd, OneDocumentPerVerdict) {
+class CheckOverBudgetEndToEnd : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CheckOverBudgetEndToEnd, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+TEST_P(CheckOverBudgetEndToEnd, OneDocumentPerVerdict) {
   struct Case {
     const char* name;
     int16_t mode;
@@ -140,7 +150,7 @@ TEST(CheckOverBudgetEndToEnd, OneDocumentPerVerdict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     b.TravelRule({FebruaryCap(c.mode)});
     auto voucher = b.Claim(c.amount, c.calibers);
 
@@ -166,7 +176,7 @@ TEST(CheckOverBudgetEndToEnd, OneDocumentPerVerdict) {
 
 // The kind of a parameter's target picks the family member compared: the
 // period amount, the running total or the closing balance of February.
-TEST(CheckOverBudgetEndToEnd, PeriodCumulativeAndBalanceTargets) {
+TEST_P(CheckOverBudgetEndToEnd, PeriodCumulativeAndBalanceTargets) {
   struct Case {
     const char* name;
     int kind;
@@ -182,7 +192,7 @@ TEST(CheckOverBudgetEndToEnd, PeriodCumulativeAndBalanceTargets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     b.TravelRule({{.targetCode = FactTarget(c.kind, 1), .ctrlPoint = c.limit, .ctrlMode = 2}});
     auto voucher = b.Claim("80");
 
@@ -202,7 +212,7 @@ TEST(CheckOverBudgetEndToEnd, PeriodCumulativeAndBalanceTargets) {
 }
 
 // February's actual with this claim is 130 against a budget of 200.
-TEST(CheckOverBudgetEndToEnd, ControlTypesWithEachSign) {
+TEST_P(CheckOverBudgetEndToEnd, ControlTypesWithEachSign) {
   struct Case {
     const char* name;
     int16_t ctrlType;
@@ -230,7 +240,7 @@ TEST(CheckOverBudgetEndToEnd, ControlTypesWithEachSign) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     b.TravelRule({{.targetCode = FactTarget(2, 1),
                    .ctrlType = c.ctrlType,
                    .ctrlSign = c.sign,
@@ -256,8 +266,8 @@ TEST(CheckOverBudgetEndToEnd, ControlTypesWithEachSign) {
   }
 }
 
-TEST(CheckOverBudgetEndToEnd, MoneyAndQuantity) {
-  Budget2026 b;
+TEST_P(CheckOverBudgetEndToEnd, MoneyAndQuantity) {
+  Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(2)});
   std::string trips = b.f_.AddRule(
       {.itemCode = "6601", .targetGroup = "002", .key1 = "Department", .name = "Trips"});
@@ -300,7 +310,7 @@ TEST(CheckOverBudgetEndToEnd, MoneyAndQuantity) {
 // General ledger: subject 6601 maps to Travel with a sign and the closing
 // balance as actual side; the opening balance of the year comes from the
 // general ledger's own year-begin balances (500), not the stored 1000.
-TEST(CheckOverBudgetEndToEnd, GeneralLedgerWithSubjectMappingAndYearBeginActuals) {
+TEST_P(CheckOverBudgetEndToEnd, GeneralLedgerWithSubjectMappingAndYearBeginActuals) {
   struct Case {
     const char* name;
     std::string sign;
@@ -314,7 +324,7 @@ TEST(CheckOverBudgetEndToEnd, GeneralLedgerWithSubjectMappingAndYearBeginActuals
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     Registry::Instance().Register(clsControl::kGLCtrlProgId,
                                   [] { return std::make_shared<GLPlugin>(); });
     b.f_.Account(
@@ -349,8 +359,8 @@ TEST(CheckOverBudgetEndToEnd, GeneralLedgerWithSubjectMappingAndYearBeginActuals
 }
 
 // A line already approved is compared but not posted again; the others are.
-TEST(CheckOverBudgetEndToEnd, AnApprovedLineIsNotPostedAgain) {
-  Budget2026 b;
+TEST_P(CheckOverBudgetEndToEnd, AnApprovedLineIsNotPostedAgain) {
+  Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(2)});
   auto voucher = b.Claim("100");
   LineAt(*voucher, 0)->OverFlag(2);
@@ -366,8 +376,8 @@ TEST(CheckOverBudgetEndToEnd, AnApprovedLineIsNotPostedAgain) {
 
 // An audited document keeps the marks its lines came with: every line is
 // posted, only the marked ones are compared.
-TEST(CheckOverBudgetEndToEnd, AnAuditedDocumentComparesOnlyItsMarkedLines) {
-  Budget2026 b;
+TEST_P(CheckOverBudgetEndToEnd, AnAuditedDocumentComparesOnlyItsMarkedLines) {
+  Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(0)});
   auto voucher = b.Claim("30");
   voucher->VoucherAudited(true);
@@ -393,7 +403,7 @@ TEST(CheckOverBudgetEndToEnd, AnAuditedDocumentComparesOnlyItsMarkedLines) {
   EXPECT_EQ(b.f_.AuditRowCount(), 0);
 }
 
-TEST(CheckOverBudgetEndToEnd, IsModifyRateAndIsUpdateDatabase) {
+TEST_P(CheckOverBudgetEndToEnd, IsModifyRateAndIsUpdateDatabase) {
   struct Case {
     const char* name;
     int16_t mode;
@@ -413,7 +423,7 @@ TEST(CheckOverBudgetEndToEnd, IsModifyRateAndIsUpdateDatabase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     b.TravelRule({FebruaryCap(c.mode)});
     auto voucher = b.Claim("150");
     voucher->IsModifyRate(c.modifyRate);
@@ -428,8 +438,8 @@ TEST(CheckOverBudgetEndToEnd, IsModifyRateAndIsUpdateDatabase) {
   }
 }
 
-TEST(CheckOverBudgetEndToEnd, AFailingWriteBlocksAndWritesNothing) {
-  Budget2026 b;
+TEST_P(CheckOverBudgetEndToEnd, AFailingWriteBlocksAndWritesNothing) {
+  Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(2)});
   const std::vector<double> before = b.StoredFamily();
   // The closing balance is the last member written: the others went first.
@@ -447,8 +457,70 @@ TEST(CheckOverBudgetEndToEnd, AFailingWriteBlocksAndWritesNothing) {
   EXPECT_EQ(b.Posts(), 0u);
 }
 
-TEST(CheckOverBudgetEndToEnd, RecheckAfterTheBudgetChanged) {
-  Budget2026 b;
+// The server fails in the middle of a check (the fault hook fails one
+// statement, every few statements through the check): the check's verdict for
+// a failure, with the error's text, and nothing written.
+TEST_P(CheckOverBudgetEndToEnd, AServerFailingMidCheckBlocksAndWritesNothing) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(2)});
+  b.f_.Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) values "
+      "('6601', 'boss', 1, 'Travel claim over')");
+  const std::string before = b.f_.Server().Rows();
+  int failed = 0;
+  for (int64_t n = 1;; n += 3) {
+    SCOPED_TRACE("statement " + std::to_string(n));
+    auto control = b.f_.NewControl();
+    auto voucher = b.Claim("150");
+    const int64_t start = ado::StatementCounter::Total();
+    ado::StatementCounter::FailNth(n);
+    control->CheckOverBudget(voucher);
+    ado::StatementCounter::FailNth(0);
+    if (ado::StatementCounter::Total() - start < n) {
+      EXPECT_EQ(voucher->ControlResult(), 2) << "every statement ran";
+      break;
+    }
+    ++failed;
+    EXPECT_EQ(voucher->ControlResult(), 0);
+    EXPECT_TRUE(voucher->CheckFailed());
+    EXPECT_NE(voucher->ControlResultInfo().find("fault was injected"), std::string::npos)
+        << voucher->ControlResultInfo();
+    ASSERT_EQ(b.f_.Server().Rows(), before);
+  }
+  EXPECT_GT(failed, 3);
+}
+
+// Through ODBC, another process holds the budget database's write lock for
+// the whole check: the check waits the busy timeout, then ends in the
+// verdict for a failure with the server's text, and writes nothing.
+TEST(CheckOverBudgetOverOdbc, ALockedServerBlocksAfterTheBusyTimeout) {
+  Budget2026 b(test::Driver::OdbcSqlite);
+  b.TravelRule({FebruaryCap(2)});
+  const std::string folder = b.f_.Server().Folder();
+  const std::string mapping = folder + "=\"odbc:DRIVER=" + test::kSqliteOdbcDriver +
+                              ";Database=" + folder + ";Timeout=200\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  const std::string before = b.f_.Server().Rows();
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(
+      sqlite3_open(b.f_.Server().DatabasePath(b.f_.Server().BudgetDatabase()).c_str(), &holder),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto voucher = b.Claim("150");
+
+  b.f_.NewControl()->CheckOverBudget(voucher);
+
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_EQ(voucher->ControlResult(), 0);
+  EXPECT_TRUE(voucher->CheckFailed());
+  EXPECT_NE(voucher->ControlResultInfo().find("locked"), std::string::npos)
+      << voucher->ControlResultInfo();
+  EXPECT_EQ(b.f_.Server().Rows(), before);
+}
+
+TEST_P(CheckOverBudgetEndToEnd, RecheckAfterTheBudgetChanged) {
+  Budget2026 b(GetParam());
   b.TravelRule({{.targetCode = FactTarget(2, 1), .ctrlType = 1, .ctrlPoint = 1, .ctrlMode = 1}});
   auto control = b.f_.NewControl();
   auto voucher = b.Claim("180");
@@ -476,8 +548,8 @@ TEST(CheckOverBudgetEndToEnd, RecheckAfterTheBudgetChanged) {
 // A document object checked again carries nothing of the check before, also
 // where the second check writes nothing in its place: with the rule stopped
 // the line finds no budget and is never compared.
-TEST(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
-  Budget2026 b;
+TEST_P(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
+  Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(1)});
   auto control = b.f_.NewControl();
   auto voucher = b.Claim("150");
@@ -511,7 +583,7 @@ TEST(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
 
 // Bad input ends in a verdict, never in an exception, and leaves the stored
 // data as it was unless the document passes.
-TEST(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
+TEST_P(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
   struct Case {
     const char* name;
     std::string sysId;
@@ -547,7 +619,7 @@ TEST(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     b.TravelRule({FebruaryCap(2)});
     if (c.dropProcedures) b.f_.Budget("delete from corvane_procedures");
     auto voucher = CheckFixture::NewVoucher(c.sysId, "BAD", "2026-02-10");
@@ -567,7 +639,7 @@ TEST(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
 // The demo's road: the suite's default services instead of fakes. The
 // parameter's caliber group holds Sales only; no user is bound, so the default
 // authority service hides the amounts.
-TEST(CheckOverBudgetEndToEnd, WithTheSuiteDefaults) {
+TEST_P(CheckOverBudgetEndToEnd, WithTheSuiteDefaults) {
   struct Case {
     const char* name;
     CaliberPairs calibers;
@@ -583,7 +655,7 @@ TEST(CheckOverBudgetEndToEnd, WithTheSuiteDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Budget2026 b;
+    Budget2026 b(GetParam());
     RegisterSuiteDefaults();
     b.f_.Budget(
         "insert into BG_CtrlCaliberGroup (cGroupCode, cKey, cCode) values "

@@ -16,7 +16,7 @@ const CaliberPairs kSales{"Department", "01"};
 
 }  // namespace
 
-ApprovalScenario::ApprovalScenario() {
+ApprovalScenario::ApprovalScenario(Driver driver) : f_(driver) {
   f_.ControlSubsystem("NE");
   f_.AddItem("6601", "Travel");
   f_.AddTargetGroup("001", 1, "Money");
@@ -71,8 +71,7 @@ void ApprovalScenario::Hold(const std::shared_ptr<clsVoucher>& voucher) {
       text::Replace(voucher->GetXml(), "<VoucherAudited>1<", "<VoucherAudited>True<");
   f_.Account("insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
              SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
-             ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) +
-             ")");
+             ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) + ")");
 }
 
 std::shared_ptr<clsControl> ApprovalScenario::Approver(const std::string& user,

@@ -15,10 +15,11 @@ namespace corvane::test {
 
 // Account 001 of 2026 with expense claims (NE) under control: Travel (6601)
 // by Sales, opening actual 1000, January 100 and February 50 against budgets
-// of 200, and an approval rule that caps February's period amount at 160. A claim is checked and, when it
-// needs approval, kept waiting in the NE plug-in's table (W7_OverVoucher),
-// as the subsystem does. Users: boss (Boss, money authority 1000 for 6601)
-// and clerk (Clerk, none).
+// of 200, and an approval rule that caps February's period amount at 160. A claim is checked and,
+// when it needs approval, kept waiting in the NE plug-in's table (W7_OverVoucher), as the subsystem
+// does. Users: boss (Boss, money authority 1000 for 6601) and clerk (Clerk, none).
+//
+// The component reaches the server through the driver given.
 //
 //   ApprovalScenario a;
 //   a.Waiting("C1", {"150"});              // 200 against 160: over by 40
@@ -26,7 +27,7 @@ namespace corvane::test {
 //   control->DoOverAudit("C1", a.Opinion("1", "Agreed", ""), "NE");
 class ApprovalScenario {
  public:
-  ApprovalScenario();
+  explicit ApprovalScenario(Driver driver = Driver::Embedded);
 
   CheckFixture& Fixture() { return f_; }
   const std::string& RuleId() const { return rule_; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Variant.h"
+#include "tests/Drivers.h"
 #include "tests/FakeComponent.h"
 #include "tests/TestServer.h"
 
@@ -100,7 +101,7 @@ void SetCalibers(clsFactData& record, const CaliberPairs& calibers);
 // registered for the outside components (authority service: the user may see; budget
 // service: every record is in every caliber group; general-ledger plug-in: an answer
 // without values; message centre: records posts). The suite defaults come back when the
-// fixture goes.
+// fixture goes. The component reaches the server through `driver`.
 //
 //   CheckFixture f;
 //   f.ControlSubsystem("NE");
@@ -115,7 +116,7 @@ void SetCalibers(clsFactData& record, const CaliberPairs& calibers);
 //   control->CheckOverBudget(voucher);
 class CheckFixture {
  public:
-  CheckFixture();
+  explicit CheckFixture(Driver driver = Driver::Embedded);
   ~CheckFixture();
   CheckFixture(const CheckFixture&) = delete;
   CheckFixture& operator=(const CheckFixture&) = delete;
@@ -176,6 +177,7 @@ class CheckFixture {
 
  private:
   TestServer server_;
+  DriverRoute route_;  // outlives the connections
   std::shared_ptr<ado::Connection> accountConnection_;
   std::shared_ptr<FakeComponent> authority_ = std::make_shared<FakeComponent>();
   std::shared_ptr<FakeComponent> budget_ = std::make_shared<FakeComponent>();

@@ -24,15 +24,20 @@ inline std::string DriverName(const ::testing::TestParamInfo<Driver>& info) {
 // `driver` (an odbc: mapping in CORVANE_DATA_SOURCES).
 class DriverRoute {
  public:
-  DriverRoute(Driver driver, const std::string& folder) {
-    if (driver == Driver::Embedded) return;
+  DriverRoute(Driver driver, const std::string& folder) : routed_(driver != Driver::Embedded) {
+    if (!routed_) return;
     const std::string mapping =
         folder + "=\"odbc:DRIVER=" + kSqliteOdbcDriver + ";Database=" + folder + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   }
-  ~DriverRoute() { unsetenv("CORVANE_DATA_SOURCES"); }
+  ~DriverRoute() {
+    if (routed_) unsetenv("CORVANE_DATA_SOURCES");
+  }
   DriverRoute(const DriverRoute&) = delete;
   DriverRoute& operator=(const DriverRoute&) = delete;
+
+ private:
+  bool routed_;
 };
 
 }  // namespace corvane::test

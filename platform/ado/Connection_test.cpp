@@ -132,8 +132,8 @@ class ConnectionTest : public ConnectionFixture,
 INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionTest, ::testing::ValuesIn(test::kDrivers),
                          test::DriverName);
 
-// What the embedded driver does with its one engine handle per thread and
-// folder (an ODBC connection is a connection of its own).
+// What only the embedded driver is tested for: databases attached later, the
+// engine's limit of attached databases.
 using EmbeddedConnectionTest = ConnectionFixture;
 
 TEST_P(ConnectionTest, OpensADatabaseOfTheServerFolderAndClosesAgain) {
@@ -393,11 +393,14 @@ TEST_P(ConnectionTest, CountsTheStatementsItRuns) {
 }
 
 // The transaction of a caller's connection also holds what the component
-// writes through its own connection to another database of the server.
-TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCallersTransaction) {
+// writes through its own connection to another database of the server: the
+// connections of one thread to one folder share one engine connection.
+TEST_P(ConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCallersTransaction) {
   auto caller = server_.Connect("acct");
   auto component = std::make_shared<Connection>();
-  component->Open(server_.ConnectionString("budget", "", "/."));  // the same folder
+  // The same folder, spelled otherwise where no route names the folder as spelled.
+  const bool routed = GetParam() != test::Driver::Embedded;
+  component->Open(server_.ConnectionString("budget", "", routed ? "" : "/."));
 
   EXPECT_EQ(caller->BeginTrans(), 1);
   EXPECT_TRUE(caller->InTransaction());
@@ -412,7 +415,7 @@ TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionRollsBackWithTheCal
   EXPECT_EQ(Count("budget"), "1");
 }
 
-TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCallersTransaction) {
+TEST_P(ConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCallersTransaction) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   caller->BeginTrans();
@@ -426,7 +429,7 @@ TEST_F(EmbeddedConnectionTest, AWriteThroughASecondConnectionCommitsWithTheCalle
   EXPECT_EQ(Count("budget"), "2");
 }
 
-TEST_F(EmbeddedConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
+TEST_P(ConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   caller->BeginTrans();
@@ -453,7 +456,7 @@ TEST_F(EmbeddedConnectionTest, ATransactionBegunInsideAnotherIsASavepoint) {
 // An undo kept with the open transaction runs only when the work it belongs
 // to is rolled back: by the level it was kept at, a level around it, or a
 // connection closed inside its transaction; never after the outermost commit.
-TEST_F(EmbeddedConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
+TEST_P(ConnectionTest, UndoActionsRunWhenTheirWorkIsRolledBack) {
   auto caller = server_.Connect("acct");
   auto component = server_.Connect("budget");
   std::string undone;
@@ -548,7 +551,9 @@ TEST_P(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
   EXPECT_EQ(server_.Scalar("budget", "pragma journal_mode"), "delete");
 }
 
-TEST_F(EmbeddedConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
+// A writer that finds another thread's transaction holding the files waits
+// for it, rather than failing with "database is locked".
+TEST_P(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
   std::mutex mutex;
   std::condition_variable changed;
   bool firstWrote = false;

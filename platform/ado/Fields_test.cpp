@@ -5,12 +5,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 
 namespace corvane::ado {
@@ -18,8 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A connection to an empty database in a temporary server folder.
-class FieldsTest : public ::testing::Test {
+// A connection to an empty database in a temporary server folder, through each
+// database driver.
+class FieldsTest : public ::testing::TestWithParam<test::Driver> {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "corvane-fields-XXXXXX").string();
@@ -28,6 +31,7 @@ class FieldsTest : public ::testing::Test {
     sqlite3* db = nullptr;
     sqlite3_open((folder_ + "/acct.db").c_str(), &db);
     sqlite3_close(db);
+    route_ = std::make_unique<test::DriverRoute>(GetParam(), folder_);
     connection_->Open("Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=acct;Data Source=" +
                       folder_ + ";");
   }
@@ -38,10 +42,14 @@ class FieldsTest : public ::testing::Test {
   }
 
   std::string folder_;
+  std::unique_ptr<test::DriverRoute> route_;
   std::shared_ptr<Connection> connection_ = std::make_shared<Connection>();
 };
 
-TEST_F(FieldsTest, ANameFindsTheFirstFieldOfThatNameWithoutRegardToCase) {
+INSTANTIATE_TEST_SUITE_P(Drivers, FieldsTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+TEST_P(FieldsTest, ANameFindsTheFirstFieldOfThatNameWithoutRegardToCase) {
   auto recordset =
       connection_->Execute("select 1 as Amount, 2 as AMOUNT, 3 as cCode, 4 as \"Größe\"");
   const Fields& fields = recordset->Fields();
@@ -57,7 +65,7 @@ TEST_F(FieldsTest, ANameFindsTheFirstFieldOfThatNameWithoutRegardToCase) {
   EXPECT_EQ(test::ErrorNumberOf([&] { fields.Item("cName"); }), adErrItemNotFound);
 }
 
-TEST_F(FieldsTest, NamesFollowTheColumnsOfEachOpening) {
+TEST_P(FieldsTest, NamesFollowTheColumnsOfEachOpening) {
   Recordset recordset;
   recordset.Open("select 1 as a, 2 as b", connection_);
   EXPECT_EQ(recordset.Fields().IndexOf("b"), 1);
@@ -68,7 +76,7 @@ TEST_F(FieldsTest, NamesFollowTheColumnsOfEachOpening) {
   EXPECT_EQ(recordset.Value("c"), Variant(4));
 }
 
-TEST_F(FieldsTest, AnAppendedFieldIsFoundByNameAtOnce) {
+TEST_P(FieldsTest, AnAppendedFieldIsFoundByNameAtOnce) {
   Recordset recordset;
   recordset.Fields().Append("RowSequence", adVariant);
   EXPECT_EQ(recordset.Fields().IndexOf("ruleName"), -1);

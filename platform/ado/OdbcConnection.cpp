@@ -66,7 +66,8 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t logi
       static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   if (!Succeeded(code)) {
     std::string state;
-    std::string message = Diagnostics(SQL_HANDLE_DBC, connection_, state);
+    int32_t native = 0;
+    std::string message = Diagnostics(SQL_HANDLE_DBC, connection_, state, native);
     SQLFreeHandle(SQL_HANDLE_DBC, connection_);
     SQLFreeHandle(SQL_HANDLE_ENV, environment_);
     if (message.empty()) message = "no reason given";
@@ -177,6 +178,17 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
     *returnValue = value.indicator == SQL_NULL_DATA ? Variant(int32_t{0}) : Variant(value.returned);
   }
   return rows;
+}
+
+bool OdbcConnection::TryExecute(const std::string& sql, int32_t nativeError) {
+  lastNativeError_ = 0;
+  try {
+    Execute(sql, {});
+    return true;
+  } catch (const Error&) {
+    if (lastNativeError_ == nativeError) return false;
+    throw;
+  }
 }
 
 void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
@@ -342,18 +354,21 @@ bool OdbcConnection::IsText(int32_t type) {
 }
 
 std::string OdbcConnection::Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle,
-                                        std::string& state) const {
+                                        std::string& state, int32_t& native) const {
   std::string text;
   for (SQLSMALLINT record = 1;; ++record) {
     SQLCHAR sqlState[6] = {};
-    SQLINTEGER native = 0;
+    SQLINTEGER nativeCode = 0;
     SQLCHAR message[1024] = {};
     SQLSMALLINT length = 0;
-    if (!Succeeded(SQLGetDiagRec(handleType, handle, record, sqlState, &native, message,
+    if (!Succeeded(SQLGetDiagRec(handleType, handle, record, sqlState, &nativeCode, message,
                                  sizeof message, &length))) {
       break;
     }
-    if (state.empty()) state = reinterpret_cast<const char*>(sqlState);
+    if (state.empty()) {
+      state = reinterpret_cast<const char*>(sqlState);
+      native = nativeCode;
+    }
     if (!text.empty()) text += " ";
     text += reinterpret_cast<const char*>(message);
   }
@@ -363,7 +378,9 @@ std::string OdbcConnection::Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle
 void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t number,
                           const std::string& sql) const {
   std::string state;
-  std::string text = Diagnostics(handleType, handle, state);
+  int32_t native = 0;
+  std::string text = Diagnostics(handleType, handle, state, native);
+  lastNativeError_ = native;
   if (text.empty()) text = "The data source gave no reason.";
   if (state == "HYT00" || state == "HYT01") text = "Timeout expired: " + text;
   if (state == "40001") text = "The transaction was chosen as a deadlock victim: " + text;

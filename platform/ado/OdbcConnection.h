@@ -40,6 +40,10 @@ class OdbcConnection {
   RowSet Execute(const std::string& sql, const std::vector<Variant>& parameters,
                  bool lastResultWins = false, Variant* returnValue = nullptr);
 
+  // Runs `sql` without parameters; false when the data source refuses it with
+  // native error `nativeError` (any other failure raises as Execute does).
+  bool TryExecute(const std::string& sql, int32_t nativeError);
+
   // The parameters of procedure `name` of `catalog` as the data source lists
   // them: the return value first.
   struct ProcedureColumn {
@@ -60,7 +64,9 @@ class OdbcConnection {
  private:
   [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t number,
                          const std::string& sql) const;
-  std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, std::string& state) const;
+  // The data source's messages; `state` and `native` become those of the first.
+  std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, std::string& state,
+                          int32_t& native) const;
   std::string WithoutSecret(std::string text) const;
   void ReadResult(SQLHSTMT statement, RowSet& rows) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
@@ -71,6 +77,7 @@ class OdbcConnection {
   std::string password_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
+  mutable int32_t lastNativeError_ = 0;  // of the latest failure
 };
 
 }  // namespace corvane::ado

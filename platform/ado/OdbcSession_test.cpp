@@ -1,6 +1,7 @@
 #include "platform/ado/OdbcSession.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -127,9 +128,11 @@ TEST_F(OdbcSqliteTest, BadInputIsAClearErrorWithoutThePassword) {
   for (const Case& c : cases) {
     const std::string mapping = "SRV=" + c.mapping;
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-    const std::string text = ErrorOf([] {
+    // A SQLite data source opens the catalog as a file: one inside the server folder.
+    const std::string text = ErrorOf([&] {
       Connection connection;
-      connection.Open("Initial Catalog=acct;Data Source=SRV;User ID=sa;Password=Top$ecret7");
+      connection.Open("Initial Catalog=" + folder +
+                      "/acct;Data Source=SRV;User ID=sa;Password=Top$ecret7");
     });
     EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ": " << text;
     EXPECT_EQ(text.find("Top$ecret7"), std::string::npos) << c.what << ": " << text;
@@ -151,18 +154,33 @@ TEST_F(OdbcSqliteTest, ARefusedStatementInsideATransactionLeavesNothingOfItsBatc
       "before");
 }
 
+// A writer of another process holds the file: a statement, and a transaction
+// begun, wait as long as the command timeout and then fail.
 TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {
   server_.Exec(server_.AccountDatabase(), "create table t_lock (c text)");
   Connection connection;
   connection.Open(server_.ConnectionString(server_.AccountDatabase()) + "Command Timeout=1;");
-  auto holder = Connect(server_.AccountDatabase());
-  holder->BeginTrans();
-  holder->Execute("insert into t_lock values ('held')");
-  const std::string text =
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(server_.DatabasePath(server_.AccountDatabase()).c_str(), &holder),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; insert into t_lock values ('held')", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+
+  const std::string statement =
       ErrorOf([&] { connection.Execute("insert into t_lock values ('waiting')"); });
-  EXPECT_NE(text.find("locked"), std::string::npos) << text;
-  holder->RollbackTrans();
-  EXPECT_EQ(Count("t_lock"), "0");
+  const std::string begin = ErrorOf([&] { connection.BeginTrans(); });
+
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_NE(statement.find("locked"), std::string::npos) << statement;
+  EXPECT_NE(begin.find("locked"), std::string::npos) << begin;
+  EXPECT_NE(begin.find("longer than the busy timeout (1000 ms)"), std::string::npos) << begin;
+  EXPECT_FALSE(connection.InTransaction());
+  connection.BeginTrans();
+  connection.Execute("insert into t_lock values ('after')");
+  connection.CommitTrans();
+  EXPECT_EQ(Count("t_lock"), "1");
 }
 
 // Runs only where CORVANE_TEST_SQLSERVER names an ODBC connection string of
@@ -186,6 +204,24 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
   auto rows = connection.Execute("select count(*) as n from #t select @@RowCount as r");
   EXPECT_EQ(rows->Value("n"), Variant(1));
   unsetenv("CORVANE_DATA_SOURCES");
+}
+
+// A wrong password: the server's refusal, without the password.
+TEST(SqlServerTest, AWrongPasswordIsAClearErrorWithoutIt) {
+  const char* server = std::getenv("CORVANE_TEST_SQLSERVER");
+  if (!server || !*server) {
+    GTEST_SKIP() << "CORVANE_TEST_SQLSERVER is not set: no SQL Server to test against";
+  }
+  const std::string mapping = std::string("SQLSRV=\"odbc:") + server + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  const std::string text = ErrorOf([] {
+    Connection connection;
+    connection.Open(
+        "Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV;Password=Wr0ng$ecret");
+  });
+  unsetenv("CORVANE_DATA_SOURCES");
+  EXPECT_NE(text.find("Could not connect"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Wr0ng$ecret"), std::string::npos) << text;
 }
 
 }  // namespace

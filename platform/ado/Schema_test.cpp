@@ -17,6 +17,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Parameter.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane::test {
@@ -257,8 +258,9 @@ TEST(SchemaTest, BudgetProceduresTakeTheirArgumentsInCallOrder) {
 
 // The budget database's procedures as the component calls them through the account
 // connection: the fact-data lookups as "exec <budget>..<procedure> '<argument>',...", the
-// approval test as a stored-procedure command after a "use" of the budget database.
-class BudgetProcedureTest : public ::testing::Test {
+// approval test as a stored-procedure command after a "use" of the budget database; over
+// each database driver.
+class BudgetProcedureTest : public ::testing::TestWithParam<Driver> {
  protected:
   using Row = std::map<std::string, Variant>;
 
@@ -320,10 +322,13 @@ class BudgetProcedureTest : public ::testing::Test {
   }
 
   TestServer server_;
+  DriverRoute route_{GetParam(), server_.Folder()};
   std::shared_ptr<ado::Connection> account_;
 };
 
-TEST_F(BudgetProcedureTest, CtrlFactDatasAreTheRecordsWhoseCalibersCoverTheCall) {
+INSTANTIATE_TEST_SUITE_P(Drivers, BudgetProcedureTest, ::testing::ValuesIn(kDrivers), DriverName);
+
+TEST_P(BudgetProcedureTest, CtrlFactDatasAreTheRecordsWhoseCalibersCoverTheCall) {
   Exec(
       "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
       "cCaliberKey2, cCaliberCode2, cCaliberKey3, cCaliberCode3) VALUES "
@@ -391,7 +396,7 @@ TEST_F(BudgetProcedureTest, CtrlFactDatasAreTheRecordsWhoseCalibersCoverTheCall)
   }
 }
 
-TEST_F(BudgetProcedureTest, YskzsjsRowsCarryTheBudgetOfTheirBudgetTarget) {
+TEST_P(BudgetProcedureTest, YskzsjsRowsCarryTheBudgetOfTheirBudgetTarget) {
   Exec(
       "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
       "cPeriod, fPeriod1, fPeriod4) VALUES "
@@ -434,7 +439,7 @@ TEST_F(BudgetProcedureTest, YskzsjsRowsCarryTheBudgetOfTheirBudgetTarget) {
           .empty());
 }
 
-TEST_F(BudgetProcedureTest, CheckApproveCountsUnapprovedBudgetCoveringTheCalibers) {
+TEST_P(BudgetProcedureTest, CheckApproveCountsUnapprovedBudgetCoveringTheCalibers) {
   Exec(
       "INSERT INTO BG_BudgetDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
       "bApproved) VALUES "

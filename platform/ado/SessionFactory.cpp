@@ -8,6 +8,7 @@
 
 #include "platform/ConnectionString.h"
 #include "platform/ado/DataSourceRouter.h"
+#include "platform/ado/OdbcSqliteSession.h"
 #include "platform/ado/SqliteSession.h"
 
 namespace corvane::ado {
@@ -57,7 +58,9 @@ std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionStrin
   const std::string database = Either(parsed, "Initial Catalog", "Database");
   const DataSourceRouter::Target target = DataSourceRouter::Resolve(server);
   if (target.driver == "odbc") {
-    return std::make_unique<OdbcSession>(OdbcOptions(target.location, connectionString));
+    const OdbcSession::Options options = OdbcOptions(target.location, connectionString);
+    if (!options.folder.empty()) return std::make_unique<OdbcSqliteSession>(options);
+    return std::make_unique<OdbcSession>(options);
   }
   return std::make_unique<SqliteSession>(target.location, database);
 }

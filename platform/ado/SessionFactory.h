@@ -12,7 +12,8 @@ namespace corvane::ado {
 // "Initial Catalog" (or "Database"), the server its "Data Source" (or
 // "Server"), found through DataSourceRouter. User and password entries are
 // accepted and not used by the embedded engine; no error text carries them.
-// A server routed to "odbc:" opens an OdbcSession (see OdbcOptions).
+// A server routed to "odbc:" opens an OdbcSession, or for a SQLite server
+// folder an OdbcSqliteSession (see OdbcOptions).
 class SessionFactory {
  public:
   static std::unique_ptr<Session> Open(const std::string& connectionString);

@@ -26,7 +26,7 @@ constexpr size_t kMaxCachedStatements = 512;
 constexpr size_t kMaxKeptReads = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
 
-std::string LevelSavepoint(size_t level) { return "corvane_level_" + std::to_string(level); }
+std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
 
 bool IsLowerPlainName(const std::string& name) {
   if (!SqliteHandle::IsPlainName(name) || name == "main" || name == "temp") return false;
@@ -115,10 +115,10 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
 
 SqliteHandle::~SqliteHandle() {
   statements_.clear();
-  if ((!levels_.empty() || readTransaction_) && !sqlite3_get_autocommit(db_)) {
+  if ((!levels_.Empty() || readTransaction_) && !sqlite3_get_autocommit(db_)) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  EndLevels(0, true);
+  levels_.End(0, true);
   sqlite3_close_v2(db_);
 }
 
@@ -126,22 +126,22 @@ std::string SqliteHandle::PathOf(const std::string& name) const {
   return folder_ + "/" + name + ".db";
 }
 
-std::vector<std::string> SqliteHandle::DatabaseFiles() const {
+std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::filesystem::path& path = entry.path();
     if (path.extension() != ".db" || !entry.is_regular_file(error)) continue;
     const std::string name = path.stem().string();
     if (IsLowerPlainName(name)) names.push_back(name);
   }
-  if (error) Fail("Cannot read the server folder \"" + folder_ + "\": " + error.message());
+  if (error) Fail("Cannot read the server folder \"" + folder + "\": " + error.message());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
-  std::vector<std::string> names = DatabaseFiles();
+  std::vector<std::string> names = DatabaseFiles(folder_);
   auto first = std::find(names.begin(), names.end(), firstDatabase);
   if (first != names.end()) std::rotate(names.begin(), first, first + 1);
   for (const std::string& name : names) {
@@ -166,7 +166,7 @@ void SqliteHandle::AttachIfReadable(const std::string& name) {
 bool SqliteHandle::AttachNewDatabases() {
   if (InTransaction()) return false;
   bool attachedAny = false;
-  for (const std::string& name : DatabaseFiles()) {
+  for (const std::string& name : DatabaseFiles(folder_)) {
     if (attached_.count(name) || attached_.size() == static_cast<size_t>(kMaxDatabases)) continue;
     AttachIfReadable(name);
     attachedAny = attachedAny || attached_.count(name) > 0;
@@ -217,23 +217,28 @@ std::string SqliteHandle::QueryText(const std::string& sql) {
 
 void SqliteHandle::RequireDatabase(const std::string& name) {
   if (attached_.count(name)) return;
+  RequireAttachable(folder_, name, attached_.size(), InTransaction());
+  Attach(name);
+}
+
+void SqliteHandle::RequireAttachable(const std::string& folder, const std::string& name,
+                                     size_t attached, bool inTransaction) {
   if (!IsLowerPlainName(name)) {
     Fail("The database name \"" + name + "\" is not a plain name (letters, digits and _).");
   }
   std::error_code error;
-  if (!std::filesystem::is_regular_file(PathOf(name), error)) {
-    Fail("Database \"" + name + "\" does not exist in the server folder \"" + folder_ + "\".");
+  if (!std::filesystem::is_regular_file(folder + "/" + name + ".db", error)) {
+    Fail("Database \"" + name + "\" does not exist in the server folder \"" + folder + "\".");
   }
-  if (InTransaction()) {
+  if (inTransaction) {
     Fail("Database \"" + name +
          "\" appeared after the server was opened and cannot be attached while a transaction "
          "is open.");
   }
-  if (attached_.size() == static_cast<size_t>(kMaxDatabases)) {
+  if (attached == static_cast<size_t>(kMaxDatabases)) {
     Fail("Database \"" + name + "\" cannot be attached: a server holds at most " +
          std::to_string(kMaxDatabases) + " databases.");
   }
-  Attach(name);
 }
 
 std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
@@ -255,7 +260,7 @@ SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
   if (!found->second.readOnly) {
     ForgetKept();
     EndReadTransaction();
-  } else if (readCacheScopes_ > 0 && levels_.empty() && !readTransaction_) {
+  } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
     BeginReadTransaction();
   }
   return Prepared{found->second.statement, found->second.literals};
@@ -385,19 +390,10 @@ void SqliteHandle::ForgetKept() {
   keptProcedures_.clear();
 }
 
-int32_t SqliteHandle::InnermostLevelOf(const void* owner) const {
-  for (size_t i = levels_.size(); i > 0; --i) {
-    if (levels_[i - 1] == owner) return static_cast<int32_t>(i - 1);
-  }
-  return -1;
-}
-
-int32_t SqliteHandle::Depth(const void* owner) const {
-  return static_cast<int32_t>(std::count(levels_.begin(), levels_.end(), owner));
-}
+int32_t SqliteHandle::Depth(const void* owner) const { return levels_.Depth(owner); }
 
 bool SqliteHandle::EngineEndedTransaction() const {
-  return !levels_.empty() && sqlite3_get_autocommit(db_);
+  return !levels_.Empty() && sqlite3_get_autocommit(db_);
 }
 
 void SqliteHandle::CheckTransaction() const {
@@ -411,14 +407,12 @@ void SqliteHandle::CheckTransaction() const {
 int32_t SqliteHandle::Begin(const void* owner) {
   CheckTransaction();
   EndReadTransaction();
-  if (levels_.empty()) {
+  if (levels_.Empty()) {
     BeginWriteTransaction();
   } else {
-    Exec("SAVEPOINT " + LevelSavepoint(levels_.size()));
+    Exec("SAVEPOINT " + LevelSavepoint(levels_.Count()));
   }
-  levels_.push_back(owner);
-  undoActions_.emplace_back();
-  return Depth(owner);
+  return levels_.Push(owner);
 }
 
 // IMMEDIATE takes the write locks before anything is read, so two writers
@@ -448,18 +442,18 @@ void SqliteHandle::BeginWriteTransaction() {
 }
 
 void SqliteHandle::Commit(const void* owner) {
-  const int32_t level = InnermostLevelOf(owner);
+  const int32_t level = levels_.InnermostOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
   if (EngineEndedTransaction()) {
-    EndLevels(level, true);
+    levels_.End(level, true);
     Fail("The transaction was rolled back by the database engine after an earlier error.");
   }
   Exec(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
-  EndLevels(level, false);
+  levels_.End(level, false);
 }
 
 void SqliteHandle::Rollback(const void* owner) {
-  const int32_t level = InnermostLevelOf(owner);
+  const int32_t level = levels_.InnermostOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
   // What was read after a write of the levels rolled back is no longer there.
   ForgetKept();
@@ -471,36 +465,10 @@ void SqliteHandle::Rollback(const void* owner) {
       Exec("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint);
     }
   }
-  EndLevels(level, true);
+  levels_.End(level, true);
 }
 
-void SqliteHandle::AtRollback(std::function<void()> undo) {
-  if (!undoActions_.empty()) undoActions_.back().push_back(std::move(undo));
-}
-
-void SqliteHandle::EndLevels(int32_t level, bool rolledBack) {
-  const size_t first = static_cast<size_t>(level);
-  std::vector<std::function<void()>> ended;
-  for (size_t i = first; i < undoActions_.size(); ++i) {
-    for (auto& undo : undoActions_[i]) ended.push_back(std::move(undo));
-  }
-  levels_.resize(first);
-  undoActions_.resize(first);
-  if (!rolledBack) {
-    // What a released savepoint did stands or falls with the level around it.
-    if (!undoActions_.empty()) {
-      for (auto& undo : ended) undoActions_.back().push_back(std::move(undo));
-    }
-    return;
-  }
-  for (auto undo = ended.rbegin(); undo != ended.rend(); ++undo) {
-    try {
-      (*undo)();
-    } catch (...) {
-      // An undo only restores memory of its owner; the rollback itself is done.
-    }
-  }
-}
+void SqliteHandle::AtRollback(std::function<void()> undo) { levels_.AtRollback(std::move(undo)); }
 
 bool SqliteHandle::BeginBatch() {
   if (!InTransaction()) return false;

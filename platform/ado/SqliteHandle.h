@@ -15,6 +15,7 @@
 #include "platform/ado/RowSet.h"
 #include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/SqliteStatement.h"
+#include "platform/ado/TransactionLevels.h"
 #include "platform/ado/TsqlTranslator.h"
 
 namespace corvane::ado {
@@ -58,6 +59,15 @@ class SqliteHandle {
   // A name that may stand in SQL as it is: a letter or "_", then letters,
   // digits and "_" (at most 128).
   static bool IsPlainName(const std::string& name);
+
+  // The databases of server folder `folder`: the names of its "<name>.db"
+  // files with a lower-case plain name, sorted.
+  static std::vector<std::string> DatabaseFiles(const std::string& folder);
+  // Raises why database `name` of `folder` cannot be attached to an engine
+  // connection holding `attached` databases (not a plain name, no file, a
+  // transaction open, the limit reached); nothing when it can.
+  static void RequireAttachable(const std::string& folder, const std::string& name, size_t attached,
+                                bool inTransaction);
 
   SqliteHandle(const std::string& folder, const std::string& firstDatabase);
   ~SqliteHandle();
@@ -105,7 +115,7 @@ class SqliteHandle {
   void Commit(const void* owner);
   void Rollback(const void* owner);
   int32_t Depth(const void* owner) const;
-  bool InTransaction() const { return !levels_.empty(); }
+  bool InTransaction() const { return !levels_.Empty(); }
   // Keeps `undo` with the innermost open level (see Session::AtRollback).
   void AtRollback(std::function<void()> undo);
   // Raises when the engine ended the open transaction by itself (after an I/O
@@ -131,11 +141,6 @@ class SqliteHandle {
   bool AttachNewDatabases();
   void Attach(const std::string& name);
   void AttachIfReadable(const std::string& name);
-  std::vector<std::string> DatabaseFiles() const;
-  int32_t InnermostLevelOf(const void* owner) const;
-  // Ends the levels from `level` on: a rollback runs their undo actions, the
-  // latest first; a release hands them to the level around.
-  void EndLevels(int32_t level, bool rolledBack);
   bool EngineEndedTransaction() const;
   void BeginWriteTransaction();
   void Exec(const std::string& sql);
@@ -152,9 +157,7 @@ class SqliteHandle {
   std::string folder_;
   sqlite3* db_ = nullptr;
   std::set<std::string> attached_;
-  std::vector<const void*> levels_;  // owner of each open level, outermost first
-  // What to undo when each open level is rolled back, beside levels_.
-  std::vector<std::vector<std::function<void()>>> undoActions_;
+  TransactionLevels levels_;
   TsqlTranslator translator_;
   // By current database, then text.
   std::unordered_map<std::string,

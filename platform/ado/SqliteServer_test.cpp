@@ -1,6 +1,7 @@
 // The database layer end to end on the suite's schema: a provider-form
 // connection string routed by the settings file, statements across the
-// account, budget and system databases, and one transaction over two of them.
+// account, budget and system databases, and one transaction over two of them;
+// over each database driver.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,19 +11,24 @@
 #include "platform/IniFile.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane::ado {
 namespace {
 
-class SqliteServerTest : public ::testing::Test {
+class SqliteServerTest : public ::testing::TestWithParam<test::Driver> {
  protected:
   void SetUp() override {
     configFolder_ = server_.Folder() + "/config";
     std::filesystem::create_directory(configFolder_);
     setenv("CORVANE_CONFIG_DIR", configFolder_.c_str(), 1);
+    const std::string target = GetParam() == test::Driver::Embedded
+                                   ? "sqlite:" + server_.Folder()
+                                   : "odbc:DRIVER=" + std::string(test::kSqliteOdbcDriver) +
+                                         ";Database=" + server_.Folder();
     ASSERT_TRUE(IniFile::WriteString(configFolder_ + "/Corvane_Config.INI", "DataSources",
-                                     "BUDGETSRV", "sqlite:" + server_.Folder()));
+                                     "BUDGETSRV", target));
     server_.Exec(server_.SystemDatabase(),
                  "INSERT INTO KA_User (cUser_Id, cUser_Name) VALUES ('demo', '演示')");
     server_.Exec(server_.BudgetDatabase(),
@@ -37,10 +43,14 @@ class SqliteServerTest : public ::testing::Test {
   }
 
   test::TestServer server_;
+  test::DriverRoute route_{GetParam(), server_.Folder()};
   std::string configFolder_;
 };
 
-TEST_F(SqliteServerTest, ReadsAcrossThreeDatabasesAndCommitsOneTransactionOverTwo) {
+INSTANTIATE_TEST_SUITE_P(Drivers, SqliteServerTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+TEST_P(SqliteServerTest, ReadsAcrossThreeDatabasesAndCommitsOneTransactionOverTwo) {
   auto account = std::make_shared<Connection>();
   account->CursorLocation(adUseClient);
   account->CommandTimeout(360);
@@ -71,7 +81,7 @@ TEST_F(SqliteServerTest, ReadsAcrossThreeDatabasesAndCommitsOneTransactionOverTw
   EXPECT_EQ(server_.Scalar(budget, "select cVersionCode from BG_CtrlVersion"), Variant("v2"));
 }
 
-TEST_F(SqliteServerTest, TheBudgetConnectionOfTheSameServerSharesTheCallersTransaction) {
+TEST_P(SqliteServerTest, TheBudgetConnectionOfTheSameServerSharesTheCallersTransaction) {
   auto account = std::make_shared<Connection>();
   account->Open(ProviderString(server_.AccountDatabase()));
   auto budget = std::make_shared<Connection>();

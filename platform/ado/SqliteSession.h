@@ -5,31 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/Session.h"
-#include "platform/ado/SqliteProcedure.h"
-#include "platform/ado/SqliteStatement.h"
-#include "platform/ado/TsqlTranslator.h"
+#include "platform/ado/TranslatedSession.h"
 
 namespace corvane::ado {
 
 class SqliteHandle;
 
-// A logical connection to one database of a SQLite server folder: it shares
-// its thread's engine handle for the folder with the other connections and
-// keeps its own current database (the Initial Catalog, changed by "use"),
-// which qualifies the unqualified names of its statements. Closing it (its
-// destructor) rolls back the transaction levels it left open and ends the
-// read cache scopes it left open.
-class SqliteSession : public Session {
+// A logical connection to one database of a SQLite server folder on the
+// embedded engine: it shares its thread's engine handle for the folder with
+// the other connections and keeps its own current database (the Initial
+// Catalog, changed by "use"). Closing it (its destructor) rolls back the
+// transaction levels it left open and ends the read cache scopes it left open.
+class SqliteSession : public TranslatedSession {
  public:
   // Opens `database` (any letter case) of the server folder `folder`.
   SqliteSession(const std::string& folder, const std::string& database);
   ~SqliteSession() override;
 
   RowSet Execute(const std::string& tsql) override;
-  std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
-  RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
-                          Variant& returnValue) override;
 
   int32_t BeginTrans() override;
   void CommitTrans() override;
@@ -42,33 +35,19 @@ class SqliteSession : public Session {
   void BeginReadCache() override;
   void EndReadCache() override;
 
-  std::string CurrentDatabase() const override { return currentDatabase_; }
-  int64_t StatementCount() const override { return statementCount_; }
+ protected:
+  std::shared_ptr<const std::vector<SqlStep>> Translate(
+      const std::string& tsql, const std::string& currentDatabase) override;
+  void RequireDatabase(const std::string& name) override;
+  std::shared_ptr<const SqliteProcedure> LoadProcedure(const std::string& database,
+                                                       const std::string& name) override;
+  RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
+                int64_t& rowCount) override;
+  bool BeginBatch() override;
+  void EndBatch(bool succeeded) override;
 
  private:
-  // What the steps of one batch or procedure body share while they run.
-  struct Run {
-    std::string currentDatabase;
-    const SqliteStatement::Bindings* bindings = nullptr;
-    bool lastResultWins = false;  // a procedure's result is its last rowset
-    RowSet result;
-    int64_t rowCount = 0;  // @@RowCount of the last statement
-    int64_t recordsAffected = 0;
-  };
-
-  RowSet RunBatch(const std::vector<SqlStep>& steps);
-  std::shared_ptr<const SqliteProcedure> LoadProcedure(const std::string& database,
-                                                       const std::string& name);
-  RowSet RunProcedure(const std::string& database, const std::string& name,
-                      const std::vector<Variant>& arguments, Variant* returnValue);
-  void RunSteps(const std::vector<SqlStep>& steps, Run& run);
-  void RunStatement(const std::string& sql, Run& run);
-  void UseDatabase(const std::string& database, Run& run);
-  void SplitProcedureName(const std::string& text, std::string& database, std::string& name) const;
-
   std::shared_ptr<SqliteHandle> handle_;
-  std::string currentDatabase_;
-  int64_t statementCount_ = 0;
   int32_t readCacheScopes_ = 0;  // begun by this session and not yet ended
 };
 

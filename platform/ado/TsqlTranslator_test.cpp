@@ -10,6 +10,7 @@
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane::ado {
@@ -493,8 +494,8 @@ TEST(TsqlTranslatorTest, RefusesWhatItCannotTranslate) {
 
 // Runs batches through a connection to a server laid out from schema/: the
 // account database ZKDATA_001_2026, the budget database ZKDATA_900_2026 and
-// ZKSystem.
-class TranslatedBatchTest : public ::testing::Test {
+// ZKSystem; over each database driver.
+class TranslatedBatchTest : public ::testing::TestWithParam<test::Driver> {
  protected:
   void SetUp() override {
     server_.Exec(server_.BudgetDatabase(), R"(
@@ -545,10 +546,14 @@ class TranslatedBatchTest : public ::testing::Test {
   }
 
   test::TestServer server_;
+  test::DriverRoute route_{GetParam(), server_.Folder()};
   std::shared_ptr<Connection> connection_ = std::make_shared<Connection>();
 };
 
-TEST_F(TranslatedBatchTest, QueriesReturnWhatTheServerWould) {
+INSTANTIATE_TEST_SUITE_P(Drivers, TranslatedBatchTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+TEST_P(TranslatedBatchTest, QueriesReturnWhatTheServerWould) {
   struct Case {
     const char* tsql;
     const char* rows;
@@ -643,7 +648,7 @@ TEST_F(TranslatedBatchTest, QueriesReturnWhatTheServerWould) {
 // A class-qualified code is cut after its first apostrophe up to the next one;
 // an apostrophe put at its end first makes the cut work for a code that has
 // no closing one, where the server refuses the negative length otherwise.
-TEST_F(TranslatedBatchTest, ClassQualifiedCodesAreCutAtTheirApostrophes) {
+TEST_P(TranslatedBatchTest, ClassQualifiedCodesAreCutAtTheirApostrophes) {
   server_.Exec(server_.BudgetDatabase(),
                "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1) "
                "VALUES ('03','01200001','Dept','Y''0102')");
@@ -662,7 +667,7 @@ TEST_F(TranslatedBatchTest, ClassQualifiedCodesAreCutAtTheirApostrophes) {
 
 // The opening-value batch inserts the row the first time (with the old
 // value) and updates it afterwards.
-TEST_F(TranslatedBatchTest, UpdateOrInsertBatchWritesOneRow) {
+TEST_P(TranslatedBatchTest, UpdateOrInsertBatchWritesOneRow) {
   const std::string batch =
       "update ZKDATA_900_2026..BG_SubjectContradistinguish_Detail  set fBeginValue=12.5 where "
       "cSubjectCode='6602' and cAccountID='A' and cTargetGroup='001' and iDirection=1IF "
@@ -679,7 +684,7 @@ TEST_F(TranslatedBatchTest, UpdateOrInsertBatchWritesOneRow) {
   EXPECT_EQ(Run(read), "6602|1|12.5");
 }
 
-TEST_F(TranslatedBatchTest, WriteBackBatchRunsEveryStatement) {
+TEST_P(TranslatedBatchTest, WriteBackBatchRunsEveryStatement) {
   Run("\r\nupdate ZKDATA_900_2026..bg_ctrlfactdatas set  fPeriod1=1.5, fPeriod2=2 where "
       "cItemCode='01' "
       "and cTargetCode='01200001'\r\nupdate ZKDATA_900_2026..bg_ctrlfactdatas set  fPeriod1=1E+20 "

@@ -1,0 +1,227 @@
+#include "platform/ado/OdbcSqliteHandle.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/ConnectionString.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
+#include "platform/ado/AdoConstants.h"
+#include "platform/ado/AdoError.h"
+#include "platform/ado/SqliteFunctions.h"
+#include "platform/ado/SqliteHandle.h"
+
+namespace corvane::ado {
+
+namespace {
+
+constexpr const char* kSource = "Corvane.ODBC";
+constexpr const char* kBatchSavepoint = "corvane_batch";
+
+std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
+  return SqliteFunctions::Register(db);
+}
+
+// The SQLite ODBC driver runs on the process's SQLite library: every
+// connection it opens gets the T-SQL functions the translated statements call.
+void RegisterFunctionsForEveryConnection() {
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterFunctions)); });
+}
+
+// The driver's busy timeout (its "Timeout", milliseconds) of an ODBC string.
+int32_t BusyTimeoutOf(const std::string& connectionString) {
+  const long value =
+      std::strtol(ConnectionString(connectionString).Get("Timeout").c_str(), nullptr, 10);
+  return value > 0 && value <= SqliteHandle::kBusyTimeoutMs ? static_cast<int32_t>(value)
+                                                            : SqliteHandle::kBusyTimeoutMs;
+}
+
+}  // namespace
+
+std::shared_ptr<OdbcSqliteHandle> OdbcSqliteHandle::ForFolder(const OdbcSession::Options& options) {
+  thread_local std::map<std::string, std::weak_ptr<OdbcSqliteHandle>> handles;
+  // One handle per folder, however it is spelled.
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(options.folder, error);
+  const std::string key = error ? options.folder : canonical.string();
+  std::erase_if(handles, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<OdbcSqliteHandle> handle = handles[key].lock();
+  if (!handle) {
+    handle = std::make_shared<OdbcSqliteHandle>(options);
+    handles[key] = handle;
+  }
+  return handle;
+}
+
+OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
+    : folder_(options.folder), busyTimeoutMs_(BusyTimeoutOf(options.connectionString)) {
+  RegisterFunctionsForEveryConnection();
+  connection_ =
+      std::make_unique<OdbcConnection>(options.connectionString, options.connectTimeoutSeconds);
+  connection_->QueryTimeout(options.commandTimeoutSeconds);
+  const std::string dbms = connection_->DbmsName();
+  if (text::LCase(dbms).rfind("sqlite", 0) != 0) {
+    throw Error(kCannotOpenDatabase, kSource,
+                "The ODBC data source is \"" + dbms + "\", not SQLite: it has no server folder.");
+  }
+  connection_->TypeByDeclaration(true);
+  AttachFolder(text::LCase(options.database));
+}
+
+OdbcSqliteHandle::~OdbcSqliteHandle() {
+  if (levels_.Empty()) return;
+  try {
+    connection_->Execute("ROLLBACK", {});
+  } catch (const Error&) {
+    // Disconnecting rolls the rest back.
+  }
+  levels_.End(0, true);
+}
+
+// The first database asked for is attached first, so it is among the ten; a
+// file of the folder that is no database fails only when it is asked for.
+void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
+  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder_);
+  auto first = std::find(names.begin(), names.end(), firstDatabase);
+  if (first != names.end()) std::rotate(names.begin(), first, first + 1);
+  for (const std::string& name : names) {
+    if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
+    try {
+      Attach(name);
+    } catch (const Error&) {
+      if (name == firstDatabase) throw;
+    }
+  }
+}
+
+void OdbcSqliteHandle::Attach(const std::string& name) {
+  // The name is a checked plain name; the path is a quoted literal.
+  Run("ATTACH DATABASE " + Quoted(PathOf(name)) + " AS \"" + name + "\"");
+  // A transaction over several databases is atomic only without WAL.
+  const std::string journalMode = "PRAGMA \"" + name + "\".journal_mode";
+  try {
+    if (Run(journalMode).values.at(0).ToString() == "wal") Run(journalMode + "=DELETE");
+  } catch (const Error&) {
+    connection_->Execute("DETACH \"" + name + "\"", {});
+    throw;
+  }
+  attached_.insert(name);
+}
+
+void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
+  if (attached_.count(name)) return;
+  SqliteHandle::RequireAttachable(folder_, name, attached_.size(), !levels_.Empty());
+  Attach(name);
+}
+
+RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
+  return connection_->Execute(sql, parameters);
+}
+
+int32_t OdbcSqliteHandle::Begin(const void* owner) {
+  if (levels_.Empty()) {
+    BeginWriteTransaction();
+  } else {
+    Run("SAVEPOINT " + LevelSavepoint(levels_.Count()));
+  }
+  return levels_.Push(owner);
+}
+
+// As the embedded handle begins: IMMEDIATE takes the write locks of every
+// attached database before anything is read, all or none, trying again up to
+// the busy timeout, so two writers wait for each other instead of one failing
+// with "database is locked".
+void OdbcSqliteHandle::BeginWriteTransaction() {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs_);
+  auto pause = std::chrono::microseconds(50);
+  Run("PRAGMA busy_timeout = 0");
+  try {
+    while (!connection_->TryExecute("BEGIN IMMEDIATE", SQLITE_BUSY)) {
+      try {
+        connection_->Execute("ROLLBACK", {});
+      } catch (const Error&) {
+        // Nothing was begun.
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw Error(kProviderError, kSource,
+                    "The database is locked: another connection kept writing longer than the "
+                    "busy timeout (" +
+                        std::to_string(busyTimeoutMs_) + " ms).");
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(4000));
+    }
+  } catch (...) {
+    Run("PRAGMA busy_timeout = " + std::to_string(busyTimeoutMs_));
+    throw;
+  }
+  Run("PRAGMA busy_timeout = " + std::to_string(busyTimeoutMs_));
+}
+
+void OdbcSqliteHandle::Commit(const void* owner) {
+  const int32_t level = levels_.InnermostOf(owner);
+  if (level < 0) RaiseAdo(kNoTransaction, kSource);
+  Run(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
+  levels_.End(level, false);
+}
+
+void OdbcSqliteHandle::Rollback(const void* owner) {
+  const int32_t level = levels_.InnermostOf(owner);
+  if (level < 0) RaiseAdo(kNoTransaction, kSource);
+  try {
+    if (level == 0) {
+      Run("ROLLBACK");
+    } else {
+      const std::string savepoint = LevelSavepoint(level);
+      Run("ROLLBACK TO " + savepoint);
+      Run("RELEASE " + savepoint);
+    }
+  } catch (const Error&) {
+    levels_.End(level, true);
+    // A transaction the engine already ended after an error is rolled back.
+    if (level == 0) return;
+    throw;
+  }
+  levels_.End(level, true);
+}
+
+bool OdbcSqliteHandle::BeginBatch() {
+  if (levels_.Empty()) return false;
+  Run(std::string("SAVEPOINT ") + kBatchSavepoint);
+  return true;
+}
+
+void OdbcSqliteHandle::EndBatch(bool succeeded) {
+  const std::string savepoint = kBatchSavepoint;
+  if (succeeded) {
+    Run("RELEASE " + savepoint);
+    return;
+  }
+  try {
+    Run("ROLLBACK TO " + savepoint);
+    Run("RELEASE " + savepoint);
+  } catch (const Error&) {
+    // The failure that got here is the one to report.
+  }
+}
+
+}  // namespace corvane::ado

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ado/OdbcConnection.h"
+#include "platform/ado/OdbcSession.h"
+#include "platform/ado/TransactionLevels.h"
+#include "platform/ado/TsqlTranslator.h"
+
+namespace corvane::ado {
+
+// The ODBC connection of one thread to one SQLite server folder (through the
+// SQLite ODBC driver), shared by every logical connection of that thread to
+// that folder, as the embedded engine handle is: its main database is in
+// memory and the "<name>.db" files of the folder are attached under their
+// names; a file that appears later is attached on demand while no transaction
+// is open. Transactions belong to the handle: the first Begin starts one, a
+// Begin while one is open (from any connection) becomes a savepoint; Commit
+// and Rollback end the caller's innermost level and every level opened after
+// it. So the account and budget connections of one check write in one
+// transaction. Not thread-safe: it belongs to one thread.
+class OdbcSqliteHandle {
+ public:
+  // The calling thread's handle for the folder of `options`, connected on
+  // first use (with the connect timeout and busy timeout of the options of
+  // the first connection) and closed when the last connection lets it go.
+  static std::shared_ptr<OdbcSqliteHandle> ForFolder(const OdbcSession::Options& options);
+
+  explicit OdbcSqliteHandle(const OdbcSession::Options& options);
+  ~OdbcSqliteHandle();
+  OdbcSqliteHandle(const OdbcSqliteHandle&) = delete;
+  OdbcSqliteHandle& operator=(const OdbcSqliteHandle&) = delete;
+
+  // Makes database `name` (lower-cased) usable, attaching its file when it is
+  // not attached yet. Error when it is not a plain name, has no file, or
+  // would need attaching inside a transaction.
+  void RequireDatabase(const std::string& name);
+  // The translation of `tsql` with `currentDatabase` as current database.
+  std::vector<SqlStep> Translate(const std::string& tsql, const std::string& currentDatabase) {
+    return translator_.Translate(tsql, currentDatabase);
+  }
+  // Runs one SQLite statement with values for its "?" markers.
+  RowSet Run(const std::string& sql, const std::vector<Variant>& parameters = {});
+
+  // Transactions; `owner` is the logical connection (see SqliteHandle).
+  int32_t Begin(const void* owner);
+  void Commit(const void* owner);
+  void Rollback(const void* owner);
+  int32_t Depth(const void* owner) const { return levels_.Depth(owner); }
+  void AtRollback(std::function<void()> undo) { levels_.AtRollback(std::move(undo)); }
+
+  // A batch inside a transaction runs under a savepoint (see SqliteHandle).
+  bool BeginBatch();
+  void EndBatch(bool succeeded);
+
+ private:
+  void AttachFolder(const std::string& firstDatabase);
+  void Attach(const std::string& name);
+  std::vector<std::string> DatabaseFiles() const;
+  std::string PathOf(const std::string& name) const { return folder_ + "/" + name + ".db"; }
+  void BeginWriteTransaction();
+
+  std::string folder_;
+  int32_t busyTimeoutMs_;
+  std::unique_ptr<OdbcConnection> connection_;
+  std::set<std::string> attached_;
+  TsqlTranslator translator_;
+  TransactionLevels levels_;
+};
+
+}  // namespace corvane::ado

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/OdbcSession.h"
+#include "platform/ado/TranslatedSession.h"
+
+namespace corvane::ado {
+
+class OdbcSqliteHandle;
+
+// A logical connection to one database of a SQLite server folder through the
+// SQLite ODBC driver: what the embedded driver does, on its thread's ODBC
+// connection for the folder (OdbcSqliteHandle), which it shares with the other
+// connections of the thread to the folder. Procedures come from each
+// database's corvane_procedures. Closing it rolls back the levels it left open.
+class OdbcSqliteSession : public TranslatedSession {
+ public:
+  explicit OdbcSqliteSession(const OdbcSession::Options& options);
+  ~OdbcSqliteSession() override;
+
+  int32_t BeginTrans() override;
+  void CommitTrans() override;
+  void RollbackTrans() override;
+  int32_t TransactionDepth() const override;
+  void AtRollback(std::function<void()> undo) override;
+
+ protected:
+  std::shared_ptr<const std::vector<SqlStep>> Translate(
+      const std::string& tsql, const std::string& currentDatabase) override;
+  void RequireDatabase(const std::string& name) override;
+  std::shared_ptr<const SqliteProcedure> LoadProcedure(const std::string& database,
+                                                       const std::string& name) override;
+  RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
+                int64_t& rowCount) override;
+  bool BeginBatch() override;
+  void EndBatch(bool succeeded) override;
+
+ private:
+  std::shared_ptr<OdbcSqliteHandle> handle_;
+};
+
+}  // namespace corvane::ado

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/Session.h"
+#include "platform/ado/SqliteProcedure.h"
+#include "platform/ado/SqliteStatement.h"
+#include "platform/ado/TsqlTranslator.h"
+
+namespace corvane::ado {
+
+// A logical connection to one database of a SQLite server folder, however the
+// engine is reached (directly, or through the SQLite ODBC driver): it runs the
+// steps of the translated T-SQL (statements, "use", "exec" of the procedures
+// kept in each database, "IF @@RowCount=0" blocks) with its own current
+// database, which qualifies the unqualified names of its statements. What
+// differs between engines is what a driver supplies below.
+class TranslatedSession : public Session {
+ public:
+  RowSet Execute(const std::string& tsql) override;
+  std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
+  RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
+                          Variant& returnValue) override;
+
+  std::string CurrentDatabase() const override { return currentDatabase_; }
+  int64_t StatementCount() const override { return statementCount_; }
+
+  // Splits a procedure name ("proc", "db..proc", "db.dbo.proc", brackets
+  // dropped) into its database ("" when it names none) and its name.
+  static void SplitProcedureName(const std::string& text, std::string& database, std::string& name);
+
+ protected:
+  // Starts with `database` (lower-cased, trimmed) as current database; error
+  // when it is empty.
+  TranslatedSession(const std::string& database, const char* source);
+
+  // The steps of `tsql` with `currentDatabase` as current database.
+  virtual std::shared_ptr<const std::vector<SqlStep>> Translate(
+      const std::string& tsql, const std::string& currentDatabase) = 0;
+  // Error when database `name` (lower-cased) cannot be used.
+  virtual void RequireDatabase(const std::string& name) = 0;
+  // Procedure `name` of `database`; error "Could not find stored procedure".
+  virtual std::shared_ptr<const SqliteProcedure> LoadProcedure(const std::string& database,
+                                                               const std::string& name) = 0;
+  // Runs one SQLite statement whose "@name" parameters have `bindings`;
+  // `rowCount` becomes its @@RowCount.
+  virtual RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
+                        int64_t& rowCount) = 0;
+  // A batch or procedure inside a transaction runs under a savepoint, so a
+  // failure leaves nothing of it; BeginBatch returns whether it set one.
+  virtual bool BeginBatch() = 0;
+  virtual void EndBatch(bool succeeded) = 0;
+
+  // Runs translated steps as one batch from the current database.
+  RowSet RunBatch(const std::vector<SqlStep>& steps);
+
+ private:
+  // What the steps of one batch or procedure body share while they run.
+  struct Run {
+    std::string currentDatabase;
+    const SqliteStatement::Bindings* bindings = nullptr;
+    bool lastResultWins = false;  // a procedure's result is its last rowset
+    RowSet result;
+    int64_t rowCount = 0;  // @@RowCount of the last statement
+    int64_t recordsAffected = 0;
+  };
+
+  void RunSteps(const std::vector<SqlStep>& steps, Run& run);
+  void RunStatement(const std::string& sql, Run& run);
+  RowSet RunProcedure(const std::string& database, const std::string& name,
+                      const std::vector<Variant>& arguments, Variant* returnValue);
+  // The database and name of procedure `text`, the current database by default.
+  void ResolveProcedure(const std::string& text, std::string& database, std::string& name) const;
+  static void Keep(RowSet&& rows, Run& run);
+
+  std::string currentDatabase_;
+  int64_t statementCount_ = 0;
+};
+
+}  // namespace corvane::ado
