@@ -13,25 +13,30 @@
 //                      IsUpdateDatabase(true) and the limit writes back too.
 //                      In each iteration the check runs first and the limit next, on the same
 //                      document, in the same process and on the same files; the time shown
-//                      is the check's.
-// Each case reports, besides the check's time per document:
-//   us/line            the check's time per line;
-//   statements/line    the statements the engine ran per line
+//                      is the check's. Each case reports besides:
+//     us/line          the check's time per line;
+//     statements/line  the statements the engine ran per line
 //                      (Connection::TotalStatementCount);
-//   limit_us           the limit's time per document;
-//   limit_ratio        the check's time / the limit's time.
-// With the write-back the check posts 5 per line and the limit then posts -5 per line into
-// the same records, so every iteration starts from the stored rows the last one started
-// from and every claim stays under budget; the case fails unless the rows are back at the
-// end. Every iteration fails unless both pass the claim and read the same records: the
-// limit counts the families (item, period-amount target, department) it read, and the
-// check's document must hold as many period-amount records.
+//     limit_us         the limit's time per document;
+//     limit_ratio      the check's time / the limit's time.
+//                      With the write-back the check posts 5 per line and the limit then
+//                      posts -5 per line into the same records, so every iteration starts
+//                      from the stored rows the last one started from and every claim stays
+//                      under budget; the case fails unless the rows are back at the end.
+//                      Every iteration fails unless both pass the claim and work on the same
+//                      records: the limit counts the families (item, period-amount target,
+//                      department) it read and the rows it wrote, and the check's document
+//                      must hold as many period-amount records.
 //   BM_CheckMemory/<lines>/<rules>/<fact rows>
-//                      one read-only check of a 10,000-line claim over 10,000 departments;
-//                      peak_MB is the peak growth, while the check runs, of the bytes held
-//                      through operator new (counted by the replacement below, in this
-//                      binary only) plus the peak growth of SQLite's own memory; us/line as
-//                      above.
+//                      one read-only check of a 10,000-line claim over 10,000 departments
+//                      that no other case checks, after a one-line claim on the same context;
+//                      registered first, so that it runs on a process that has checked
+//                      nothing else (what a check frees of what was held before it counts
+//                      against its growth). Besides us/line (taken with the counting on):
+//     peak_MB          the peak growth, while the check runs, of the bytes held through
+//                      operator new and SQLite's allocator together (counted by the
+//                      replacements below, in this binary only);
+//     sqlite_MB        the same for SQLite's allocator alone.
 //   BM_EightThreads/<records>/threads:8
 //                      eight threads, each on a context of its own, checking and posting
 //                      one-line claims of 0.01 (each check reads, compares and posts as one
@@ -66,33 +71,79 @@
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
 
-// Bytes held through operator new while a measurement counts them (PeakGrowth below);
+// Bytes held through operator new and SQLite's allocator while BM_CheckMemory counts them;
 // aligned allocations are left out.
 namespace {
 std::atomic<bool> countingHeap{false};
-std::atomic<int64_t> heapHeld{0};
-std::atomic<int64_t> heapPeak{0};
 
-void CountNew(void* block) {
-  const auto size = static_cast<int64_t>(malloc_usable_size(block));
-  const int64_t held = heapHeld.fetch_add(size) + size;
-  int64_t peak = heapPeak.load();
-  while (held > peak && !heapPeak.compare_exchange_weak(peak, held)) {
+// The bytes held since a measurement began, and their peak.
+struct Tally {
+  std::atomic<int64_t> held{0};
+  std::atomic<int64_t> peak{0};
+
+  void Add(int64_t change) {
+    const int64_t now = held.fetch_add(change) + change;
+    int64_t highest = peak.load();
+    while (now > highest && !peak.compare_exchange_weak(highest, now)) {
+    }
   }
+  void Reset() {
+    held = 0;
+    peak = 0;
+  }
+};
+Tally heapTally;    // operator new and SQLite together
+Tally sqliteTally;  // SQLite alone
+
+void CountHeld(int64_t change) { heapTally.Add(change); }
+void CountSqlite(int64_t change) {
+  heapTally.Add(change);
+  sqliteTally.Add(change);
 }
+
+bool Counting() { return countingHeap.load(std::memory_order_relaxed); }
+
+int64_t BlockSize(void* block) { return static_cast<int64_t>(malloc_usable_size(block)); }
+
+// SQLite's allocator as its default one on this system (malloc, the block size from
+// malloc_usable_size), counted.
+void* SqliteMalloc(int size) {
+  void* block = std::malloc(static_cast<std::size_t>(size));
+  if (block != nullptr && Counting()) CountSqlite(BlockSize(block));
+  return block;
+}
+void SqliteFree(void* block) {
+  if (block != nullptr && Counting()) CountSqlite(-BlockSize(block));
+  std::free(block);
+}
+void* SqliteRealloc(void* block, int size) {
+  const int64_t before = block != nullptr ? BlockSize(block) : 0;
+  void* moved = std::realloc(block, static_cast<std::size_t>(size));
+  if (moved != nullptr && Counting()) CountSqlite(BlockSize(moved) - before);
+  return moved;
+}
+int SqliteSize(void* block) { return static_cast<int>(BlockSize(block)); }
+int SqliteRoundup(int size) { return (size + 7) & ~7; }
+int SqliteInit(void*) { return SQLITE_OK; }
+void SqliteShutdown(void*) {}
+
+// Set while the program loads, before SQLite starts.
+const bool sqliteCounted = [] {
+  static const sqlite3_mem_methods methods{SqliteMalloc,  SqliteFree, SqliteRealloc,  SqliteSize,
+                                           SqliteRoundup, SqliteInit, SqliteShutdown, nullptr};
+  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
 }  // namespace
 
 void* operator new(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
-  if (countingHeap.load(std::memory_order_relaxed)) CountNew(block);
+  if (Counting()) CountHeld(BlockSize(block));
   return block;
 }
 
 void operator delete(void* block) noexcept {
-  if (block != nullptr && countingHeap.load(std::memory_order_relaxed)) {
-    heapHeld.fetch_sub(static_cast<int64_t>(malloc_usable_size(block)));
-  }
+  if (block != nullptr && Counting()) CountHeld(-BlockSize(block));
   std::free(block);
 }
 
@@ -267,10 +318,12 @@ struct ClaimLine {
   std::string department;
 };
 
-// `lines` lines of `item`, one department after another.
-std::vector<ClaimLine> ClaimLines(int lines, const std::string& item, int departments) {
+// `lines` lines of `item`, one department after another from department `first`, wrapping
+// round after the last.
+std::vector<ClaimLine> ClaimLines(int lines, const std::string& item, int departments,
+                                  int first = 0) {
   std::vector<ClaimLine> claim;
-  for (int i = 0; i < lines; ++i) claim.push_back({item, Department(i % departments)});
+  for (int i = 0; i < lines; ++i) claim.push_back({item, Department((first + i) % departments)});
   return claim;
 }
 
@@ -547,6 +600,57 @@ bool StoredRowsAsLoaded(BenchBudget& budget, const std::string& item) {
   return stored(2, kMonth, 10) && stored(4, 12, 120);
 }
 
+void BM_CheckMemory(benchmark::State& state) {
+  if (!sqliteCounted) {
+    state.SkipWithError("SQLite's allocations cannot be counted");
+    return;
+  }
+  const int lines = static_cast<int>(state.range(0));
+  const std::string item = state.range(1) == 1 ? kOneRuleItem : kFiveRuleItem;
+  BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
+  // Departments no other case checks, so that what the engine keeps per department (names,
+  // for one) is this claim's; a one-line claim of yet another department first, so that
+  // what the engine keeps once per process is not.
+  const std::vector<ClaimLine> claim =
+      ClaimLines(lines, item, budget.Departments(), budget.Departments() - lines - 1);
+  std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
+  std::shared_ptr<clsVoucher> first =
+      Claim(ClaimLines(1, item, budget.Departments(), budget.Departments() - 1), "5", false);
+  control->CheckOverBudget(first);
+  double seconds = 0;
+  int64_t peakBytes = 0;
+  int64_t sqliteBytes = 0;
+  for (auto _ : state) {
+    std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", false);
+    heapTally.Reset();
+    sqliteTally.Reset();
+    countingHeap = true;
+    const auto start = std::chrono::steady_clock::now();
+    control->CheckOverBudget(voucher);
+    const double checked = Seconds(start);
+    countingHeap = false;
+    peakBytes = std::max(peakBytes, heapTally.peak.load());
+    sqliteBytes = std::max(sqliteBytes, sqliteTally.peak.load());
+    if (voucher->ControlResult() != -1) {
+      state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
+      break;
+    }
+    seconds += checked;
+    state.SetIterationTime(checked);
+  }
+  const double checks = static_cast<double>(state.iterations());
+  if (checks == 0) return;
+  state.counters["us/line"] = seconds * 1e6 / checks / lines;
+  state.counters["peak_MB"] = static_cast<double>(peakBytes) / (1024 * 1024);
+  state.counters["sqlite_MB"] = static_cast<double>(sqliteBytes) / (1024 * 1024);
+}
+BENCHMARK(BM_CheckMemory)
+    ->ArgNames({"lines", "rules", "facts"})
+    ->ArgsProduct({{10000}, {1, 5}, {1000000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Check(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
   const int groups = static_cast<int>(state.range(1));
@@ -608,60 +712,6 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts", "write"})
     ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}, {0, 1}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// Peak growth in bytes, while `body` runs, of what operator new holds plus that of SQLite's
-// own memory (SQLite's part in `sqliteBytes`).
-template <class Body>
-double PeakGrowth(const Body& body, double& sqliteBytes) {
-  sqlite3_int64 sqliteBefore = 0;
-  sqlite3_int64 sqliteHigh = 0;
-  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteBefore, &sqliteHigh, 1);
-  heapHeld = 0;
-  heapPeak = 0;
-  countingHeap = true;
-  body();
-  countingHeap = false;
-  sqlite3_int64 sqliteNow = 0;
-  sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteNow, &sqliteHigh, 0);
-  sqliteBytes = static_cast<double>(std::max<sqlite3_int64>(sqliteHigh - sqliteBefore, 0));
-  return static_cast<double>(heapPeak.load()) + sqliteBytes;
-}
-
-void BM_CheckMemory(benchmark::State& state) {
-  const int lines = static_cast<int>(state.range(0));
-  const std::string item = state.range(1) == 1 ? kOneRuleItem : kFiveRuleItem;
-  BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
-  const std::vector<ClaimLine> claim = ClaimLines(lines, item, budget.Departments());
-  std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
-
-  double seconds = 0;
-  double peakBytes = 0;
-  double sqliteBytes = 0;
-  for (auto _ : state) {
-    std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", false);
-    const auto start = std::chrono::steady_clock::now();
-    peakBytes =
-        std::max(peakBytes, PeakGrowth([&] { control->CheckOverBudget(voucher); }, sqliteBytes));
-    const double checked = Seconds(start);
-    if (voucher->ControlResult() != -1) {
-      state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
-      break;
-    }
-    seconds += checked;
-    state.SetIterationTime(checked);
-  }
-  const double checks = static_cast<double>(state.iterations());
-  if (checks == 0) return;
-  state.counters["us/line"] = seconds * 1e6 / checks / lines;
-  state.counters["peak_MB"] = peakBytes / (1024 * 1024);
-  state.counters["sqlite_MB"] = sqliteBytes / (1024 * 1024);
-}
-BENCHMARK(BM_CheckMemory)
-    ->ArgNames({"lines", "rules", "facts"})
-    ->ArgsProduct({{10000}, {1, 5}, {1000000}})
-    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
