@@ -367,7 +367,8 @@ double Round2(double value) { return std::round(value * 100) / 100; }
 // each item of the claim, read once; for each line and parameter the stored period-amount
 // actual of the month and its budget, one row each through prepared statements with bound
 // values, each family (item, target, department) read once per document, as the check holds
-// each record once; the lines' amounts posted and compared in memory. All of it runs in one
+// each record once; the lines' amounts posted and compared in memory. The budget row's
+// bApproved stands for the engine's approval test. All of it runs in one
 // transaction. With the write-back the four rows of every posted family are updated as the
 // engine's write-back updates them (each changed period plus the change: the period amount
 // in the month, cumulative and closing from the month on, opening after it) through
