@@ -368,12 +368,12 @@ double Round2(double value) { return std::round(value * 100) / 100; }
 // actual of the month and its budget, one row each through prepared statements with bound
 // values, each family (item, target, department) read once per document, as the check holds
 // each record once; the lines' amounts posted and compared in memory. The budget row's
-// bApproved stands for the engine's approval test. All of it runs in one
-// transaction. With the write-back the four rows of every posted family are updated as the
-// engine's write-back updates them (each changed period plus the change: the period amount
-// in the month, cumulative and closing from the month on, opening after it) through
-// prepared UPDATEs, then one commit; the reads then run in that write transaction, as the
-// check reads, compares and posts as one unit.
+// bApproved stands for the engine's approval test. All of it runs in one transaction. With
+// the write-back the four rows of every posted family are updated as the engine's
+// write-back updates them (each changed period plus the change: the period amount in the
+// month, cumulative and closing from the month on, opening after it) through prepared
+// UPDATEs, then one commit; the reads then run in that write transaction, as the check
+// reads, compares and posts as one unit.
 // It covers what the bench's claims need only: monthly records and parameters, one caliber
 // pair per line, money targets, records held at the line's own calibers.
 class Limit {
