@@ -12,8 +12,9 @@
 //                      IsUpdateDatabase(false) (nothing is written back); write 1 checks with
 //                      IsUpdateDatabase(true) and the limit writes back too.
 //                      In each iteration the check runs first and the limit next, on the same
-//                      document, in the same process and on the same files; the time shown
-//                      is the check's. Each case reports besides:
+//                      document, in the same process and on the same files, after a one-line
+//                      claim through both that is not timed; the time shown is the check's.
+//                      Each case reports besides:
 //     us/line          the check's time per line;
 //     statements/line  the statements the engine ran per line
 //                      (Connection::TotalStatementCount);
@@ -662,6 +663,17 @@ void BM_Check(benchmark::State& state) {
   const int families = std::min(lines, budget.Departments()) * groups;
   std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
   Limit limit(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId());
+  // A one-line claim through both first, so that what is done once per context or process
+  // (the first write-back of a database, for one) is not timed.
+  const std::vector<ClaimLine> first = ClaimLines(1, item, budget.Departments());
+  std::shared_ptr<clsVoucher> firstVoucher = Claim(first, "5", writeBack);
+  control->CheckOverBudget(firstVoucher);
+  try {
+    limit.Check(first, writeBack ? -5 : 5, writeBack);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
 
   double checkSeconds = 0;
   double limitSeconds = 0;
