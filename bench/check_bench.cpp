@@ -1,19 +1,43 @@
 // A whole document through clsControl::CheckOverBudget on the fixture databases made from
-// schema/, with the budget database holding 10,000 or 1,000,000 fact-data rows.
-//   BM_Check/<lines>/<rules>/<fact rows>
-//                      documents of 1, 10, 100 and 1,000 expense-claim lines; each line is
-//                      under 1 rule (item 6601) or 5 rules (item 6602, target groups 001 to
-//                      005), every rule with one parameter the line passes.
-// Each case reports, besides the time per document:
-//   us/line            the check's time per line;
-//   statements/line    the statements the engine ran per line
+// schema/, with the budget database holding 10,000 or 1,000,000 fact-data rows, side by side
+// with the limit: the least database work the same document needs, written with the plain
+// sqlite3 API on the same budget database file (class Limit below).
+//   BM_Check/<lines>/<rules>/<fact rows>/<write>
+//                      February expense claims of 1, 10, 100 and 1,000 lines of 5 each; each
+//                      line is under 1 rule (item 6601) or 5 rules (item 6602, target groups
+//                      001 to 005), every rule with one parameter the line passes (the month's
+//                      actual against its budget). The lines take the departments one after
+//                      another, so with 10,000 fact rows (416 departments) the 1,000-line
+//                      claim posts several lines into one record. write 0 checks with
+//                      IsUpdateDatabase(false) (nothing is written back); write 1 checks with
+//                      IsUpdateDatabase(true) and the limit writes back too.
+//                      In each iteration the check runs first and the limit next, on the same
+//                      document, in the same process and on the same files, after a one-line
+//                      claim through both that is not timed; the time shown is the check's.
+//                      Each case reports besides:
+//     us/line          the check's time per line;
+//     statements/line  the statements the engine ran per line
 //                      (Connection::TotalStatementCount);
-//   bare_us            one bare prepared SQLite point query on the same fact table (bound
-//                      key, step, read, reset), measured in the same run;
-//   ratio              the check's time / (statements x bare_us): how much of the time is
-//                      the engine's own work beyond the statements it runs.
-// The documents are checked with IsUpdateDatabase(false): nothing is written back, so every
-// iteration reads and computes the same data.
+//     limit_us         the limit's time per document;
+//     limit_ratio      the check's time / the limit's time.
+//                      With the write-back the check posts 5 per line and the limit then
+//                      posts -5 per line into the same records, so every iteration starts
+//                      from the stored rows the last one started from and every claim stays
+//                      under budget; the case fails unless the rows are back at the end.
+//                      Every iteration fails unless both pass the claim and work on the same
+//                      records: the limit counts the families (item, period-amount target,
+//                      department) it read and the rows it wrote, and the check's document
+//                      must hold as many period-amount records.
+//   BM_CheckMemory/<lines>/<rules>/<fact rows>
+//                      one read-only check of a 10,000-line claim over 10,000 departments
+//                      that no other case checks, after a one-line claim on the same context;
+//                      registered first, so that it runs on a process that has checked
+//                      nothing else (what a check frees of what was held before it counts
+//                      against its growth). Besides us/line (taken with the counting on):
+//     peak_MB          the peak growth, while the check runs, of the bytes held through
+//                      operator new and SQLite's allocator together (counted by the
+//                      replacements below, in this binary only);
+//     sqlite_MB        the same for SQLite's allocator alone.
 //   BM_EightThreads/<records>/threads:8
 //                      eight threads, each on a context of its own, checking and posting
 //                      one-line claims of 0.01 (each check reads, compares and posts as one
@@ -22,20 +46,109 @@
 //                      checks of all threads together.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/clsControl.h"
+#include "documents/clsFactData.h"
+#include "documents/clsFactDatas.h"
 #include "documents/clsVoucher.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
+
+// Bytes held through operator new and SQLite's allocator while BM_CheckMemory counts them;
+// aligned allocations are left out.
+namespace {
+std::atomic<bool> countingHeap{false};
+
+// The bytes held since a measurement began, and their peak.
+struct Tally {
+  std::atomic<int64_t> held{0};
+  std::atomic<int64_t> peak{0};
+
+  void Add(int64_t change) {
+    const int64_t now = held.fetch_add(change) + change;
+    int64_t highest = peak.load();
+    while (now > highest && !peak.compare_exchange_weak(highest, now)) {
+    }
+  }
+  void Reset() {
+    held = 0;
+    peak = 0;
+  }
+};
+Tally heapTally;    // operator new and SQLite together
+Tally sqliteTally;  // SQLite alone
+
+void CountHeld(int64_t change) { heapTally.Add(change); }
+void CountSqlite(int64_t change) {
+  heapTally.Add(change);
+  sqliteTally.Add(change);
+}
+
+bool Counting() { return countingHeap.load(std::memory_order_relaxed); }
+
+int64_t BlockSize(void* block) { return static_cast<int64_t>(malloc_usable_size(block)); }
+
+// SQLite's allocator as its default one on this system (malloc, the block size from
+// malloc_usable_size), counted.
+void* SqliteMalloc(int size) {
+  void* block = std::malloc(static_cast<std::size_t>(size));
+  if (block != nullptr && Counting()) CountSqlite(BlockSize(block));
+  return block;
+}
+void SqliteFree(void* block) {
+  if (block != nullptr && Counting()) CountSqlite(-BlockSize(block));
+  std::free(block);
+}
+void* SqliteRealloc(void* block, int size) {
+  const int64_t before = block != nullptr ? BlockSize(block) : 0;
+  void* moved = std::realloc(block, static_cast<std::size_t>(size));
+  if (moved != nullptr && Counting()) CountSqlite(BlockSize(moved) - before);
+  return moved;
+}
+int SqliteSize(void* block) { return static_cast<int>(BlockSize(block)); }
+int SqliteRoundup(int size) { return (size + 7) & ~7; }
+int SqliteInit(void*) { return SQLITE_OK; }
+void SqliteShutdown(void*) {}
+
+// Set while the program loads, before SQLite starts.
+const bool sqliteCounted = [] {
+  static const sqlite3_mem_methods methods{SqliteMalloc,  SqliteFree, SqliteRealloc,  SqliteSize,
+                                           SqliteRoundup, SqliteInit, SqliteShutdown, nullptr};
+  return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  if (Counting()) CountHeld(BlockSize(block));
+  return block;
+}
+
+void operator delete(void* block) noexcept {
+  if (block != nullptr && Counting()) CountHeld(-BlockSize(block));
+  std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -63,7 +176,7 @@ std::string Department(int n) {
   return code;
 }
 
-// Raw sqlite3 on one database file, for the bulk load and the bare query.
+// Raw sqlite3 on one database file, for the bulk load and the limit.
 class RawDatabase {
  public:
   explicit RawDatabase(const std::string& path) {
@@ -88,6 +201,7 @@ class RawDatabase {
     }
     return statement;
   }
+  sqlite3* Handle() const { return db_; }
   void StepDone(sqlite3_stmt* statement) {
     if (sqlite3_step(statement) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
     sqlite3_reset(statement);
@@ -196,85 +310,421 @@ BenchBudget& Budget(int factRows) {
   return *budget;
 }
 
-// Microseconds of one bare point query on the fact table: the prepared statement bound to a
-// different department each time, stepped, its twelve amounts read, reset.
-double BarePointQueryMicros(BenchBudget& budget) {
-  static std::map<int, double> measured;
-  auto found = measured.find(budget.Departments());
-  if (found != measured.end()) return found->second;
+constexpr int kMonth = 2;  // the claims are dated in February
 
-  RawDatabase db(budget.BudgetPath());
-  sqlite3_stmt* statement = db.Prepare(
-      "select fPeriod1, fPeriod2, fPeriod3, fPeriod4, fPeriod5, fPeriod6, fPeriod7, fPeriod8, "
-      "fPeriod9, fPeriod10, fPeriod11, fPeriod12 from BG_CtrlFactDatas where cItemCode = ? and "
-      "cTargetCode = ? and cCaliberKey1 = ? and cCaliberCode1 = ? and cCaliberKey2 = '' and "
-      "cCaliberCode2 = '' and cCaliberKey3 = '' and cCaliberCode3 = ''");
-  const std::string target = FactTarget(2, 1, Group(1));
-  constexpr int kQueries = 20000;
-  double sum = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kQueries; ++i) {
-    BindText(statement, 1, kOneRuleItem);
-    BindText(statement, 2, target);
-    BindText(statement, 3, kDepartment);
-    BindText(statement, 4, Department(i % budget.Departments()));
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      for (int c = 0; c < 12; ++c) sum += sqlite3_column_double(statement, c);
-    }
-    sqlite3_reset(statement);
-  }
-  const std::chrono::duration<double, std::micro> elapsed =
-      std::chrono::steady_clock::now() - start;
-  sqlite3_finalize(statement);
-  benchmark::DoNotOptimize(sum);
-  return measured[budget.Departments()] = elapsed.count() / kQueries;
+// One claim line as the limit reads it: its item and its department (the line's one caliber
+// pair, key kDepartment).
+struct ClaimLine {
+  std::string item;
+  std::string department;
+};
+
+// `lines` lines of `item`, one department after another from department `first`, wrapping
+// round after the last.
+std::vector<ClaimLine> ClaimLines(int lines, const std::string& item, int departments,
+                                  int first = 0) {
+  std::vector<ClaimLine> claim;
+  for (int i = 0; i < lines; ++i) claim.push_back({item, Department((first + i) % departments)});
+  return claim;
 }
 
-// A February claim with `lines` lines of `item`, one department after another.
-std::shared_ptr<clsVoucher> Claim(int lines, const std::string& item, int departments) {
+// The document the check gets for the same lines, each of `amount`.
+std::shared_ptr<clsVoucher> Claim(const std::vector<ClaimLine>& lines, const std::string& amount,
+                                  bool writeBack) {
   auto voucher = CheckFixture::NewVoucher("NE", "CLAIM-1", "2026-02-10");
-  voucher->IsUpdateDatabase(false);
-  for (int i = 0; i < lines; ++i) {
-    CheckFixture::AddLine(voucher, item, "5", {kDepartment, Department(i % departments)});
+  voucher->IsUpdateDatabase(writeBack);
+  for (const ClaimLine& line : lines) {
+    CheckFixture::AddLine(voucher, line.item, amount, {kDepartment, line.department});
   }
   return voucher;
 }
 
-void BM_Check(benchmark::State& state) {
+// The period-amount records the check held for the document.
+int PeriodAmountRecords(clsVoucher& voucher) {
+  std::shared_ptr<clsFactDatas> records = voucher.FactDatas();
+  int count = 0;
+  for (int32_t i = 0; i < records->Count(); ++i) {
+    std::shared_ptr<clsFactData> record = records->Item(Variant(i));
+    if (record && record->TargetCode().size() > 2 && record->TargetCode()[2] == '2') ++count;
+  }
+  return count;
+}
+
+// The same target code with `kind` as its kind (third character) or `side` as its second
+// character ('1' budget, '2' actual).
+std::string WithKind(std::string code, int kind) {
+  code.at(2) = static_cast<char>('0' + kind);
+  return code;
+}
+std::string WithSide(std::string code, char side) {
+  code.at(1) = side;
+  return code;
+}
+
+double Round2(double value) { return std::round(value * 100) / 100; }
+
+// The least database work a check of a claim needs, with the plain sqlite3 API on the budget
+// database file the engine works on. Per document: the parameters of the started rules of
+// each item of the claim, read once; for each line and parameter the stored period-amount
+// actual of the month and its budget, one row each through prepared statements with bound
+// values, each family (item, target, department) read once per document, as the check holds
+// each record once; the lines' amounts posted and compared in memory. The budget row's
+// bApproved stands for the engine's approval test. All of it runs in one transaction. With
+// the write-back the four rows of every posted family are updated as the engine's
+// write-back updates them (each changed period plus the change: the period amount in the
+// month, cumulative and closing from the month on, opening after it) through prepared
+// UPDATEs, then one commit; the reads then run in that write transaction, as the check
+// reads, compares and posts as one unit.
+// It covers what the bench's claims need only: monthly records and parameters, one caliber
+// pair per line, money targets, records held at the line's own calibers.
+class Limit {
+ public:
+  Limit(const std::string& budgetPath, const std::string& ctrlAccountId)
+      : db_(budgetPath), ctrlAccountId_(ctrlAccountId) {
+    const std::string month = "fPeriod" + std::to_string(kMonth);
+    const std::string calibers =
+        " where cItemCode = ?1 and cTargetCode = ?2 and cCaliberKey1 = ?3 and cCaliberCode1 = ?4 "
+        "and cCaliberKey2 = '' and cCaliberCode2 = '' and cCaliberKey3 = '' and cCaliberCode3 = ''";
+    rules_ = db_.Prepare(
+        "select d.cTargetCode, d.iPeriod, d.iCtrlType, d.cCtrlSign, d.fCtrlPoint "
+        "from BG_CtrlRulesMaster m join BG_CtrlRulesDetail d on d.cID = m.cId "
+        "where m.cItemCode = ?1 and m.bStartCtrl = 1 and exists (select 1 from "
+        "BG_CtrlRuleObjectsDetail o where o.cCtrlRuleID = m.cId and o.cSysId = ?2 and "
+        "o.cAccountID = ?3) order by m.cTargetGroup, m.cId, cast(d.cSequenceNum as integer)");
+    fact_ = db_.Prepare("select " + month + " from BG_CtrlFactDatas" + calibers);
+    budget_ = db_.Prepare("select " + month + ", bApproved from BG_BudgetDatas" + calibers);
+    for (int kind = 1; kind <= 4; ++kind) {
+      // Kind 1 opening, 2 period amount, 3 cumulative, 4 closing.
+      const int first = kind == 1 ? kMonth + 1 : kMonth;
+      const int last = kind == 2 ? kMonth : 12;
+      std::string assignments;
+      for (int period = first; period <= last; ++period) {
+        const std::string column = "fPeriod" + std::to_string(period);
+        if (!assignments.empty()) assignments += ", ";
+        assignments += column + " = coalesce(" + column + ", 0) + ?5";
+      }
+      if (!assignments.empty()) {
+        updates_[kind - 1] = db_.Prepare("update BG_CtrlFactDatas set " + assignments + calibers);
+      }
+    }
+  }
+  ~Limit() {
+    for (sqlite3_stmt* statement : {rules_, fact_, budget_}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : updates_) sqlite3_finalize(statement);
+  }
+  Limit(const Limit&) = delete;
+  Limit& operator=(const Limit&) = delete;
+
+  // Whether every line passes, each line posting `amount`. Throws std::runtime_error on a
+  // database error, a missing row or a budget not approved.
+  bool Check(const std::vector<ClaimLine>& lines, double amount, bool writeBack) {
+    parameters_.clear();
+    families_.clear();
+    rowsRead_ = 0;
+    rowsWritten_ = 0;
+    db_.Exec(writeBack ? "BEGIN IMMEDIATE" : "BEGIN");
+    try {
+      const bool passed = Compare(lines, amount);
+      if (writeBack) WriteBack();
+      db_.Exec("COMMIT");
+      return passed;
+    } catch (...) {
+      sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  // Of the last check: the families read, the rows read and the rows written.
+  int Families() const { return static_cast<int>(families_.size()); }
+  int RowsRead() const { return rowsRead_; }
+  int RowsWritten() const { return rowsWritten_; }
+
+ private:
+  struct Parameter {
+    std::string periodAmountCode;
+    std::string budgetCode;
+    std::string memberCodes[4];  // by kind 1 to 4
+    int ctrlType = 0;
+    std::string ctrlSign;
+    double ctrlPoint = 0;
+  };
+  struct Family {
+    std::string item;
+    std::string department;
+    const Parameter* parameter = nullptr;
+    double actual = 0;
+    double budget = 0;
+    double posted = 0;
+    size_t postedBy = SIZE_MAX;  // the last line posted into it
+  };
+
+  bool Compare(const std::vector<ClaimLine>& lines, double amount) {
+    bool passed = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      for (const Parameter& parameter : ParametersOf(lines[i].item)) {
+        Family& family = FamilyOf(lines[i], parameter);
+        if (family.postedBy != i) {
+          family.posted += amount;
+          family.postedBy = i;
+        }
+        passed = Passes(family, parameter) && passed;
+      }
+    }
+    return passed;
+  }
+
+  const std::vector<Parameter>& ParametersOf(const std::string& item) {
+    auto [found, added] = parameters_.try_emplace(item);
+    if (!added) return found->second;
+    BindText(rules_, 1, item);
+    BindText(rules_, 2, "NE");
+    BindText(rules_, 3, ctrlAccountId_);
+    while (Row(rules_)) {
+      if (sqlite3_column_int(rules_, 1) != 0) Fail("only monthly parameters are compared");
+      Parameter parameter;
+      parameter.periodAmountCode =
+          WithKind(reinterpret_cast<const char*>(sqlite3_column_text(rules_, 0)), 2);
+      parameter.budgetCode = WithSide(parameter.periodAmountCode, '1');
+      for (int kind = 1; kind <= 4; ++kind) {
+        parameter.memberCodes[kind - 1] = WithKind(parameter.periodAmountCode, kind);
+      }
+      parameter.ctrlType = sqlite3_column_int(rules_, 2);
+      parameter.ctrlSign = reinterpret_cast<const char*>(sqlite3_column_text(rules_, 3));
+      parameter.ctrlPoint = sqlite3_column_double(rules_, 4);
+      found->second.push_back(std::move(parameter));
+    }
+    sqlite3_reset(rules_);
+    return found->second;
+  }
+
+  Family& FamilyOf(const ClaimLine& line, const Parameter& parameter) {
+    auto [found, added] = families_.try_emplace(line.item + '\n' + parameter.periodAmountCode +
+                                                '\n' + line.department);
+    Family& family = found->second;
+    if (!added) return family;
+    family.item = line.item;
+    family.department = line.department;
+    family.parameter = &parameter;
+    int approved = 0;
+    family.actual = ReadRow(fact_, family, parameter.periodAmountCode, nullptr);
+    family.budget = ReadRow(budget_, family, parameter.budgetCode, &approved);
+    if (approved != 1) Fail("budget not approved");
+    return family;
+  }
+
+  // The month's value of the family's row with `target`, and the second column into
+  // `second` when it is given.
+  double ReadRow(sqlite3_stmt* statement, const Family& family, const std::string& target,
+                 int* second) {
+    BindKey(statement, family, target);
+    const bool found = Row(statement);
+    const double value = found ? sqlite3_column_double(statement, 0) : 0;
+    if (found && second != nullptr) *second = sqlite3_column_int(statement, 1);
+    sqlite3_reset(statement);
+    if (!found) Fail("no row for " + family.item + " " + target + " " + family.department);
+    ++rowsRead_;
+    return value;
+  }
+
+  static bool Passes(const Family& family, const Parameter& parameter) {
+    const double actual = Round2(family.actual + family.posted);
+    double control = 0;
+    if (parameter.ctrlType == 1) control = Round2(family.budget * parameter.ctrlPoint);
+    if (parameter.ctrlType == 2) control = parameter.ctrlPoint;
+    if (parameter.ctrlType == 3) control = Round2(family.budget + parameter.ctrlPoint);
+    const std::string& sign = parameter.ctrlSign;
+    const bool over = (sign == ">=" && actual >= control) || (sign == ">" && actual > control) ||
+                      (sign == "<=" && actual <= control) || (sign == "<" && actual < control);
+    return !over;
+  }
+
+  void WriteBack() {
+    for (const auto& [key, family] : families_) {
+      if (family.posted == 0) continue;
+      for (int kind = 1; kind <= 4; ++kind) {
+        sqlite3_stmt* update = updates_[kind - 1];
+        if (update == nullptr) continue;
+        BindKey(update, family, family.parameter->memberCodes[kind - 1]);
+        sqlite3_bind_double(update, 5, family.posted);
+        if (sqlite3_step(update) != SQLITE_DONE) Fail(sqlite3_errmsg(db_.Handle()));
+        rowsWritten_ += sqlite3_changes(db_.Handle());
+        sqlite3_reset(update);
+      }
+    }
+  }
+
+  // The family's strings outlive the statement's use of them.
+  static void BindKey(sqlite3_stmt* statement, const Family& family, const std::string& target) {
+    sqlite3_bind_text(statement, 1, family.item.c_str(), static_cast<int>(family.item.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_text(statement, 2, target.c_str(), static_cast<int>(target.size()), SQLITE_STATIC);
+    sqlite3_bind_text(statement, 3, kDepartment, -1, SQLITE_STATIC);
+    sqlite3_bind_text(statement, 4, family.department.c_str(),
+                      static_cast<int>(family.department.size()), SQLITE_STATIC);
+  }
+
+  bool Row(sqlite3_stmt* statement) {
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) return true;
+    if (code != SQLITE_DONE) Fail(sqlite3_errmsg(db_.Handle()));
+    return false;
+  }
+
+  [[noreturn]] static void Fail(const std::string& message) {
+    throw std::runtime_error("limit: " + message);
+  }
+
+  RawDatabase db_;
+  std::string ctrlAccountId_;
+  sqlite3_stmt* rules_ = nullptr;
+  sqlite3_stmt* fact_ = nullptr;
+  sqlite3_stmt* budget_ = nullptr;
+  sqlite3_stmt* updates_[4] = {};
+  std::map<std::string, std::vector<Parameter>> parameters_;
+  std::unordered_map<std::string, Family> families_;
+  int rowsRead_ = 0;
+  int rowsWritten_ = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The stored February period amount and December closing of the first department's first
+// family: 10 and 120 as loaded.
+bool StoredRowsAsLoaded(BenchBudget& budget, const std::string& item) {
+  const test::CaliberPairs calibers{kDepartment, Department(0)};
+  const auto stored = [&](int kind, int column, double expected) {
+    Variant value =
+        budget.Fixture().StoredFact(item, FactTarget(kind, 1, Group(1)), calibers, column);
+    return !value.IsEmpty() && !value.IsNull() && value.ToDouble() == expected;
+  };
+  return stored(2, kMonth, 10) && stored(4, 12, 120);
+}
+
+void BM_CheckMemory(benchmark::State& state) {
+  if (!sqliteCounted) {
+    state.SkipWithError("SQLite's allocations cannot be counted");
+    return;
+  }
   const int lines = static_cast<int>(state.range(0));
   const std::string item = state.range(1) == 1 ? kOneRuleItem : kFiveRuleItem;
   BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
-  const double bareMicros = BarePointQueryMicros(budget);
+  // Departments no other case checks, so that what the engine keeps per department (names,
+  // for one) is this claim's; a one-line claim of yet another department first, so that
+  // what the engine keeps once per process is not.
+  const std::vector<ClaimLine> claim =
+      ClaimLines(lines, item, budget.Departments(), budget.Departments() - lines - 1);
   std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
-
+  std::shared_ptr<clsVoucher> first =
+      Claim(ClaimLines(1, item, budget.Departments(), budget.Departments() - 1), "5", false);
+  control->CheckOverBudget(first);
   double seconds = 0;
-  int64_t statements = 0;
+  int64_t peakBytes = 0;
+  int64_t sqliteBytes = 0;
   for (auto _ : state) {
-    std::shared_ptr<clsVoucher> voucher = Claim(lines, item, budget.Departments());
-    const int64_t before = ado::Connection::TotalStatementCount();
+    std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", false);
+    heapTally.Reset();
+    sqliteTally.Reset();
+    countingHeap = true;
     const auto start = std::chrono::steady_clock::now();
     control->CheckOverBudget(voucher);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    statements += ado::Connection::TotalStatementCount() - before;
-    seconds += elapsed.count();
-    state.SetIterationTime(elapsed.count());
+    const double checked = Seconds(start);
+    countingHeap = false;
+    peakBytes = std::max(peakBytes, heapTally.peak.load());
+    sqliteBytes = std::max(sqliteBytes, sqliteTally.peak.load());
     if (voucher->ControlResult() != -1) {
       state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
       break;
     }
+    seconds += checked;
+    state.SetIterationTime(checked);
   }
   const double checks = static_cast<double>(state.iterations());
   if (checks == 0) return;
-  const double perCheckMicros = seconds * 1e6 / checks;
-  const double perCheckStatements = static_cast<double>(statements) / checks;
-  state.counters["us/line"] = perCheckMicros / lines;
-  state.counters["statements/line"] = perCheckStatements / lines;
-  state.counters["bare_us"] = bareMicros;
-  state.counters["ratio"] = perCheckMicros / (perCheckStatements * bareMicros);
+  state.counters["us/line"] = seconds * 1e6 / checks / lines;
+  state.counters["peak_MB"] = static_cast<double>(peakBytes) / (1024 * 1024);
+  state.counters["sqlite_MB"] = static_cast<double>(sqliteBytes) / (1024 * 1024);
+}
+BENCHMARK(BM_CheckMemory)
+    ->ArgNames({"lines", "rules", "facts"})
+    ->ArgsProduct({{10000}, {1, 5}, {1000000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Check(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const int groups = static_cast<int>(state.range(1));
+  const std::string item = groups == 1 ? kOneRuleItem : kFiveRuleItem;
+  BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
+  const bool writeBack = state.range(3) != 0;
+  const std::vector<ClaimLine> claim = ClaimLines(lines, item, budget.Departments());
+  const int families = std::min(lines, budget.Departments()) * groups;
+  std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
+  Limit limit(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId());
+  // A one-line claim through both first, so that what is done once per context or process
+  // (the first write-back of a database, for one) is not timed.
+  const std::vector<ClaimLine> first = ClaimLines(1, item, budget.Departments());
+  std::shared_ptr<clsVoucher> firstVoucher = Claim(first, "5", writeBack);
+  control->CheckOverBudget(firstVoucher);
+  try {
+    limit.Check(first, writeBack ? -5 : 5, writeBack);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
+
+  double checkSeconds = 0;
+  double limitSeconds = 0;
+  int64_t statements = 0;
+  for (auto _ : state) {
+    std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", writeBack);
+    const int64_t before = ado::Connection::TotalStatementCount();
+    const auto checkStart = std::chrono::steady_clock::now();
+    control->CheckOverBudget(voucher);
+    const double checked = Seconds(checkStart);
+    statements += ado::Connection::TotalStatementCount() - before;
+    if (voucher->ControlResult() != -1) {
+      state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
+      break;
+    }
+    bool limitPassed = false;
+    const auto limitStart = std::chrono::steady_clock::now();
+    try {
+      limitPassed = limit.Check(claim, writeBack ? -5 : 5, writeBack);
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      break;
+    }
+    const double limited = Seconds(limitStart);
+    if (!limitPassed) {
+      state.SkipWithError("the limit did not pass the claim");
+      break;
+    }
+    if (limit.Families() != families || limit.RowsRead() != 2 * families ||
+        PeriodAmountRecords(*voucher) != families ||
+        limit.RowsWritten() != (writeBack ? 4 * families : 0)) {
+      state.SkipWithError("the check and the limit did not work on the same records");
+      break;
+    }
+    checkSeconds += checked;
+    limitSeconds += limited;
+    state.SetIterationTime(checked);
+  }
+  if (writeBack && !StoredRowsAsLoaded(budget, item)) {
+    state.SkipWithError("the stored rows were not restored");
+  }
+  const double checks = static_cast<double>(state.iterations());
+  if (checks == 0 || limitSeconds == 0) return;
+  state.counters["us/line"] = checkSeconds * 1e6 / checks / lines;
+  state.counters["statements/line"] = static_cast<double>(statements) / checks / lines;
+  state.counters["limit_us"] = limitSeconds * 1e6 / checks;
+  state.counters["limit_ratio"] = checkSeconds / limitSeconds;
 }
 BENCHMARK(BM_Check)
-    ->ArgNames({"lines", "rules", "facts"})
-    ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}})
+    ->ArgNames({"lines", "rules", "facts", "write"})
+    ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
