@@ -72,7 +72,9 @@ std::string QuotedList(const std::set<std::string>& values) {
 std::string BlockStatement(const std::string& db, const std::string& itemCode,
                            const std::string& targetGroup, const std::set<std::string>& keys,
                            const std::set<std::string>& prefixes) {
-  const std::string facts = db + "..BG_CtrlFactDatas";
+  // Read inside a check's write transaction: on the server the records stay
+  // locked until the postings commit, as the fact procedures lock them.
+  const std::string facts = db + "..BG_CtrlFactDatas WITH (UPDLOCK, HOLDLOCK)";
   const std::string item = "cItemCode = '" + SqlText::Escape(itemCode) + "'";
   const std::string keyIn = "cCaliberKey1 IN (" + QuotedList(keys) + ") AND cCaliberKey1 <> ''";
   return "WITH Candidates AS (\n"

@@ -88,6 +88,7 @@ SqlStatementTranslator::SqlStatementTranslator(const std::vector<SqlToken>& toke
 std::string SqlStatementTranslator::Translate() {
   MatchParentheses();
   CollectCommonTables();
+  SkipTableHints();
   MarkConcatenation(begin_, end_);
   std::vector<Level> levels(1);
   std::string out;
@@ -138,6 +139,35 @@ void SqlStatementTranslator::CollectCommonTables() {
     ++i;
   }
   Fail("with needs name as (query)");
+}
+
+// `table [alias] with (updlock, holdlock)`: the server's locking hints. The
+// engine locks whole files for a writer anyway, so they are dropped; a with
+// holding anything else stays, to fail as it would.
+void SqlStatementTranslator::SkipTableHints() {
+  static const char* const kHints[] = {
+      "holdlock", "nolock",   "nowait",       "paglock",         "readcommitted",
+      "readpast", "rowlock",  "serializable", "readuncommitted", "repeatableread",
+      "tablock",  "tablockx", "updlock",      "xlock",           "readcommittedlock"};
+  auto isHint = [](const SqlToken& token) {
+    for (const char* hint : kHints) {
+      if (token.IsWord(hint)) return true;
+    }
+    return false;
+  };
+  for (size_t i = begin_ + 1; i + 1 < end_; ++i) {
+    if (!tokens_[i].IsWord("with") || !tokens_[i + 1].IsSymbol("(") ||
+        tokens_[i - 1].kind != SqlToken::Kind::Name) {
+      continue;
+    }
+    const size_t close = match_[i + 1 - begin_];
+    bool hints = close > i + 2;
+    for (size_t k = i + 2; k < close && hints; ++k) {
+      hints = (k - i) % 2 == 0 ? isHint(tokens_[k]) : tokens_[k].IsSymbol(",");
+    }
+    if (!hints) continue;
+    for (size_t k = i; k <= close; ++k) skip_[k - begin_] = true;
+  }
 }
 
 void SqlStatementTranslator::MatchParentheses() {

@@ -58,6 +58,7 @@ class SqlStatementTranslator {
   };
 
   void MatchParentheses();
+  void SkipTableHints();
   void CollectCommonTables();
   bool MarkConcatenation(size_t begin, size_t end);
   size_t CaseEnd(size_t caseIndex, size_t end) const;

@@ -375,7 +375,7 @@ TEST(TsqlTranslatorTest, SplitsBatchesIntoSteps) {
        "from a) select * from b, zkdata_001_2024.t where t.y = b.x\nselect 1\n"
        "with c as (select 2) select * from c"},
       {"select * from t with (nolock) select 1",
-       "select * from zkdata_001_2024.t with (nolock)\nselect 1"},
+       "select * from zkdata_001_2024.t\nselect 1"},
       {";;", ""},
   });
 }
@@ -431,6 +431,12 @@ TEST(TsqlTranslatorTest, TranslatesTheGeneralForms) {
        "'2026-3-5x', '26-3-5', '2026.3.5'",
        "select '2026-13-1', '2026-2-30', '20260305', ' 2026-3-5', '2026-3-5 ', 'x2026-3-5', "
        "'2026-3-5x', '26-3-5', '2026.3.5'"},
+      // The server's locking hints go; any other with stays.
+      {"select a from t with (updlock, holdlock) left join u x WITH (NOLOCK) on x.a = t.a",
+       "select a from zkdata_001_2024.t left join zkdata_001_2024.u x on x.a = t.a"},
+      {"with c as (select a from t with (updlock)) select a from c",
+       "with c as (select a from zkdata_001_2024.t) select a from c"},
+      {"select a from t with (index(i))", "select a from zkdata_001_2024.t with (index(i))"},
       // Comments go; a comment's text is never read as SQL.
       {"select a -- b from u\nfrom t /* where x */", "select a  \nfrom zkdata_001_2024.t"},
   });
