@@ -242,8 +242,8 @@ static corvane_status PluginInvoke(void* instance, const char* name, corvane_cal
                                    corvane_variant* args, size_t count, corvane_variant* result,
                                    corvane_error* error) {
   (void)instance;
-  strncat(subsystem.calls, name, sizeof subsystem.calls - strlen(subsystem.calls) - 2);
-  strcat(subsystem.calls, ";");
+  const size_t used = strlen(subsystem.calls);
+  snprintf(subsystem.calls + used, sizeof subsystem.calls - used, "%s;", name);
   if (strcasecmp(name, "Init") == 0 && kind == CORVANE_METHOD && count == 1) {
     subsystem.init_given_object = args[0].type == CORVANE_OBJECT && args[0].value.object != 0;
     return CORVANE_OK;
