@@ -137,6 +137,12 @@ static void TestNullPointersAreRefused(void) {
   EXPECT(corvane_last_error(NULL) == CORVANE_E_ARGUMENT);
   EXPECT_ERROR(corvane_variant_set_text(NULL, "a", 1), CORVANE_E_ARGUMENT, 5, "null pointer");
   EXPECT_ERROR(corvane_variant_set_text(&variant, NULL, 3), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_variant_set_object(NULL, 0), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_register_component(NULL, &kCounter, NULL), CORVANE_E_ARGUMENT, 5,
+               "null pointer");
+  EXPECT_ERROR(corvane_unregister_component(NULL), CORVANE_E_ARGUMENT, 5, "null pointer");
+  corvane_variant_init(NULL);
+  corvane_variant_clear(NULL);
 
   EXPECT(corvane_create("Test.Counter", &object) == CORVANE_OK);
   EXPECT_ERROR(corvane_invoke(object, NULL, CORVANE_METHOD, NULL, 0, NULL), CORVANE_E_ARGUMENT, 5,
@@ -144,6 +150,8 @@ static void TestNullPointersAreRefused(void) {
   EXPECT_ERROR(corvane_invoke(object, "Add", CORVANE_METHOD, NULL, 1, NULL), CORVANE_E_ARGUMENT, 5,
                "args is a null pointer");
   EXPECT_ERROR(corvane_get_id_of_name(object, "Add", NULL), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_invoke_by_id(object, 0, CORVANE_METHOD, NULL, 1, NULL), CORVANE_E_ARGUMENT,
+               5, "args is a null pointer");
   corvane_variant text = Text(NULL, 2);
   EXPECT_ERROR(corvane_invoke(object, "Add", CORVANE_METHOD, &text, 1, NULL), CORVANE_E_ARGUMENT, 5,
                "null pointer");
