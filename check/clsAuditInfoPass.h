@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -25,7 +26,7 @@ class Recordset;
 //   notice->Init(Variant(context->GetCnn()));
 //   context->SetAuditInfo(notice, "BM", voucher);
 //   notice->WaitAuditInfo(itemCode, targetCode, key1, code1, key2, code2, key3, code3, userId);
-class clsAuditInfoPass : public Object {
+class CORVANE_EXPORT clsAuditInfoPass : public Object {
  public:
   static constexpr const char* kProgId = "Corvane.clsAuditInfoPass";
   static constexpr const char* kMessageCenterProgId = "Norlith.W7.Pub.MessageCenter.MessageClient";

@@ -137,6 +137,12 @@ static void TestNullPointersAreRefused(void) {
   EXPECT(corvane_last_error(NULL) == CORVANE_E_ARGUMENT);
   EXPECT_ERROR(corvane_variant_set_text(NULL, "a", 1), CORVANE_E_ARGUMENT, 5, "null pointer");
   EXPECT_ERROR(corvane_variant_set_text(&variant, NULL, 3), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_variant_set_object(NULL, 0), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_register_component(NULL, &kCounter, NULL), CORVANE_E_ARGUMENT, 5,
+               "null pointer");
+  EXPECT_ERROR(corvane_unregister_component(NULL), CORVANE_E_ARGUMENT, 5, "null pointer");
+  corvane_variant_init(NULL);
+  corvane_variant_clear(NULL);
 
   EXPECT(corvane_create("Test.Counter", &object) == CORVANE_OK);
   EXPECT_ERROR(corvane_invoke(object, NULL, CORVANE_METHOD, NULL, 0, NULL), CORVANE_E_ARGUMENT, 5,
@@ -144,6 +150,8 @@ static void TestNullPointersAreRefused(void) {
   EXPECT_ERROR(corvane_invoke(object, "Add", CORVANE_METHOD, NULL, 1, NULL), CORVANE_E_ARGUMENT, 5,
                "args is a null pointer");
   EXPECT_ERROR(corvane_get_id_of_name(object, "Add", NULL), CORVANE_E_ARGUMENT, 5, "null pointer");
+  EXPECT_ERROR(corvane_invoke_by_id(object, 0, CORVANE_METHOD, NULL, 1, NULL), CORVANE_E_ARGUMENT,
+               5, "args is a null pointer");
   corvane_variant text = Text(NULL, 2);
   EXPECT_ERROR(corvane_invoke(object, "Add", CORVANE_METHOD, &text, 1, NULL), CORVANE_E_ARGUMENT, 5,
                "null pointer");
@@ -193,6 +201,41 @@ static void TestCallsThatFailAnswerTheErrorOfTheirCause(void) {
   EXPECT_ERROR(corvane_invoke(counter, "Add", CORVANE_METHOD, &kind, 1, NULL), CORVANE_E_ARGUMENT,
                5, "variant type 42");
   corvane_release(counter);
+}
+
+/* The member tables of the library's own classes refuse a bad call with the
+ * platform's number and text. */
+static void TestTheLibrarysClassesRefuseBadCalls(void) {
+  corvane_variant seven = Text("seven", 5);
+  corvane_variant one = Integer(1);
+  corvane_variant two[2] = {Integer(1), Integer(2)};
+  static const char kWrongCount[] = "Wrong number of arguments or invalid property assignment";
+  const struct {
+    const char* prog_id;
+    const char* member;
+    corvane_call_kind kind;
+    corvane_variant* args;
+    size_t count;
+    int32_t number;
+    const char* text;
+  } kCases[] = {
+      {"Corvane.clsControl", "NoSuchMember", CORVANE_METHOD, NULL, 0, 438, "NoSuchMember"},
+      {"Corvane.clsControl", "Init", CORVANE_METHOD, NULL, 0, 450, kWrongCount},
+      {"Corvane.clsControl", "CheckOverBudget", CORVANE_METHOD, two, 2, 450, kWrongCount},
+      {"Corvane.clsControl", "ShareString", CORVANE_PROPERTY_PUT, &seven, 1, 450, "ShareString"},
+      {"Corvane.clsControl", "CheckOverBudget", CORVANE_METHOD, &seven, 1, 13, "Type mismatch"},
+      {"Corvane.clsVoucher", "OverFlag", CORVANE_PROPERTY_PUT, &seven, 1, 13, "Type mismatch"},
+      {"Corvane.clsVoucher", "LoadXml", CORVANE_PROPERTY_PUT, &one, 1, 450, "LoadXml"},
+      {"Corvane.clsVouchers", "Item", CORVANE_PROPERTY_GET, NULL, 0, 450, "Item"},
+  };
+  for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+    corvane_handle object = 0;
+    EXPECT(corvane_create(kCases[i].prog_id, &object) == CORVANE_OK);
+    EXPECT_ERROR(corvane_invoke(object, kCases[i].member, kCases[i].kind, kCases[i].args,
+                                kCases[i].count, NULL),
+                 CORVANE_E_CALL, kCases[i].number, kCases[i].text);
+    corvane_release(object);
+  }
 }
 
 static void TestTextThatIsNoCleanUtf8IsRefused(void) {
@@ -346,6 +389,7 @@ int main(void) {
   EXPECT(corvane_register_component("Test.Counter", &kCounter, &counters) == CORVANE_OK);
   TestNullPointersAreRefused();
   TestCallsThatFailAnswerTheErrorOfTheirCause();
+  TestTheLibrarysClassesRefuseBadCalls();
   TestTextThatIsNoCleanUtf8IsRefused();
   TestArgumentsByReferenceComeBack();
   TestMembersAreReachedByIdAndObjectsPassThrough();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Dictionary.h"
+#include "platform/Export.h"
 #include "platform/Variant.h"
 
 namespace corvane {
@@ -14,16 +15,16 @@ namespace corvane {
 enum class KeyRule { AsStored, UpperCase };
 
 // `text` with `rule` applied.
-std::string ApplyKeyRule(KeyRule rule, const std::string& text);
+CORVANE_EXPORT std::string ApplyKeyRule(KeyRule rule, const std::string& text);
 
 // Whether an `Item` index names a key (it holds a text) rather than a position.
 // A numeric text such as "0" is a key.
-bool IsKeyIndex(const Variant& index);
+CORVANE_EXPORT bool IsKeyIndex(const Variant& index);
 
 // The 0-based position an `Item` index names within `count` elements: -1 when
 // the index is not below `count` (or is Null), so the caller gives no object.
 // A negative index raises error 9, which the class reports in its own form.
-int32_t PositionIndex(const Variant& index, int32_t count);
+CORVANE_EXPORT int32_t PositionIndex(const Variant& index, int32_t count);
 
 // The elements of a keyed collection: objects of type T held under text keys
 // in insertion order, with 0-based position access. Each collection class

@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
 
 // One master-data record of the account database: its code, name and class
 // code. The code is held upper-cased, as the archive cache is keyed by it.
-class clsArchive : public Object {
+class CORVANE_EXPORT clsArchive : public Object {
  public:
   const std::string& Code() const { return code_; }
   // Upper-cases the value.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -12,7 +13,7 @@ class clsArchives;
 // One kind of archive: its key, display name, the account-database table that
 // holds it with its code, name and class-code columns, whether its codes are
 // hierarchical, and the cache of its records.
-class clsArchiveType : public Object {
+class CORVANE_EXPORT clsArchiveType : public Object {
  public:
   // Hierarchical codes: the caliber mapping matches them by leading part.
   bool IsSortArchive() const { return isSortArchive_; }

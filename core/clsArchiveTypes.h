@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -16,7 +17,7 @@ class clsArchiveType;
 // The archive types of an account: the 16 built-in ones registered by Init,
 // then the user-defined item classes of table fitem, each fetched on the first
 // request of its key and kept. Keyed by the upper-cased key; no existence test.
-class clsArchiveTypes : public Object {
+class CORVANE_EXPORT clsArchiveTypes : public Object {
  public:
   // Keeps the connection and registers the built-in types (no database
   // access). Error 1014 when the registration fails (a second Init).

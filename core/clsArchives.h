@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -17,7 +18,7 @@ class clsArchiveType;
 // The records of one archive type, fetched from the account database one row
 // per first request of a code and kept for the object's lifetime. Keyed by the
 // upper-cased code; no existence test.
-class clsArchives : public Object {
+class CORVANE_EXPORT clsArchives : public Object {
  public:
   // Keeps the connection and copies the type's key, table and column names
   // (later changes of the type are not seen). Loads nothing. Error 1011 when

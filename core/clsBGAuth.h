@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -9,7 +10,7 @@ namespace corvane {
 // Request and answer of clsControl's GetBudgetAuth: the caller fills the item,
 // the subsystem and the calibers; GetBudgetAuth writes IsQueryAuth and
 // IsInputAuth. Texts are kept exactly as written.
-class clsBGAuth : public Object {
+class CORVANE_EXPORT clsBGAuth : public Object {
  public:
   // The budget item code; for SysID "GL" the ledger account's subject code.
   const std::string& itemCode() const { return itemCode_; }

@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
 
 // One budget item as bg_item holds it; texts are kept exactly as read.
-class clsBGItem : public Object {
+class CORVANE_EXPORT clsBGItem : public Object {
  public:
   const std::string& itemCode() const { return itemCode_; }
   void itemCode(const std::string& value) { itemCode_ = value; }

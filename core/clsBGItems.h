@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -18,7 +19,7 @@ class clsBGItem;
 // request of a code and kept for the object's lifetime. Keyed by the
 // upper-cased code (not trimmed); a code that bg_item lacks is not remembered
 // and is asked for again on the next request. Writes nothing.
-class clsBGItems : public Object {
+class CORVANE_EXPORT clsBGItems : public Object {
  public:
   // Keeps the connection and the budget database name that prefixes bg_item
   // ("" for the connection's current database). Loads nothing. Error 1017

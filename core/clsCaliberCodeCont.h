@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
 
 // One code mapping: a control-side archive code and the budget caliber code
 // it stands for. Both texts are kept exactly as stored.
-class clsCaliberCodeCont : public Object {
+class CORVANE_EXPORT clsCaliberCodeCont : public Object {
  public:
   const std::string& CtrlCode() const { return ctrlCode_; }
   void CtrlCode(const std::string& value) { ctrlCode_ = value; }

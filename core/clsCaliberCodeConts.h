@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -21,7 +22,7 @@ class clsCaliberCodeCont;
 // stored, and the rule that turns a document line's archive code into a
 // budget caliber code. All rows are read on first use and never again, also
 // when that read failed part way. Errors pass through.
-class clsCaliberCodeConts : public Object {
+class CORVANE_EXPORT clsCaliberCodeConts : public Object {
  public:
   // Keeps the four; loads nothing. The database name must be empty or a
   // plain identifier; that is checked when the rows are read.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -11,7 +12,7 @@ class clsCaliberCodeConts;
 
 // One key mapping: a control-side archive key, the budget caliber key it
 // stands for, and the code mappings of that key.
-class clsCaliberKeyCont : public Object {
+class CORVANE_EXPORT clsCaliberKeyCont : public Object {
  public:
   const std::string& CtrlKey() const { return ctrlKey_; }
   void CtrlKey(const std::string& value) { ctrlKey_ = value; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -17,7 +18,7 @@ class clsCaliberKeyCont;
 // BG_CtrlContradistinguish_Master), keyed by the control-side archive key
 // exactly as stored. All rows are read on the first Count, Exists or Item and
 // never again, also when that read failed part way. Errors pass through.
-class clsCaliberKeyConts : public Object {
+class CORVANE_EXPORT clsCaliberKeyConts : public Object {
  public:
   // Keeps the three; loads nothing. The database name must be empty or a
   // plain identifier; that is checked when the rows are read.

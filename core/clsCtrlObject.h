@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -10,7 +11,7 @@ namespace corvane {
 // One business subsystem of the suite under budget control ("GL", "NE", ...):
 // its name in the database's language, whether control is started for the
 // control account, and its style value. A plain value object.
-class clsCtrlObject : public Object {
+class CORVANE_EXPORT clsCtrlObject : public Object {
  public:
   const std::string& SysID() const { return sysID_; }
   void SysID(const std::string& value) { sysID_ = value; }

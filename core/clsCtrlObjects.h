@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -18,7 +19,7 @@ class clsCtrlObject;
 // subsystem id, read completely by Init from the budget database: only
 // subsystems with a rule row of the account are held; a non-empty rule id in
 // any of them marks one started. Update writes the started flags back.
-class clsCtrlObjects : public Object {
+class CORVANE_EXPORT clsCtrlObjects : public Object {
  public:
   // Keeps the connection and the budget database name that prefixes the
   // budget tables ("" for the connection's current database) and loads every

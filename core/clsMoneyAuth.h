@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
 
 // A user's over-budget approval amount for one budget item. An amount of 0 or
 // less sets no limit.
-class clsMoneyAuth : public Object {
+class CORVANE_EXPORT clsMoneyAuth : public Object {
  public:
   const std::string& itemCode() const { return itemCode_; }
   void itemCode(const std::string& value) { itemCode_ = value; }

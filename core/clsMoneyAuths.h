@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -18,7 +19,7 @@ class clsMoneyAuth;
 // Init from BG_MoneyAuth: the user's own rows first, then those of the groups
 // the user belongs to; the first amount per item wins. Keyed by the
 // upper-cased item code; lookups never read the database. Writes nothing.
-class clsMoneyAuths : public Object {
+class CORVANE_EXPORT clsMoneyAuths : public Object {
  public:
   // Keeps the connection and the budget database name that prefixes
   // BG_MoneyAuth ("" for the connection's current database) and loads the

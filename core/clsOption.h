@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -9,7 +10,7 @@ namespace corvane {
 // The account-wide control options: the control version code and whether
 // budget control is started for the general ledger and for expense
 // reimbursement. A new option holds "", False, False.
-class clsOption : public Object {
+class CORVANE_EXPORT clsOption : public Object {
  public:
   const std::string& ControlVersion() const { return controlVersion_; }
   void ControlVersion(const std::string& value) { controlVersion_ = value; }

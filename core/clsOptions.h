@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/ado/Connection.h"
 
@@ -16,7 +17,7 @@ class clsOption;
 // database without one), and writes them back into AccInformation and the
 // controlled subsystems in one transaction. The option is read once per
 // object; an update sets the flags it saved into it.
-class clsOptions : public Object {
+class CORVANE_EXPORT clsOptions : public Object {
  public:
   // The text left by the last failed UpdateControlOption (or Init).
   const std::string& ShareString() const { return shareString_; }

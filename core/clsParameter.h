@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -10,7 +11,7 @@ namespace corvane {
 // One control parameter of a rule (a BG_CtrlRulesDetail row with its target
 // name): what one comparison of the check compares and how. A plain value
 // object; CtrlType holds 2 whenever the loader saw CtrlBase 2.
-class clsParameter : public Object {
+class CORVANE_EXPORT clsParameter : public Object {
  public:
   // Position within the rule; the key in clsParameters.
   int16_t SequenceNum() const { return sequenceNum_; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -19,7 +20,7 @@ class clsParameter;
 // sequence-number order. Read on the first Count or Item and never again,
 // also when that read failed part way. One parameter per sequence number: the
 // first row read.
-class clsParameters : public Object {
+class CORVANE_EXPORT clsParameters : public Object {
  public:
   // Keeps the four; loads nothing. Error 5 when the budget database name is
   // neither "" nor a plain identifier.

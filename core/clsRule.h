@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ class clsRuleRelations;
 // control parameters and its subject mapping. The display fields (names and
 // caliber value codes) are left empty by the loader and filled by the budget
 // queries.
-class clsRule : public Object {
+class CORVANE_EXPORT clsRule : public Object {
  public:
   // Created empty and not set up on the first read; the same object afterwards.
   std::shared_ptr<clsParameters> Parameters();

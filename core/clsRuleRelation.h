@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ class clsRuleRelationDetails;
 // the opening amount and quantity, and the subject's opening values per
 // caliber combination. The New* working copies and the flags are the
 // caller's; nothing writes them back.
-class clsRuleRelation : public Object {
+class CORVANE_EXPORT clsRuleRelation : public Object {
  public:
   const std::string& CaliberKey1() const { return caliberKey1_; }
   void CaliberKey1(const std::string& value) { caliberKey1_ = value; }

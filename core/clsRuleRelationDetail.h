@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -11,7 +12,7 @@ namespace corvane {
 // direction and combination of up to three caliber pairs (a
 // BG_SubjectContradistinguish_Detail row). A caller sets NewBeginValue and
 // IsUpdate; clsRuleRelationDetails::Update stores the value and clears the flag.
-class clsRuleRelationDetail : public Object {
+class CORVANE_EXPORT clsRuleRelationDetail : public Object {
  public:
   const std::string& CaliberKey1() const { return caliberKey1_; }
   void CaliberKey1(const std::string& value) { caliberKey1_ = value; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -20,7 +21,7 @@ class clsRuleRelationDetail;
 // never again, also when that read failed part way; Add before any read keeps
 // the collection free of database rows for good. The elements are shared:
 // what a caller changes through Item is what Update writes.
-class clsRuleRelationDetails : public Object {
+class CORVANE_EXPORT clsRuleRelationDetails : public Object {
  public:
   // Keeps the five; loads nothing. Error 5 when the budget database name is
   // neither "" nor a plain identifier.

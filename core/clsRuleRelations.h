@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -20,7 +21,7 @@ class clsRuleRelation;
 // of either direction finds its own. The first row of a subject code and
 // direction wins. Read on the first Count or Item and never again, also when
 // that read failed part way.
-class clsRuleRelations : public Object {
+class CORVANE_EXPORT clsRuleRelations : public Object {
  public:
   // Keeps the five; loads nothing. Error 5 when the budget database name is
   // neither "" nor a plain identifier.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -24,7 +25,7 @@ class clsVoucherChild;
 // RuleKey fails the selection (error 1040). Each rule's parameters and
 // subject mapping are set up here and read from the database on their first
 // use. Nothing is written.
-class clsRules : public Object {
+class CORVANE_EXPORT clsRules : public Object {
  public:
   // Keeps the connection, the control account id and the budget database
   // name; the rules held stay. Error 5 when the name is neither "" nor a

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
 
 // The period type (0 monthly, 1 quarterly, 2 and 3 yearly) of one budget item
 // for one target group, held under "item@group". A plain value object.
-class ItemPeriodType : public Object {
+class CORVANE_EXPORT ItemPeriodType : public Object {
  public:
   const std::string& itemCode() const { return itemCode_; }
   void itemCode(const std::string& value) { itemCode_ = value; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -17,7 +18,7 @@ class ItemPeriodType;
 // A cache of the period types of budget items per target group, keyed by
 // "item@group" as given. A missing key is looked up in the budget database's
 // BG_FormItemTargetGroup and kept; the first entry held under a key stays.
-class ItemPeriodTypes : public Object {
+class CORVANE_EXPORT ItemPeriodTypes : public Object {
  public:
   int32_t Count() const;
 

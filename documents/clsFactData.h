@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -15,7 +16,7 @@ class clsFactDataPeriodValues;
 // code for up to three caliber pairs, one value per period of its layout
 // (PeriodType 0 monthly, 1 quarterly, 2 and 3 yearly). Stores every value as
 // given; checks nothing.
-class clsFactData : public Object {
+class CORVANE_EXPORT clsFactData : public Object {
  public:
   // Key of the record in its collection (the FactDataKey form).
   const std::string& PKID() const { return pkid_; }

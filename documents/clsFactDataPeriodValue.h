@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -11,7 +12,7 @@ namespace corvane {
 // what the current check posted) and the actual as loaded. Each amount is
 // stored rounded to 15 significant digits, as its general number text reads;
 // a value that is not finite is kept as given (the write-back refuses it).
-class clsFactDataPeriodValue : public Object {
+class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
  public:
   int16_t Period() const { return period_; }
   void Period(int16_t value) { period_ = value; }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -14,7 +15,7 @@ class clsFactDataPeriodValue;
 
 // The period values of one fact-data record, keyed by period number (never by
 // position). A value added for a period already held replaces it.
-class clsFactDataPeriodValues : public Object {
+class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
  public:
   int32_t Count() const;
 

@@ -7,6 +7,7 @@
 
 #include "core/KeyedCollection.h"
 #include "documents/DocumentFactRows.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -26,7 +27,7 @@ class clsRules;
 // records through the budget database's procedures, derives balance families
 // and writes changed period values back to bg_ctrlfactdatas. Without Init it
 // works as a plain container.
-class clsFactDatas : public Object {
+class CORVANE_EXPORT clsFactDatas : public Object {
  public:
   // Keeps the connection and the budget database name, needs an option
   // object, keeps the control account id. Opens, loads and clears nothing.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -14,7 +15,7 @@ class clsVoucherChild;
 // formula from its subject, direction and calibers and the account and year
 // of the kept connection string, and has the suite's service library compute
 // it. Reads and writes no table.
-class clsGLFactData : public Object {
+class CORVANE_EXPORT clsGLFactData : public Object {
  public:
   // Keeps the account database's connection string. Always Empty.
   Variant Init(const std::string& connString);

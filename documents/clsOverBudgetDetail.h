@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ namespace corvane {
 // digits), so 0.1 + 0.2 reads back as 0.3; writes store the double as given.
 // The derived readings (differences, rates, the CtrlPoint of a ratio) are
 // computed on every read.
-class clsOverBudgetDetail : public Object {
+class CORVANE_EXPORT clsOverBudgetDetail : public Object {
  public:
   // The text the readings give when there is no budget (or no control value) to
   // relate a figure to.

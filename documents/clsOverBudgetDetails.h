@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -14,7 +15,7 @@ class clsOverBudgetDetail;
 // The over-budget details of one document line, keyed by SequenceNum, in the
 // order they were added. Holds the detail objects themselves (never copies);
 // only grows. Loads nothing and holds no connection.
-class clsOverBudgetDetails : public Object {
+class CORVANE_EXPORT clsOverBudgetDetails : public Object {
  public:
   int32_t Count() const;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Dictionary.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
@@ -25,7 +26,7 @@ class ItemPeriodTypes;
 // (FactValue, FactQuantity, CalcedFactValue, CalcedFactQuantity) hold a double:
 // the write parses the text strictly (error 13 for "" or a non-number, the
 // value then stays), the read gives the number's general text ("0" at first).
-class clsVoucherChild : public Object {
+class CORVANE_EXPORT clsVoucherChild : public Object {
  public:
   clsVoucherChild();
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -17,7 +18,7 @@ class clsVoucherChild;
 // is added (no trimming or case change; "" is a key too), in the order of
 // adding. It holds the line objects themselves, shared with the caller and the
 // check. Nothing is loaded.
-class clsVoucherChilds : public Object {
+class CORVANE_EXPORT clsVoucherChilds : public Object {
  public:
   // Keeps nothing and returns True.
   bool Init(const std::shared_ptr<ado::Connection>& objCn, const std::string& sVoucherCode);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -14,7 +15,7 @@ class clsVoucherType;
 // The distinct document-type codes of the documents added to a document set,
 // keyed by the code exactly as given (no trimming or case change), in the
 // order the codes were first added. Nothing is loaded.
-class clsVoucherTypes : public Object {
+class CORVANE_EXPORT clsVoucherTypes : public Object {
  public:
   int32_t Count() const;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/KeyedCollection.h"
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -21,7 +22,7 @@ class clsVoucherTypes;
 // for the documents waiting for over-budget approval; Add keeps the document
 // objects themselves, shared with the callers and the plug-ins. Nothing held
 // is ever replaced: a document whose PKID is held is ignored.
-class clsVouchers : public Object {
+class CORVANE_EXPORT clsVouchers : public Object {
  public:
   // The text left by the last failing Add; "" until one fails, never cleared.
   const std::string& ShareString() const { return mShareString; }

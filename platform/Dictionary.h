@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -13,7 +14,7 @@ namespace corvane {
 // The keyed dictionary: text keys (compared exactly, letter case included)
 // mapped to variants, kept in insertion order with 0-based position access.
 // Lookups by key are constant time; Remove is linear in the count.
-class Dictionary : public Object {
+class CORVANE_EXPORT Dictionary : public Object {
  public:
   int32_t Count() const;
   bool Exists(const std::string& key) const;
