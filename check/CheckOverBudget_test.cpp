@@ -548,6 +548,22 @@ TEST_P(CheckOverBudgetEndToEnd, RecheckAfterTheBudgetChanged) {
 // A document object checked again carries nothing of the check before, also
 // where the second check writes nothing in its place: with the rule stopped
 // the line finds no budget and is never compared.
+// A check reads each name once, and the next check reads it afresh.
+TEST_P(CheckOverBudgetEndToEnd, ARecheckShowsARenamedCaliber) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(1)});
+  auto control = b.f_.NewControl();
+  auto voucher = b.Claim("10");
+  CheckFixture::AddLine(voucher, "6601", "20", kSales);
+  control->CheckOverBudget(voucher);
+  ASSERT_EQ(LineAt(*voucher, 1)->ShowCaliberCode1Name, "Sales");
+
+  b.f_.Budget("update BG_ArchiveData set cItemName = 'Sales and fairs' where cItemCode = '01'");
+  control->CheckOverBudget(voucher);
+  EXPECT_EQ(LineAt(*voucher, 0)->ShowCaliberCode1Name, "Sales and fairs");
+  EXPECT_EQ(LineAt(*voucher, 1)->ShowCaliberCode1Name, "Sales and fairs");
+}
+
 TEST_P(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
   Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(1)});

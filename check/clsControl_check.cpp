@@ -338,6 +338,14 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     // One check reads the same master data many times: each distinct read
     // runs once, and a write clears what was kept.
     const ado::ReadCacheScope readCache({GetCnn(), GetBudgetCnn()});
+    struct NamesOfCheck {
+      clsControl& control;
+      explicit NamesOfCheck(clsControl& c) : control(c) { control.mKeepCheckNames = true; }
+      ~NamesOfCheck() {
+        control.mKeepCheckNames = false;
+        control.mCheckNames.clear();
+      }
+    } names(*this);
 
     auto notice = std::make_shared<clsAuditInfoPass>();
     std::vector<clsAuditInfoPass::Notice> requests;

@@ -24,19 +24,28 @@ std::string FirstName(const std::string& sql, const std::string& column,
 
 }  // namespace
 
+std::string clsControl::ReadName(const std::string& sql, const std::string& column) {
+  if (!mKeepCheckNames) return FirstName(sql, column, GetCnn());
+  auto found = mCheckNames.find(sql);
+  if (found != mCheckNames.end()) return found->second;
+  std::string name = FirstName(sql, column, GetCnn());
+  mCheckNames.emplace(sql, name);
+  return name;
+}
+
 std::string clsControl::GetCaliberValueName(const std::string& key, const std::string& code) {
-  return FirstName("select cItemName from " + mBudgetDataBaseName +
-                       "..BG_V_CaliberDatas where cKey='" + SqlText::Escape(key) +
-                       "' and cItemCode='" + SqlText::Escape(code) + "'",
-                   "cItemName", GetCnn());
+  return ReadName("select cItemName from " + mBudgetDataBaseName +
+                      "..BG_V_CaliberDatas where cKey='" + SqlText::Escape(key) +
+                      "' and cItemCode='" + SqlText::Escape(code) + "'",
+                  "cItemName");
 }
 
 std::string clsControl::GetArchiveTypeName(const std::string& key) {
   // The budget organisation is no archive of its own.
   if (text::LCase(key) == "organ") return "预算机构";
-  return FirstName("select cName from " + mBudgetDataBaseName + ".dbo.BG_Archive where cKey='" +
-                       SqlText::Escape(key) + "'",
-                   "cName", GetCnn());
+  return ReadName("select cName from " + mBudgetDataBaseName + ".dbo.BG_Archive where cKey='" +
+                      SqlText::Escape(key) + "'",
+                  "cName");
 }
 
 }  // namespace corvane

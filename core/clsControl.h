@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Dictionary.h"
 #include "platform/Export.h"
@@ -582,6 +583,8 @@ class CORVANE_EXPORT clsControl : public Object {
   std::string GetCachedItemCodeByCode(const std::string& cCode);
 
  private:
+  // The first row's `column` of `sql` (a name), read once per check.
+  std::string ReadName(const std::string& sql, const std::string& column);
   friend class clsControlTest;
 
   // Every write of mBudgetDataBaseName goes through here: it becomes a table
@@ -621,6 +624,10 @@ class CORVANE_EXPORT clsControl : public Object {
   std::shared_ptr<Dictionary> mCaliberCombos;
   std::shared_ptr<Dictionary> mItemCodeCache;
   ObjectPtr mGLCtrlObject;
+  // Names read during one check, by their statement: a document names the
+  // same calibers on many lines. Kept only while a check runs.
+  std::unordered_map<std::string, std::string> mCheckNames;
+  bool mKeepCheckNames = false;
 };
 
 }  // namespace corvane
