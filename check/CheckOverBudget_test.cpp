@@ -607,7 +607,7 @@ TEST_P(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
     std::string amount;
     CaliberPairs calibers;
     bool withoutLines;
-    bool dropProcedures;
+    bool dropBudgetTable;
     int16_t result;
     std::string infoPart;
     double storedFebruary;
@@ -630,14 +630,14 @@ TEST_P(CheckOverBudgetEndToEnd, BadInputEndsInAVerdict) {
        3,
        "预算项目(66'01);",
        50},
-      {"budget database without procedures", "NE", "6601", "1", kSales, false, true, 0,
+      {"budget database without its budget table", "NE", "6601", "1", kSales, false, true, 0,
        kDriverPrefix, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Budget2026 b(GetParam());
     b.TravelRule({FebruaryCap(2)});
-    if (c.dropProcedures) b.f_.Budget("delete from corvane_procedures");
+    if (c.dropBudgetTable) b.f_.Budget("drop table BG_BudgetDatas");
     auto voucher = CheckFixture::NewVoucher(c.sysId, "BAD", "2026-02-10");
     if (!c.withoutLines) CheckFixture::AddLine(voucher, c.item, c.amount, c.calibers);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "check/BudgetApprovals.h"
 #include "check/XmlText.h"
 #include "check/clsAuditInfoPass.h"
 #include "core/IniFunction.h"
@@ -338,14 +339,20 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     // One check reads the same master data many times: each distinct read
     // runs once, and a write clears what was kept.
     const ado::ReadCacheScope readCache({GetCnn(), GetBudgetCnn()});
-    struct NamesOfCheck {
+    // Names and budget approvals are read once per check, and only for it.
+    struct CheckReads {
       clsControl& control;
-      explicit NamesOfCheck(clsControl& c) : control(c) { control.mKeepCheckNames = true; }
-      ~NamesOfCheck() {
+      explicit CheckReads(clsControl& c) : control(c) {
+        control.mKeepCheckNames = true;
+        control.mCheckApprovals =
+            std::make_shared<BudgetApprovals>(control.GetCnn(), control.mBudgetDataBaseName);
+      }
+      ~CheckReads() {
         control.mKeepCheckNames = false;
         control.mCheckNames.clear();
+        control.mCheckApprovals = nullptr;
       }
-    } names(*this);
+    } checkReads(*this);
 
     auto notice = std::make_shared<clsAuditInfoPass>();
     std::vector<clsAuditInfoPass::Notice> requests;

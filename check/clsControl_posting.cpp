@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "check/BudgetApprovals.h"
 #include "check/FactDataLookup.h"
 #include "core/IniFunction.h"
 #include "core/MathFunction.h"
@@ -248,6 +249,8 @@ struct LineRule {
   const std::shared_ptr<clsFactDatas>& factDatas;
   const CaliberPairs& calibers;
   int16_t type;
+  // The check's approval reads; none outside a check (the procedure answers).
+  BudgetApprovals* approvals;
 };
 
 // Posts the line into the period-amount record of every selected record and
@@ -275,9 +278,17 @@ int16_t PostSelected(const LineRule& call, const clsFactDatas& selected, int16_t
     if (bHasCtrlLine && line.itemCode() == call.rule->itemCode() &&
         !approvalTested.Exists(approvalKey)) {
       approvalTested.Add(approvalKey, Variant());
-      const int16_t maxPeriod = LargestParameterPeriod(*call.rule);
-      TestBudgetApproved(call.control, approvalCommand, *amounts, call.calibers, maxPeriod,
-                         call.control.GetPeriodIndex(maxPeriod, period));
+      if (call.approvals) {
+        if (call.approvals->AnyNotApproved(amounts->itemCode(),
+                                           ApprovalTargetCode(amounts->TargetCode()),
+                                           call.calibers.key, call.calibers.code)) {
+          ResourceError::RaiseBusiness(modGlobal::GetResString(kBudgetNotApproved));
+        }
+      } else {
+        const int16_t maxPeriod = LargestParameterPeriod(*call.rule);
+        TestBudgetApproved(call.control, approvalCommand, *amounts, call.calibers, maxPeriod,
+                           call.control.GetPeriodIndex(maxPeriod, period));
+      }
     }
     // The other rules of the line's item select the same records: the line
     // is added into each of them once per check.
@@ -351,7 +362,8 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
       FilterFactDatas(moneyGroup ? line->FactDatasOfValue() : line->FactDatasOfQuantity(),
                       Variant(type).ToString(), rule->itemCode(), calibers.key[0], calibers.key[1],
                       calibers.key[2], calibers.code[0], calibers.code[1], calibers.code[2]);
-  const LineRule call{*this, relation, line, rule, factDatas, calibers, type};
+  const LineRule call{*this,     relation, line, rule,
+                      factDatas, calibers, type, mCheckApprovals.get()};
   const int16_t periodIndex = PostSelected(call, *selected, period, bHasCtrlLine);
   if (selected->Count() == 0) {
     line->AuditOpinion(modGlobal::GetResString(kNoBudget));

@@ -13,6 +13,7 @@
 
 namespace corvane {
 
+class BudgetApprovals;
 class clsArchiveTypes;
 class clsAuditInfoPass;
 class clsBGAuth;
@@ -628,6 +629,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // same calibers on many lines. Kept only while a check runs.
   std::unordered_map<std::string, std::string> mCheckNames;
   bool mKeepCheckNames = false;
+  // The budget approval of a check's lines, read once per item and target.
+  std::shared_ptr<BudgetApprovals> mCheckApprovals;
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/modGlobal.h"
+#include "documents/CaliberCover.h"
 #include "documents/FactRowLayout.h"
 #include "platform/SqlText.h"
 #include "platform/Variant.h"
@@ -17,35 +18,12 @@ namespace {
 // Probes per statement: keeps the statement's lists of codes short.
 constexpr size_t kProbesPerBlock = 500;
 
-// The engine's NOCASE collation folds ASCII letters only.
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-std::string FoldAll(std::string text) {
-  for (char& c : text) c = Fold(c);
-  return text;
-}
-
 // One field of a key: its length first, so that no text can run into the next.
 std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
 
 // The index key of a first pair; a Null code is told apart from every text.
 std::string FirstPairKey(const std::string& key, const std::string* code) {
   return Field(key) + (code ? Field(*code) : "null");
-}
-
-// Pair n of a stored record covers the probe (its folded keys and codes): an
-// empty key, or a probe pair with the same key whose code begins with the
-// record's code (an empty code covering every code).
-bool PairCovers(const std::string& key, bool keyNull, const std::string& code, bool codeNull,
-                const DocumentFactRows::Probe& folded) {
-  if (keyNull || key.empty()) return true;
-  for (int j = 0; j < 3; ++j) {
-    if (key == folded.key[j] &&
-        (codeNull || code.empty() || folded.code[j].compare(0, code.size(), code) == 0)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // Every leading part of `code`, whole characters only.
@@ -171,20 +149,17 @@ DocumentFactRows::Block DocumentFactRows::IndexBlock(std::shared_ptr<const ado::
     const Variant* row = set->values.data() + r * set->Width();
     Calibers& c = block.calibers[r];
     std::string exact;
+    bool anyNull = false;
     for (int n = 0; n < 3; ++n) {
-      c.keyNull[n] = row[layout.key[n]].IsNull();
-      c.codeNull[n] = row[layout.code[n]].IsNull();
-      if (!c.keyNull[n]) c.key[n] = FoldAll(row[layout.key[n]].ToString());
-      if (!c.codeNull[n]) c.code[n] = FoldAll(row[layout.code[n]].ToString());
-      exact += Field(c.key[n]) + Field(c.code[n]);
+      c[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]]);
+      exact += Field(c[n].key) + Field(c[n].code);
+      anyNull = anyNull || c[n].keyNull || c[n].codeNull;
     }
-    if (c.keyNull[0] || c.key[0].empty()) {
+    if (c[0].keyNull || c[0].key.empty()) {
       block.openRows.push_back(r);
     } else {
-      block.byFirstPair[FirstPairKey(c.key[0], c.codeNull[0] ? nullptr : &c.code[0])].push_back(r);
+      block.byFirstPair[FirstPairKey(c[0].key, c[0].codeNull ? nullptr : &c[0].code)].push_back(r);
     }
-    bool anyNull = false;
-    for (int n = 0; n < 3; ++n) anyNull = anyNull || c.keyNull[n] || c.codeNull[n];
     if (!anyNull) block.byCalibers[exact].push_back(r);
   }
   return block;
@@ -197,8 +172,8 @@ bool DocumentFactRows::ControlRows(const Probe& probe, Rows& rows) const {
   rows = {block.set, {}};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
-    folded.key[n] = FoldAll(probe.key[n]);
-    folded.code[n] = FoldAll(probe.code[n]);
+    folded.key[n] = CaliberCover::Fold(probe.key[n]);
+    folded.code[n] = CaliberCover::Fold(probe.code[n]);
   }
   // The procedure's narrowing: an open first pair, or one of the probe's keys
   // with a Null code or a code that leads one of the probe's codes.
@@ -221,9 +196,8 @@ bool DocumentFactRows::ControlRows(const Probe& probe, Rows& rows) const {
   for (size_t r : candidates) {
     const Calibers& c = block.calibers[r];
     bool covers = true;
-    for (int n = 0; n < 3 && covers; ++n) {
-      covers = PairCovers(c.key[n], c.keyNull[n], c.code[n], c.codeNull[n], folded);
-    }
+    for (int n = 0; n < 3 && covers; ++n)
+      covers = CaliberCover::Covers(c[n], folded.key, folded.code);
     if (covers) rows.positions.push_back(r);
   }
   return true;
@@ -233,7 +207,8 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
   auto found = groupBlocks_.find(GroupKey(probe.itemCode, probe.targetGroup));
   if (found == groupBlocks_.end()) return false;
   std::string exact;
-  for (int n = 0; n < 3; ++n) exact += Field(FoldAll(probe.key[n])) + Field(FoldAll(probe.code[n]));
+  for (int n = 0; n < 3; ++n)
+    exact += Field(CaliberCover::Fold(probe.key[n])) + Field(CaliberCover::Fold(probe.code[n]));
   for (size_t index : found->second) {
     const Block& block = blocks_[index];
     auto hit = block.byCalibers.find(exact);
@@ -252,7 +227,7 @@ std::string DocumentFactRows::ProbeKey(const Probe& probe) {
 
 std::string DocumentFactRows::GroupKey(const std::string& itemCode,
                                        const std::string& targetGroup) {
-  return Field(FoldAll(itemCode)) + Field(targetGroup);
+  return Field(CaliberCover::Fold(itemCode)) + Field(targetGroup);
 }
 
 }  // namespace corvane

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "documents/CaliberCover.h"
 #include "platform/ado/RowSet.h"
 
 namespace corvane {
@@ -53,12 +55,7 @@ class DocumentFactRows {
 
  private:
   // A row's caliber pairs, letters folded as the collation compares them.
-  struct Calibers {
-    bool keyNull[3] = {};
-    bool codeNull[3] = {};
-    std::string key[3];
-    std::string code[3];
-  };
+  using Calibers = std::array<CaliberCover::Pair, 3>;
   // The rows one statement read, with their pairs indexed: by the first pair
   // (the procedure's narrowing) and by all three (the exact lookup).
   struct Block {

@@ -24,6 +24,9 @@ constexpr const char* kSource = "Corvane.SQLite";
 constexpr size_t kMaxCachedTranslations = 2048;
 constexpr size_t kMaxCachedStatements = 512;
 constexpr size_t kMaxKeptReads = 4096;
+// A read of more values than this is not kept: the check reads master data
+// again and again, a large set once, and copying it costs more than it saves.
+constexpr size_t kMaxKeptValues = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
@@ -369,6 +372,7 @@ void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
   if (prepared == statements_.end() || !prepared->second.keepable) return;
+  if (rows.values.size() > kMaxKeptValues) return;
   if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
   keptReads_.insert_or_assign(sql, rows);
 }

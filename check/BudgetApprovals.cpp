@@ -1,0 +1,50 @@
+#include "check/BudgetApprovals.h"
+
+#include <utility>
+
+#include "core/modGlobal.h"
+#include "platform/SqlText.h"
+#include "platform/ado/Connection.h"
+
+namespace corvane {
+
+BudgetApprovals::BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::string budgetDatabase)
+    : cnn_(std::move(cnn)), budgetDatabase_(std::move(budgetDatabase)) {}
+
+bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
+                                     const std::string (&keys)[3], const std::string (&codes)[3]) {
+  const std::string folded[2][3] = {
+      {CaliberCover::Fold(keys[0]), CaliberCover::Fold(keys[1]), CaliberCover::Fold(keys[2])},
+      {CaliberCover::Fold(codes[0]), CaliberCover::Fold(codes[1]), CaliberCover::Fold(codes[2])}};
+  for (const Pairs& pairs : NotApproved(itemCode, targetCode)) {
+    bool covers = true;
+    for (int n = 0; n < 3 && covers; ++n) {
+      covers = CaliberCover::Covers(pairs[n], folded[0], folded[1]);
+    }
+    if (covers) return true;
+  }
+  return false;
+}
+
+const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
+    const std::string& itemCode, const std::string& targetCode) {
+  const std::string key = CaliberCover::Fold(itemCode) + "'" + CaliberCover::Fold(targetCode);
+  auto found = notApproved_.find(key);
+  if (found != notApproved_.end()) return found->second;
+  modGlobal::RequireDatabaseName(budgetDatabase_);
+  const ado::RowSet rows = cnn_->ExecuteRows(
+      "select cCaliberKey1, cCaliberCode1, cCaliberKey2, cCaliberCode2, cCaliberKey3, "
+      "cCaliberCode3 from " +
+      budgetDatabase_ + "..BG_BudgetDatas where cItemCode = '" + SqlText::Escape(itemCode) +
+      "' and cTargetCode = '" + SqlText::Escape(targetCode) + "' and bApproved = 0");
+  std::vector<Pairs> pairs;
+  for (size_t r = 0; r < rows.RowCount(); ++r) {
+    const Variant* row = rows.values.data() + r * rows.Width();
+    pairs.push_back({CaliberCover::StoredPair(row[0], row[1]),
+                     CaliberCover::StoredPair(row[2], row[3]),
+                     CaliberCover::StoredPair(row[4], row[5])});
+  }
+  return notApproved_.emplace(key, std::move(pairs)).first->second;
+}
+
+}  // namespace corvane

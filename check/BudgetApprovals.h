@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "documents/CaliberCover.h"
+
+namespace corvane {
+
+namespace ado {
+class Connection;
+}
+
+// The budget records not yet approved behind a check's lines, read once per
+// item and budget target instead of one procedure call per line and rule.
+// Answers what BG_CheckApproveForBGCtrl answers: whether such a record
+// covers the line's calibers (approval is kept per record for the whole
+// year, so the period does not narrow it).
+class BudgetApprovals {
+ public:
+  BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::string budgetDatabase);
+
+  // Errors of the read pass on.
+  bool AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
+                      const std::string (&keys)[3], const std::string (&codes)[3]);
+
+ private:
+  using Pairs = std::array<CaliberCover::Pair, 3>;
+  const std::vector<Pairs>& NotApproved(const std::string& itemCode, const std::string& targetCode);
+
+  std::shared_ptr<ado::Connection> cnn_;
+  std::string budgetDatabase_;
+  // By folded item and target code.
+  std::unordered_map<std::string, std::vector<Pairs>> notApproved_;
+};
+
+}  // namespace corvane
