@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/SqlTokenizer.h"
 
 namespace corvane::ado {
@@ -41,10 +42,24 @@ std::vector<bool> InConditions(const std::vector<SqlToken>& tokens) {
   return inCondition;
 }
 
+// False when the text plainly opens with a word other than select or with:
+// a write (the check's write-back runs thousands of them) is not taken apart
+// into tokens at all.
+bool MayBeRead(const std::string& sql) {
+  size_t begin = 0;
+  while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
+  size_t end = begin;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  if (end == begin) return true;  // a comment, a parenthesis: the tokens decide
+  const std::string word = text::LCase(sql.substr(begin, end - begin));
+  return word == "select" || word == "with";
+}
+
 }  // namespace
 
 ParameterizedSql SqlLiterals::Parameterize(const std::string& sql) {
   ParameterizedSql result{sql, {}};
+  if (!MayBeRead(sql)) return result;
   std::vector<SqlToken> tokens;
   try {
     tokens = SqlTokenizer::Tokenize(sql);
