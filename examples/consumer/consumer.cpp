@@ -17,6 +17,9 @@
 #include <corvane/platform/Dictionary.h>
 #include <corvane/platform/Error.h>
 #include <corvane/platform/Registry.h>
+#include <corvane/platform/ado/AdoConstants.h>
+#include <corvane/platform/ado/Connection.h>
+#include <corvane/platform/ado/Recordset.h>
 
 #include <cstdio>
 #include <functional>
@@ -93,6 +96,18 @@ void UsesCoreCollections() {
   Expect(rules->Count() == 0, "the rules collection");
 }
 
+// The database layer's public types: an in-memory recordset, and a connection
+// that finds no server.
+void UsesTheDatabaseLayer() {
+  corvane::ado::Recordset rst;
+  rst.Fields().Append("cName", corvane::ado::adVarChar, 20);
+  rst.Open();
+  rst.AddNew({"cName"}, {corvane::Variant(std::string("a"))});
+  Expect(rst.RecordCount() == 1 && rst.Value("cName").ToString() == "a", "an in-memory row");
+  auto cnn = std::make_shared<corvane::ado::Connection>();
+  Expect(ErrorOf([&] { cnn->Open("Data Source=;"); }) != 0, "a connection without a server");
+}
+
 void UsesTheContext() {
   auto control = std::make_shared<corvane::clsControl>();
   // No server behind this connection string: Init answers False with the reason.
@@ -126,6 +141,7 @@ void UsesLateBinding() {
 int main() {
   UsesDocuments();
   UsesCoreCollections();
+  UsesTheDatabaseLayer();
   UsesTheContext();
   UsesLateBinding();
   std::printf("C++: %d failed\n", failures);

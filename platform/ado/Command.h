@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Parameters.h"
@@ -17,7 +18,7 @@ class Recordset;
 // (adCmdStoredProc). A procedure's parameter list comes from its definition in
 // the database, fetched on first use of Parameters() (or by Refresh): the
 // return value at position 0, then the procedure's parameters in order.
-class Command : public Object {
+class CORVANE_EXPORT Command : public Object {
  public:
   const std::shared_ptr<Connection>& ActiveConnection() const { return connection_; }
   void ActiveConnection(const std::shared_ptr<Connection>& connection);

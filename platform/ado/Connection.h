@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/AdoConstants.h"
@@ -30,7 +31,7 @@ class Recordset;
 //
 // A connection belongs to the thread that opened it (the component runs in
 // its caller's thread); the engine handle behind it is not locked.
-class Connection : public Object {
+class CORVANE_EXPORT Connection : public Object {
  public:
   Connection();
   ~Connection() override;

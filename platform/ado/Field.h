@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Variant.h"
 #include "platform/ado/RowSet.h"
 
@@ -12,7 +13,7 @@ class Recordset;
 
 // One column of a recordset, handed out by value; its value is that of the
 // recordset's current record.
-class Field {
+class CORVANE_EXPORT Field {
  public:
   Field(const Recordset* owner, const RowSet::Column* column, int32_t index);
 

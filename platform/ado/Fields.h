@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/ado/ColumnNames.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/RowSet.h"
@@ -13,7 +14,7 @@ namespace corvane::ado {
 class Recordset;
 
 // The columns of a recordset, by position or by name (without regard to case).
-class Fields {
+class CORVANE_EXPORT Fields {
  public:
   explicit Fields(const Recordset* owner);
   Fields(const Fields&) = delete;

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Variant.h"
 
 namespace corvane::ado {
 
 // One parameter of a command: its name, data type, direction and value.
-class Parameter {
+class CORVANE_EXPORT Parameter {
  public:
   Parameter(std::string name, int32_t type, int32_t direction);
 

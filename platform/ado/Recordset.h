@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 #include "platform/ado/Fields.h"
@@ -18,7 +19,7 @@ class Connection;
 // opened (so RecordCount is exact), or an in-memory row set whose fields are
 // appended before Open and whose rows are added with AddNew. Operations on a
 // closed recordset raise 3704, moves without a current record 3021.
-class Recordset : public Object {
+class CORVANE_EXPORT Recordset : public Object {
  public:
   Recordset();
   Recordset(const Recordset&) = delete;
