@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "core/clsControl.h"
 #include "documents/clsVoucher.h"
+#include "platform/SqlText.h"
 #include "platform/Variant.h"
 #include "platform/ado/StatementCounter.h"
 #include "tests/CheckFixture.h"
@@ -66,6 +68,61 @@ class ConcurrentCheckTest : public testing::Test {
     return passed;
   }
 
+  // 8 threads checking 12 claims of 1 each; how many passed.
+  int CheckOnEightThreads() {
+    constexpr int kThreads = 8;
+    std::vector<int> passed(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back(
+          [&, t] { passed[t] = CheckOnAThread("T" + std::to_string(t) + "-", 12); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    int total = 0;
+    for (int count : passed) total += count;
+    return total;
+  }
+
+  // The budget link names `server`: the budget connection (the audit
+  // information) is on another engine handle than the account connection,
+  // which still reaches the budget tables of its own server.
+  void LinkBudgetTo(const test::TestServer& server) {
+    f_.Account("update BG_BudgetAccount set cConnString = " +
+               SqlText::Quote(server.ServerConnectionString(server.BudgetDatabase())));
+  }
+
+  static int64_t AuditRowsOf(const test::TestServer& server) {
+    return server.Scalar(server.BudgetDatabase(), "select count(*) from BG_CtrlAuditInfo").ToLong();
+  }
+
+  // Checks a claim of 80 against the warning cap failing its first, second,
+  // ... statement, until a run in which every statement ran (whose verdict is
+  // the warning). After each failed run the verdict names the failure and
+  // `rows` reads as before. How many runs failed.
+  int64_t FailEachStatement(const std::function<std::string()>& rows) {
+    const std::string before = rows();
+    for (int64_t n = 1;; ++n) {
+      std::shared_ptr<clsControl> control = f_.NewControl();
+      std::shared_ptr<clsVoucher> voucher = Claim("W1", "80");
+      const int64_t start = ado::StatementCounter::Total();
+      ado::StatementCounter::FailNth(n);
+      control->CheckOverBudget(voucher);
+      ado::StatementCounter::FailNth(0);
+      if (ado::StatementCounter::Total() - start < n) {
+        EXPECT_EQ(voucher->ControlResult(), kWarning);
+        return n - 1;
+      }
+      SCOPED_TRACE("statement " + std::to_string(n));
+      EXPECT_EQ(voucher->ControlResult(), 0);
+      EXPECT_NE(voucher->ControlResultInfo().find("fault was injected"), std::string::npos)
+          << voucher->ControlResultInfo();
+      if (rows() != before) {
+        ADD_FAILURE() << "a failed check left rows changed";
+        return n;
+      }
+    }
+  }
+
   double January() const { return f_.StoredFact("6601", FactTarget(2, 1), kSales, 1).ToDouble(); }
 
   CheckFixture f_;
@@ -74,17 +131,31 @@ class ConcurrentCheckTest : public testing::Test {
 // One at a time, 70 claims of 1 pass and the rest are blocked.
 TEST_F(ConcurrentCheckTest, ThreadsCheckingOneRigidItemPassExactlyWhatFits) {
   Cap(kRigid);
-  constexpr int kThreads = 8;
-  std::vector<int> passed(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] { passed[t] = CheckOnAThread("T" + std::to_string(t) + "-", 12); });
-  }
-  for (std::thread& thread : threads) thread.join();
-  int total = 0;
-  for (int count : passed) total += count;
-  EXPECT_EQ(total, 70);
+  EXPECT_EQ(CheckOnEightThreads(), 70);
   EXPECT_EQ(January(), 70);
+}
+
+// With the budget database on another server, what the checks post and the
+// audit information they store there are what one-at-a-time checking gives.
+TEST_F(ConcurrentCheckTest, ThreadsWithTheBudgetDatabaseOnAnotherServerAgainstARigidItem) {
+  Cap(kRigid);
+  test::TestServer budgetServer;
+  LinkBudgetTo(budgetServer);
+  EXPECT_EQ(CheckOnEightThreads(), 70);
+  EXPECT_EQ(January(), 70);
+  EXPECT_EQ(AuditRowsOf(budgetServer), 0);
+}
+
+// All 96 post; the 26 over the cap store their audit information on the
+// budget server, and none lands beside the account database.
+TEST_F(ConcurrentCheckTest, ThreadsWithTheBudgetDatabaseOnAnotherServerAgainstAWarningItem) {
+  Cap(kWarning);
+  test::TestServer budgetServer;
+  LinkBudgetTo(budgetServer);
+  EXPECT_EQ(CheckOnEightThreads(), 70);
+  EXPECT_EQ(January(), 96);
+  EXPECT_EQ(AuditRowsOf(budgetServer), 26);
+  EXPECT_EQ(f_.AuditRowCount(), 0);
 }
 
 TEST_F(ConcurrentCheckTest, ProcessesCheckingOneRigidItemPassExactlyWhatFits) {
@@ -116,30 +187,20 @@ TEST_F(ConcurrentCheckTest, ProcessesCheckingOneRigidItemPassExactlyWhatFits) {
 // the verdict names the failure.
 TEST_F(ConcurrentCheckTest, AFailingStatementLeavesNothingHalfWritten) {
   Cap(kWarning);
-  const std::string before = f_.Server().Rows();
-  int64_t failed = 0;
-  for (int64_t n = 1;; ++n) {
-    std::shared_ptr<clsControl> control = f_.NewControl();
-    std::shared_ptr<clsVoucher> voucher = Claim("W1", "80");
-    const int64_t start = ado::StatementCounter::Total();
-    ado::StatementCounter::FailNth(n);
-    control->CheckOverBudget(voucher);
-    ado::StatementCounter::FailNth(0);
-    if (ado::StatementCounter::Total() - start < n) {
-      // Every statement ran: the check is whole.
-      EXPECT_EQ(voucher->ControlResult(), kWarning);
-      EXPECT_EQ(January(), 80);
-      EXPECT_NE(f_.StoredAuditInfo("NE", "W1"), "");
-      break;
-    }
-    ++failed;
-    SCOPED_TRACE("statement " + std::to_string(n));
-    EXPECT_EQ(voucher->ControlResult(), 0);
-    EXPECT_NE(voucher->ControlResultInfo().find("fault was injected"), std::string::npos)
-        << voucher->ControlResultInfo();
-    ASSERT_EQ(f_.Server().Rows(), before);
-  }
-  EXPECT_GT(failed, 3);
+  EXPECT_GT(FailEachStatement([&] { return f_.Server().Rows(); }), 3);
+  EXPECT_EQ(January(), 80);
+  EXPECT_NE(f_.StoredAuditInfo("NE", "W1"), "");
+}
+
+// The same with the budget database on another server: no failing statement,
+// on either connection, leaves a row changed on either server.
+TEST_F(ConcurrentCheckTest, AFailingStatementLeavesNothingHalfWrittenOnEitherServer) {
+  Cap(kWarning);
+  test::TestServer budgetServer;
+  LinkBudgetTo(budgetServer);
+  EXPECT_GT(FailEachStatement([&] { return f_.Server().Rows() + budgetServer.Rows(); }), 3);
+  EXPECT_EQ(January(), 80);
+  EXPECT_EQ(AuditRowsOf(budgetServer), 1);
 }
 
 }  // namespace

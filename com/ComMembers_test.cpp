@@ -141,7 +141,8 @@ TEST(ComMembersTest, EveryMemberOfEveryClassIsReachableLateBound) {
     SCOPED_TRACE(progId);
     ObjectPtr object = CreateObject(progId);
     ASSERT_TRUE(object);
-    auto table = std::dynamic_pointer_cast<const ComMembers>(FindMemberTable(typeid(*object)));
+    const Object& instance = *object;
+    auto table = std::dynamic_pointer_cast<const ComMembers>(FindMemberTable(typeid(instance)));
     ASSERT_TRUE(table);
     ++tablesReached;
     for (const std::string& name : table->Names()) {
