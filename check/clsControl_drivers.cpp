@@ -401,7 +401,7 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
       generalLedger ? std::vector<DocumentFactRows::Probe>() : DocumentProbes(*rules, *lines);
   if (!probes.empty()) {
     hold.factDatas = GetFactDatas();
-    hold.factDatas->LoadDocumentRows(probes);
+    hold.factDatas->PlanDocumentRows(probes);
   }
   for (int32_t i = 0; i < lines->Count(); ++i) {
     std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));

@@ -96,9 +96,9 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
 
 }  // namespace
 
-void DocumentFactRows::Load(ado::Connection& cnn, const std::string& budgetDatabase,
-                            const std::vector<Probe>& probes) {
+void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes) {
   modGlobal::RequireDatabaseName(budgetDatabase);
+  budgetDatabase_ = budgetDatabase;
   // Probes of one item and target group, each once, in blocks.
   std::unordered_map<std::string, std::vector<const Probe*>> pending;
   std::vector<std::string> order;
@@ -115,34 +115,49 @@ void DocumentFactRows::Load(ado::Connection& cnn, const std::string& budgetDatab
     const std::vector<const Probe*>& list = pending[group];
     for (size_t first = 0; first < list.size(); first += kProbesPerBlock) {
       const size_t end = std::min(list.size(), first + kProbesPerBlock);
-      LoadBlock(cnn, budgetDatabase,
-                std::vector<const Probe*>(list.begin() + first, list.begin() + end));
+      PlanBlock(std::vector<const Probe*>(list.begin() + first, list.begin() + end));
     }
   }
 }
 
-void DocumentFactRows::LoadBlock(ado::Connection& cnn, const std::string& budgetDatabase,
-                                 const std::vector<const Probe*>& probes) {
-  std::set<std::string> keys{""};
-  std::set<std::string> prefixes{""};
+void DocumentFactRows::PlanBlock(const std::vector<const Probe*>& probes) {
+  Block block;
+  block.itemCode = probes.front()->itemCode;
+  block.targetGroup = probes.front()->targetGroup;
+  block.keys = {""};
+  block.prefixes = {""};
   for (const Probe* probe : probes) {
     for (int n = 0; n < 3; ++n) {
-      keys.insert(probe->key[n]);
-      AddPrefixes(probe->code[n], prefixes);
+      block.keys.insert(probe->key[n]);
+      AddPrefixes(probe->code[n], block.prefixes);
     }
   }
-  const Probe& first = *probes.front();
-  auto set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(
-      BlockStatement(budgetDatabase, first.itemCode, first.targetGroup, keys, prefixes)));
-  blocks_.push_back(IndexBlock(set));
-  const size_t block = blocks_.size() - 1;
-  for (const Probe* probe : probes) probeBlocks_[ProbeKey(*probe)] = block;
-  groupBlocks_[GroupKey(first.itemCode, first.targetGroup)].push_back(block);
+  blocks_.push_back(std::move(block));
+  const size_t index = blocks_.size() - 1;
+  for (const Probe* probe : probes) probeBlocks_[ProbeKey(*probe)] = index;
+  groupBlocks_[GroupKey(blocks_[index].itemCode, blocks_[index].targetGroup)].push_back(index);
 }
 
-DocumentFactRows::Block DocumentFactRows::IndexBlock(std::shared_ptr<const ado::RowSet> set) {
-  Block block{set, {}, {}, {}, {}};
-  if (set->RowCount() == 0) return block;
+void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
+  Block& block = blocks_[index];
+  // The lines are looked up in their order: the group's other blocks are done with.
+  for (size_t other : groupBlocks_[GroupKey(block.itemCode, block.targetGroup)]) {
+    if (other == index) continue;
+    Block& done = blocks_[other];
+    done.set = nullptr;
+    done.calibers.clear();
+    done.openRows.clear();
+    done.byFirstPair.clear();
+    done.byCalibers.clear();
+  }
+  block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
+      budgetDatabase_, block.itemCode, block.targetGroup, block.keys, block.prefixes)));
+  IndexBlock(block);
+}
+
+void DocumentFactRows::IndexBlock(Block& block) {
+  const std::shared_ptr<const ado::RowSet>& set = block.set;
+  if (set->RowCount() == 0) return;
   const FactRowLayout layout(*set, true);
   block.calibers.resize(set->RowCount());
   for (size_t r = 0; r < set->RowCount(); ++r) {
@@ -162,12 +177,12 @@ DocumentFactRows::Block DocumentFactRows::IndexBlock(std::shared_ptr<const ado::
     }
     if (!anyNull) block.byCalibers[exact].push_back(r);
   }
-  return block;
 }
 
-bool DocumentFactRows::ControlRows(const Probe& probe, Rows& rows) const {
+bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Rows& rows) {
   auto found = probeBlocks_.find(ProbeKey(probe));
   if (found == probeBlocks_.end()) return false;
+  if (!blocks_[found->second].set) Read(cnn, found->second);
   const Block& block = blocks_[found->second];
   rows = {block.set, {}};
   Probe folded = probe;
@@ -211,6 +226,7 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
     exact += Field(CaliberCover::Fold(probe.key[n])) + Field(CaliberCover::Fold(probe.code[n]));
   for (size_t index : found->second) {
     const Block& block = blocks_[index];
+    if (!block.set) continue;
     auto hit = block.byCalibers.find(exact);
     if (hit == block.byCalibers.end()) continue;
     rows = {block.set, hit->second};

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,9 @@ class Connection;
 
 // The fact-data rows of a whole document, read set-based: one statement per
 // item, target group and block of lines, where the per-line lookups take two
-// procedure calls per line and rule. For a lookup whose rows it holds it
+// procedure calls per line and rule. A block is read when a lookup first
+// needs it; the group's block before it is dropped then, so a long document
+// holds one block per group at a time. For a lookup whose rows it holds it
 // answers exactly what BG_GetCtrlFactDatas and BG_GetYSKZSJS2 give, row for
 // row and in their order, by applying their conditions (letter case ignored
 // as the columns' collation does) to rows read in that same order; any other
@@ -39,18 +42,18 @@ class DocumentFactRows {
     std::vector<size_t> positions;
   };
 
-  // Reads the rows every probe needs from `budgetDatabase` through `cnn`:
-  // each fact record that may cover one of them, with the budget of its
-  // budget target. Errors of the statements pass on.
-  void Load(ado::Connection& cnn, const std::string& budgetDatabase,
-            const std::vector<Probe>& probes);
+  // Plans the reads of the rows the probes need from `budgetDatabase`: each
+  // fact record that may cover one of them, with the budget of its budget
+  // target, in blocks of probes in the order given. Reads nothing.
+  void Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes);
 
-  // The rows BG_GetCtrlFactDatas gives for `probe`; false when the probe was
-  // not loaded.
-  bool ControlRows(const Probe& probe, Rows& rows) const;
+  // The rows BG_GetCtrlFactDatas gives for `probe`, its block read through
+  // `cnn` if it is not held; false when the probe was not planned. Errors of
+  // the read pass on.
+  bool ControlRows(ado::Connection& cnn, const Probe& probe, Rows& rows);
 
   // The rows BG_GetYSKZSJS2 gives for records with exactly `probe`'s
-  // calibers; false when no loaded row has them.
+  // calibers; false when no block held now has them.
   bool BudgetRows(const Probe& probe, Rows& rows) const;
 
  private:
@@ -59,19 +62,24 @@ class DocumentFactRows {
   // The rows one statement read, with their pairs indexed: by the first pair
   // (the procedure's narrowing) and by all three (the exact lookup).
   struct Block {
-    std::shared_ptr<const ado::RowSet> set;
+    std::string itemCode;
+    std::string targetGroup;
+    std::set<std::string> keys;
+    std::set<std::string> prefixes;
+    std::shared_ptr<const ado::RowSet> set;  // none until read, and once dropped
     std::vector<Calibers> calibers;
     std::vector<size_t> openRows;  // first key Null or empty
     std::unordered_map<std::string, std::vector<size_t>> byFirstPair;
     std::unordered_map<std::string, std::vector<size_t>> byCalibers;
   };
 
-  static Block IndexBlock(std::shared_ptr<const ado::RowSet> set);
+  static void IndexBlock(Block& block);
   static std::string ProbeKey(const Probe& probe);
   static std::string GroupKey(const std::string& itemCode, const std::string& targetGroup);
-  void LoadBlock(ado::Connection& cnn, const std::string& budgetDatabase,
-                 const std::vector<const Probe*>& probes);
+  void PlanBlock(const std::vector<const Probe*>& probes);
+  void Read(ado::Connection& cnn, size_t index);
 
+  std::string budgetDatabase_;
   std::vector<Block> blocks_;
   // Probe key to its block; item and target group to their blocks.
   std::unordered_map<std::string, size_t> probeBlocks_;

@@ -140,11 +140,12 @@ class DocumentFactRowsTest : public ::testing::Test {
 };
 
 // Each line's lookups give, from the rows of one read of the document, the
-// records the procedures give, in their order, without another statement.
+// records the procedures give, in their order.
 TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
   const std::vector<DocumentFactRows::Probe> probes(std::begin(kProbes), std::end(kProbes));
   std::shared_ptr<clsFactDatas> document = NewCollection();
-  document->LoadDocumentRows(probes);
+  document->PlanDocumentRows(probes);
+  int64_t documentStatements = 0;
   for (const DocumentFactRows::Probe& probe : probes) {
     SCOPED_TRACE(probe.key[0] + "=" + probe.code[0] + " " + probe.key[1] + "=" + probe.code[1]);
     std::shared_ptr<clsFactData> lookup = ProbeRecord(probe, "12211001");
@@ -153,7 +154,7 @@ TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
     document->RemoveAll();
     const int64_t before = cnn_->StatementCount();
     document->FindControlFactDatas(lookup);
-    EXPECT_EQ(cnn_->StatementCount(), before);
+    documentStatements += cnn_->StatementCount() - before;
     ASSERT_EQ(Contents(*document), Contents(*perLine));
 
     // And the budget lookup of each record found, with its family derived.
@@ -165,19 +166,26 @@ TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
           {found->CaliberKey1(), found->CaliberKey2(), found->CaliberKey3()},
           {found->caliberCode1(), found->caliberCode2(), found->caliberCode3()}};
       std::shared_ptr<clsFactDatas> oneByOne = NewCollection();
+      const int64_t beforeProcedure = cnn_->StatementCount();
       std::shared_ptr<clsFactData> expected = oneByOne->Find(ProbeRecord(exact, "12211001"));
+      const int64_t byProcedure = cnn_->StatementCount() - beforeProcedure;
       document->RemoveAll();
+      const int64_t beforeFind = cnn_->StatementCount();
       std::shared_ptr<clsFactData> actual = document->Find(ProbeRecord(exact, "12211001"));
+      // Only the procedure call is saved; the split rule is read either way.
+      EXPECT_EQ(cnn_->StatementCount() - beforeFind, byProcedure - 1) << found->PKID();
       ASSERT_EQ(actual == nullptr, expected == nullptr) << found->PKID();
       EXPECT_EQ(Contents(*document), Contents(*oneByOne)) << found->PKID();
     }
   }
+  // One read for the whole document.
+  EXPECT_EQ(documentStatements, 1);
 }
 
 // A lookup the document was not read for still reads the database.
 TEST_F(DocumentFactRowsTest, ALookupNotReadBeforeGoesToTheProcedure) {
   std::shared_ptr<clsFactDatas> document = NewCollection();
-  document->LoadDocumentRows({kProbes[0]});
+  document->PlanDocumentRows({kProbes[0]});
   DocumentFactRows::Probe other = kProbes[3];
   std::shared_ptr<clsFactDatas> perLine = NewCollection();
   perLine->FindControlFactDatas(ProbeRecord(other, "12211001"));

@@ -337,10 +337,10 @@ void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj)
   }
 }
 
-void clsFactDatas::LoadDocumentRows(const std::vector<DocumentFactRows::Probe>& probes) {
+void clsFactDatas::PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& probes) {
   try {
     auto rows = std::make_shared<DocumentFactRows>();
-    rows->Load(*GetCnn(), budgetDataBaseName_, probes);
+    rows->Plan(budgetDataBaseName_, probes);
     documentRows_ = rows;
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -351,7 +351,7 @@ void clsFactDatas::DropDocumentRows() { documentRows_ = nullptr; }
 
 DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
                                                 const std::shared_ptr<clsFactData>& obj,
-                                                bool withBudget) const {
+                                                bool withBudget) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   DocumentFactRows::Rows rows;
   if (documentRows_) {
@@ -360,7 +360,7 @@ DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
                                   {obj->CaliberKey1(), obj->CaliberKey2(), obj->CaliberKey3()},
                                   {obj->caliberCode1(), obj->caliberCode2(), obj->caliberCode3()}};
     const bool held = withBudget ? documentRows_->BudgetRows(probe, rows)
-                                 : documentRows_->ControlRows(probe, rows);
+                                 : documentRows_->ControlRows(*GetCnn(), probe, rows);
     if (held) return rows;
   }
   auto set = std::make_shared<ado::RowSet>(GetCnn()->ExecuteRows(ProcedureCall(procedure, obj)));

@@ -93,10 +93,10 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // same key in place. Error 1028; records added before a failure stay.
   void FindControlFactDatas(const std::shared_ptr<clsFactData>& obj);
 
-  // Reads at once the rows the lookups of `probes` need (see
+  // Plans set-based reads of the rows the lookups of `probes` need (see
   // DocumentFactRows); FindControlFactDatas and Find then take a lookup's rows
-  // from them when they hold it. Error 1028.
-  void LoadDocumentRows(const std::vector<DocumentFactRows::Probe>& probes);
+  // from them, read on the first lookup of each block. Error 1028.
+  void PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& probes);
   // Every lookup reads the database again.
   void DropDocumentRows();
 
@@ -127,7 +127,7 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // A lookup's rows: from the document's rows when they hold it, else from
   // the procedure.
   DocumentFactRows::Rows LookupRows(const char* procedure, const std::shared_ptr<clsFactData>& obj,
-                                    bool withBudget) const;
+                                    bool withBudget);
   std::shared_ptr<clsFactData> AddItemByRow(const Variant* row, const FactRowLayout& layout);
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
