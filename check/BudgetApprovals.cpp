@@ -28,7 +28,8 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
 
 const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
     const std::string& itemCode, const std::string& targetCode) {
-  const std::string key = CaliberCover::Fold(itemCode) + "'" + CaliberCover::Fold(targetCode);
+  const std::pair<std::string, std::string> key{CaliberCover::Fold(itemCode),
+                                                CaliberCover::Fold(targetCode)};
   auto found = notApproved_.find(key);
   if (found != notApproved_.end()) return found->second;
   modGlobal::RequireDatabaseName(budgetDatabase_);

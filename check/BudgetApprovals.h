@@ -1,9 +1,10 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "documents/CaliberCover.h"
@@ -34,7 +35,7 @@ class BudgetApprovals {
   std::shared_ptr<ado::Connection> cnn_;
   std::string budgetDatabase_;
   // By folded item and target code.
-  std::unordered_map<std::string, std::vector<Pairs>> notApproved_;
+  std::map<std::pair<std::string, std::string>, std::vector<Pairs>> notApproved_;
 };
 
 }  // namespace corvane

@@ -84,6 +84,21 @@ TEST(BudgetApprovalsTest, AnswersWhatTheProcedureAnswers) {
   EXPECT_EQ(account->StatementCount(), before + 1);
 }
 
+// Item and target are kept apart: an apostrophe in either never makes two
+// targets one.
+TEST(BudgetApprovalsTest, EachItemAndTargetIsReadForItself) {
+  test::TestServer server;
+  server.Exec(server.BudgetDatabase(),
+              "insert into BG_BudgetDatas (cItemCode, cTargetCode, bApproved) values "
+              "('A', 'B''C', 0)");
+  auto account = std::make_shared<ado::Connection>();
+  account->Open(server.AccountConnectionString());
+  BudgetApprovals approvals(account, server.BudgetDatabase());
+  const std::string none[3];
+  EXPECT_FALSE(approvals.AnyNotApproved("A'B", "C", none, none));
+  EXPECT_TRUE(approvals.AnyNotApproved("A", "B'C", none, none));
+}
+
 }  // namespace
 
 }  // namespace corvane

@@ -6,7 +6,6 @@
 
 #include "core/modGlobal.h"
 #include "documents/CaliberCover.h"
-#include "documents/FactRowLayout.h"
 #include "platform/SqlText.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
@@ -145,6 +144,7 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
     if (other == index) continue;
     Block& done = blocks_[other];
     done.set = nullptr;
+    done.layout = nullptr;
     done.calibers.clear();
     done.openRows.clear();
     done.byFirstPair.clear();
@@ -158,7 +158,8 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
 void DocumentFactRows::IndexBlock(Block& block) {
   const std::shared_ptr<const ado::RowSet>& set = block.set;
   if (set->RowCount() == 0) return;
-  const FactRowLayout layout(*set, true);
+  block.layout = std::make_shared<const FactRowLayout>(*set, true);
+  const FactRowLayout& layout = *block.layout;
   block.calibers.resize(set->RowCount());
   for (size_t r = 0; r < set->RowCount(); ++r) {
     const Variant* row = set->values.data() + r * set->Width();
@@ -184,7 +185,7 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   if (found == probeBlocks_.end()) return false;
   if (!blocks_[found->second].set) Read(cnn, found->second);
   const Block& block = blocks_[found->second];
-  rows = {block.set, {}};
+  rows = {block.set, {}, block.layout};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
     folded.key[n] = CaliberCover::Fold(probe.key[n]);
@@ -229,7 +230,7 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
     if (!block.set) continue;
     auto hit = block.byCalibers.find(exact);
     if (hit == block.byCalibers.end()) continue;
-    rows = {block.set, hit->second};
+    rows = {block.set, hit->second, block.layout};
     return true;
   }
   return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "documents/CaliberCover.h"
+#include "documents/FactRowLayout.h"
 #include "platform/ado/RowSet.h"
 
 namespace corvane {
@@ -36,10 +37,12 @@ class DocumentFactRows {
     std::string code[3];
   };
 
-  // Rows of one result: positions in `set`, in the result's order.
+  // Rows of one result: positions in `set`, in the result's order, and
+  // where its columns lie (none when there is no row).
   struct Rows {
     std::shared_ptr<const ado::RowSet> set;
     std::vector<size_t> positions;
+    std::shared_ptr<const FactRowLayout> layout;
   };
 
   // Plans the reads of the rows the probes need from `budgetDatabase`: each
@@ -67,6 +70,7 @@ class DocumentFactRows {
     std::set<std::string> keys;
     std::set<std::string> prefixes;
     std::shared_ptr<const ado::RowSet> set;  // none until read, and once dropped
+    std::shared_ptr<const FactRowLayout> layout;
     std::vector<Calibers> calibers;
     std::vector<size_t> openRows;  // first key Null or empty
     std::unordered_map<std::string, std::vector<size_t>> byFirstPair;

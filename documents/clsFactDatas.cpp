@@ -327,10 +327,8 @@ Variant clsFactDatas::RemoveAll() {
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
     const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
-    if (rows.positions.empty()) return;
-    const FactRowLayout layout(*rows.set, false);
     for (size_t position : rows.positions) {
-      AddItemByRow(rows.set->values.data() + position * rows.set->Width(), layout);
+      AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout);
     }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -368,6 +366,8 @@ DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
   if (!set->hasColumns) ado::RaiseAdo(ado::adErrObjectClosed, "ADODB.Recordset");
   rows.set = set;
   for (size_t r = 0; r < set->RowCount(); ++r) rows.positions.push_back(r);
+  if (!rows.positions.empty())
+    rows.layout = std::make_shared<const FactRowLayout>(*set, withBudget);
   return rows;
 }
 
@@ -445,7 +445,6 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
 std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                                           const std::string& key) {
   DocumentFactRows::Rows rows;
-  std::optional<FactRowLayout> layout;
   std::string design = "0";
   int16_t splitRule = 0;
   std::shared_ptr<clsFactData> record;
@@ -456,22 +455,22 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
     rows = LookupRows("..BG_GetYSKZSJS2 '", obj, true);
     splitRule = SplitRule(obj);
     if (rows.positions.empty()) return nullptr;
-    layout.emplace(*rows.set, true);
+    const FactRowLayout& layout = *rows.layout;
     // One design period for the whole lookup: the last one a row names.
     for (size_t i = 0; i < rows.positions.size(); ++i) {
-      const Variant& rowDesign = cells(i)[layout->design];
+      const Variant& rowDesign = cells(i)[layout.design];
       if (!rowDesign.IsNull() && rowDesign.ToString() != "") design = rowDesign.ToString();
     }
-    record = AddItemByRow(cells(0), *layout);
+    record = AddItemByRow(cells(0), layout);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
   try {
     for (size_t i = 0;;) {
-      ConvertBudget(Row{cells(i), *layout}, record, design, splitRule);
+      ConvertBudget(Row{cells(i), *rows.layout}, record, design, splitRule);
       record->IsFinded(true);
       if (++i == rows.positions.size()) break;
-      record = AddItemByRow(cells(i), *layout);
+      record = AddItemByRow(cells(i), *rows.layout);
     }
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
