@@ -1,6 +1,7 @@
 #include "documents/clsFactDatas.h"
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -97,19 +98,27 @@ std::string To15Digits(const std::string& sum) {
 }
 
 // The right-hand side of one period's assignment, "" when there is nothing to
-// write. A value loaded from the database is written as the stored value plus
-// its change since then, so what another writer added meanwhile stays; a
-// value the check set rather than posted is written as it stands.
+// write; its amount is the value of parameter "@" + column in `values`. A value
+// loaded from the database is written as the stored value plus its change
+// since then, so what another writer added meanwhile stays; a value the check
+// set rather than posted is written as it stands. Amounts are bound as their
+// number text reads back, so the statement means what its text says.
 std::string AssignedValue(const clsFactData& record, const clsFactDataPeriodValue& value,
-                          int period, const std::string& column) {
+                          int period, const std::string& column,
+                          std::map<std::string, Variant>& values) {
+  const std::string parameter = "@" + column;
   double fact = Finite(value.FactValue(), record, period);
-  if (value.IsFactValueSet() || !value.StoredValue()) return NumberText(fact);
+  if (value.IsFactValueSet() || !value.StoredValue()) {
+    values[parameter] = Variant(NumberTextValue(fact));
+    return parameter;
+  }
   Variant current(fact);
   Variant stored(*value.StoredValue());
   double change = MathFunction::PreciseSubtract(current, stored).ToDouble();
   if (change == 0) return "";
-  std::string sign = change < 0 ? "" : "+";
-  return To15Digits("coalesce(" + column + ",0)" + sign + NumberText(change));
+  values[parameter] = Variant(NumberTextValue(std::fabs(change)));
+  const char* sign = change < 0 ? "-" : "+";
+  return To15Digits("coalesce(" + column + ",0)" + sign + parameter);
 }
 
 // One row of a lookup's result, read by position.
@@ -261,8 +270,8 @@ bool clsFactDatas::Update() {
     for (const auto& record : items_.Items()) {
       if (record->IsUpdate()) marked.push_back(record);
     }
-    std::string batch = UpdateBatch(marked);
-    if (!batch.empty()) ExecuteBatch(batch);
+    const ado::StatementBatch batch = UpdateBatch(marked);
+    if (!batch.Empty()) ExecuteBatch(batch);
     MarkWritten(marked);
     return true;
   } catch (...) {
@@ -480,39 +489,44 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
   }
 }
 
-std::string clsFactDatas::UpdateBatch(
+ado::StatementBatch clsFactDatas::UpdateBatch(
     const std::vector<std::shared_ptr<clsFactData>>& records) const {
-  std::string batch;
-  for (const auto& record : records) {
-    std::string statement = UpdateStatement(record);
-    if (!statement.empty()) batch += "\r\n" + statement;
-  }
+  ado::StatementBatch batch;
+  for (const auto& record : records) AddUpdateStatement(record, batch);
   return batch;
 }
 
-std::string clsFactDatas::UpdateStatement(const std::shared_ptr<clsFactData>& record) const {
+void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
+                                      ado::StatementBatch& batch) const {
   std::vector<int> columns = LayoutColumns(record->PeriodType());
+  std::map<std::string, Variant> values;
   std::string assignments;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
     const std::string column = "fPeriod" + std::to_string(columns[i]);
-    std::string value = AssignedValue(*record, PeriodOf(record, period, "changed"), period, column);
+    std::string value =
+        AssignedValue(*record, PeriodOf(record, period, "changed"), period, column, values);
     if (value.empty()) continue;
     if (!assignments.empty()) assignments += ",";
     assignments += " " + column + "=" + value;
   }
   // Nothing changed (or a layout without value columns): no statement.
-  if (assignments.empty()) return "";
+  if (assignments.empty()) return;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
-  return "update " + budgetDataBaseName_ + "..bg_ctrlfactdatas set" + assignments +
-         " where cItemCode='" + SqlText::Escape(record->itemCode()) + "'" + " and cTargetCode='" +
-         SqlText::Escape(record->TargetCode()) + "'" + " and cCaliberKey1='" +
-         SqlText::Escape(record->CaliberKey1()) + "'" + " and cCaliberKey2='" +
-         SqlText::Escape(record->CaliberKey2()) + "'" + " and cCaliberKey3='" +
-         SqlText::Escape(record->CaliberKey3()) + "'" + " and cCaliberCode1='" +
-         SqlText::Escape(record->caliberCode1()) + "'" + " and cCaliberCode2='" +
-         SqlText::Escape(record->caliberCode2()) + "'" + " and cCaliberCode3='" +
-         SqlText::Escape(record->caliberCode3()) + "'";
+  values["@cItemCode"] = Variant(record->itemCode());
+  values["@cTargetCode"] = Variant(record->TargetCode());
+  values["@cCaliberKey1"] = Variant(record->CaliberKey1());
+  values["@cCaliberKey2"] = Variant(record->CaliberKey2());
+  values["@cCaliberKey3"] = Variant(record->CaliberKey3());
+  values["@cCaliberCode1"] = Variant(record->caliberCode1());
+  values["@cCaliberCode2"] = Variant(record->caliberCode2());
+  values["@cCaliberCode3"] = Variant(record->caliberCode3());
+  batch.Add("update " + budgetDataBaseName_ + "..bg_ctrlfactdatas set" + assignments +
+                " where cItemCode=@cItemCode and cTargetCode=@cTargetCode and "
+                "cCaliberKey1=@cCaliberKey1 and cCaliberKey2=@cCaliberKey2 and "
+                "cCaliberKey3=@cCaliberKey3 and cCaliberCode1=@cCaliberCode1 and "
+                "cCaliberCode2=@cCaliberCode2 and cCaliberCode3=@cCaliberCode3",
+            values);
 }
 
 void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records) {
@@ -547,14 +561,14 @@ void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& 
   });
 }
 
-void clsFactDatas::ExecuteBatch(const std::string& batch) {
+void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch) {
   const std::shared_ptr<ado::Connection>& cnn = GetCnn();
   // Inside a caller's transaction the caller commits or rolls back.
   if (cnn->InTransaction()) {
-    cnn->Execute(batch);
+    cnn->ExecuteBatch(batch);
     return;
   }
-  modGlobal::RunInTransaction(*cnn, [&] { cnn->Execute(batch); });
+  modGlobal::RunInTransaction(*cnn, [&] { cnn->ExecuteBatch(batch); });
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,

@@ -12,6 +12,7 @@
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/StatementBatch.h"
 
 namespace corvane {
 
@@ -116,11 +117,12 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   int16_t SplitRule(const std::shared_ptr<clsFactData>& obj);
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                               const std::string& key);
-  // The write-back of `records`: one statement per record with a change,
-  // each after a line break; "" when nothing is to be written.
-  std::string UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records) const;
-  std::string UpdateStatement(const std::shared_ptr<clsFactData>& record) const;
-  void ExecuteBatch(const std::string& batch);
+  // The write-back of `records`: one statement per record with a change, run
+  // as one batch; empty when nothing is to be written.
+  ado::StatementBatch UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records) const;
+  void AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
+                          ado::StatementBatch& batch) const;
+  void ExecuteBatch(const ado::StatementBatch& batch);
   // Unmarks `records` and takes what they hold as stored, undone should the
   // open transaction roll back.
   void MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records);

@@ -188,7 +188,7 @@ class clsFactDatasTest : public ::testing::Test {
     for (int32_t i = 0; i < datas_->Count(); ++i) {
       if (datas_->Item(Variant(i))->IsUpdate()) marked.push_back(datas_->Item(Variant(i)));
     }
-    return datas_->UpdateBatch(marked);
+    return datas_->UpdateBatch(marked).Text();
   }
 
   std::string ProcedureCall(const std::string& procedure,

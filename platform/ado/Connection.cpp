@@ -44,6 +44,8 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& commandText,
   return Recordset::FromRowSet(std::move(rowSet));
 }
 
+void Connection::ExecuteBatch(const StatementBatch& batch) { OpenSession().ExecuteBatch(batch); }
+
 RowSet Connection::ExecuteRows(const std::string& commandText) {
   return OpenSession().Execute(commandText);
 }

@@ -505,6 +505,58 @@ TEST_P(ConnectionTest, AFailedBatchInsideATransactionLeavesNothingOfIt) {
   EXPECT_EQ(server_.Scalar("acct", "select group_concat(cCode) from t where iNum is null"), "x2");
 }
 
+// Amounts added to or set on the rows of `table`, as a write-back writes them: the
+// sum rounded to 15 digits, the amount a parameter.
+StatementBatch AmountBatch(const std::string& table) {
+  const std::string sum = "coalesce(fValue,0)+@d";
+  const std::string added = "update " + table + " set fValue=case when " + sum +
+                            "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+                            "))) as int)) end where cCode=@c";
+  StatementBatch batch;
+  batch.Add(added, {{"@d", Variant(0.2)}, {"@c", Variant("a'1")}});
+  batch.Add(added, {{"@d", Variant(-1e-7)}, {"@c", Variant("A'1")}});
+  batch.Add(added, {{"@d", Variant(int32_t{3})}, {"@c", Variant("a2")}});
+  batch.Add(added, {{"@d", Variant(-0.5)}, {"@c", Variant("a3")}});
+  batch.Add("update " + table + " set fValue=@v where cCode=@c",
+            {{"@v", Variant(1e20)}, {"@c", Variant("a4")}});
+  batch.Add("update " + table + " set fValue=@v where cCode=@c",
+            {{"@v", Variant::Null()}, {"@c", Variant("a5")}});
+  return batch;
+}
+
+TEST_P(ConnectionTest, ABatchOfBoundStatementsStoresWhatItsTextStores) {
+  const std::string rows =
+      "('a''1', 0.1), ('a2', null), ('a3', 0.5), ('a4', 1), ('a5', 2), ('a6', 6);";
+  server_.Exec("acct",
+               "create table bound (cCode text collate nocase, fValue float);"
+               "create table written (cCode text collate nocase, fValue float);"
+               "insert into bound values " + rows + "insert into written values " + rows);
+  auto connection = server_.Connect("acct");
+  connection->ExecuteBatch(AmountBatch("bound"));
+  connection->Execute(AmountBatch("written").Text());
+
+  const std::string stored =
+      "select group_concat(cCode || '=' || case when fValue is null then 'null' else "
+      "printf('%.15g', fValue) end, ' ') "
+      "from (select * from ";
+  EXPECT_EQ(server_.Scalar("acct", stored + "bound order by cCode)"),
+            "a'1=0.2999999 a2=3 a3=0 a4=1e+20 a5=null a6=6");
+  // The exact doubles, not only their first 15 digits, are alike.
+  const std::string exact = "select group_concat(quote(fValue)) from ";
+  EXPECT_EQ(server_.Scalar("acct", exact + "bound"), server_.Scalar("acct", exact + "written"));
+}
+
+TEST_P(ConnectionTest, AFailedBoundBatchInsideATransactionLeavesNothingOfIt) {
+  auto connection = server_.Connect("acct");
+  StatementBatch batch;
+  batch.Add("update t set iNum=@n where cCode=@c", {{"@n", Variant(int32_t{5})}, {"@c", Variant("a1")}});
+  batch.Add("update t set nosuch=@n", {{"@n", Variant(int32_t{6})}});
+  connection->BeginTrans();
+  EXPECT_EQ(test::ErrorNumberOf([&] { connection->ExecuteBatch(batch); }), kProviderError);
+  connection->CommitTrans();
+  EXPECT_EQ(server_.Scalar("acct", "select group_concat(iNum) from t"), "1,2");
+}
+
 TEST_P(ConnectionTest, AFailedBatchOutsideATransactionKeepsTheStatementsBeforeTheFailure) {
   auto connection = server_.Connect("acct");
   EXPECT_EQ(test::ErrorNumberOf([&] {

@@ -7,6 +7,7 @@
 
 #include "platform/Variant.h"
 #include "platform/ado/RowSet.h"
+#include "platform/ado/StatementBatch.h"
 
 namespace corvane::ado {
 
@@ -25,6 +26,8 @@ class Session {
   // Runs a T-SQL statement or batch; the result is the first result of the
   // batch that has columns.
   virtual RowSet Execute(const std::string& tsql) = 0;
+  // Runs `batch` as Execute runs its text; by default it does just that.
+  virtual RowSet ExecuteBatch(const StatementBatch& batch) { return Execute(batch.Text()); }
   // The parameter list of procedure `name` ("proc", "db..proc",
   // "db.dbo.proc"): the return value first, then the parameters in order.
   virtual std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) = 0;

@@ -45,11 +45,27 @@ RowSet TranslatedSession::Execute(const std::string& tsql) {
 }
 
 RowSet TranslatedSession::RunBatch(const std::vector<SqlStep>& steps) {
+  return RunAsBatch(IsCompound(steps), [&](Run& run) { RunSteps(steps, run); });
+}
+
+RowSet TranslatedSession::ExecuteBatch(const StatementBatch& batch) {
+  const std::vector<StatementBatch::Statement>& statements = batch.Statements();
+  return RunAsBatch(statements.size() > 1, [&](Run& run) {
+    for (const StatementBatch::Statement& statement : statements) {
+      const std::shared_ptr<const std::vector<SqlStep>> steps =
+          Translate(statement.tsql, run.currentDatabase);
+      run.bindings = &statement.values;
+      RunSteps(*steps, run);
+    }
+  });
+}
+
+RowSet TranslatedSession::RunAsBatch(bool compound, const std::function<void(Run&)>& body) {
   Run run;
   run.currentDatabase = currentDatabase_;
-  const bool savepoint = IsCompound(steps) && BeginBatch();
+  const bool savepoint = compound && BeginBatch();
   try {
-    RunSteps(steps, run);
+    body(run);
   } catch (...) {
     currentDatabase_ = run.currentDatabase;
     if (savepoint) EndBatch(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ namespace corvane::ado {
 class TranslatedSession : public Session {
  public:
   RowSet Execute(const std::string& tsql) override;
+  // Each statement is translated as its own text (a shape repeats, and its translation is
+  // kept) and run with its values bound.
+  RowSet ExecuteBatch(const StatementBatch& batch) override;
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
                           Variant& returnValue) override;
@@ -68,6 +72,9 @@ class TranslatedSession : public Session {
     int64_t recordsAffected = 0;
   };
 
+  // Runs `body` as one batch from the current database; `compound` when it may be more
+  // than one statement.
+  RowSet RunAsBatch(bool compound, const std::function<void(Run&)>& body);
   void RunSteps(const std::vector<SqlStep>& steps, Run& run);
   void RunStatement(const std::string& sql, Run& run);
   RowSet RunProcedure(const std::string& database, const std::string& name,

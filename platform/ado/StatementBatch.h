@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Export.h"
+#include "platform/Variant.h"
+
+namespace corvane::ado {
+
+// T-SQL statements with "@name" parameters and their values, run as one batch. The batch
+// means what its text (Text) means: a driver that prepares statements runs each shape
+// prepared once with the values bound, so a write-back of thousands of records is not
+// parsed record by record; another sends the text in one exchange.
+class CORVANE_EXPORT StatementBatch {
+ public:
+  struct Statement {
+    std::string tsql;
+    std::map<std::string, Variant> values;  // by lower-cased "@name"
+  };
+
+  // Adds a statement; `values` names each of its parameters ("@name", in any letter case)
+  // and holds a text, a number or Null.
+  void Add(std::string tsql, const std::map<std::string, Variant>& values);
+
+  bool Empty() const { return statements_.empty(); }
+  const std::vector<Statement>& Statements() const { return statements_; }
+
+  // The batch as one text: each statement after a carriage return and line feed, with its
+  // values written in as literals (texts quoted with apostrophes doubled, numbers as
+  // NumberText writes them, Null as NULL).
+  std::string Text() const;
+
+ private:
+  std::vector<Statement> statements_;
+};
+
+}  // namespace corvane::ado
