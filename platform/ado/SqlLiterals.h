@@ -3,23 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/Variant.h"
-
 namespace corvane::ado {
 
-// A statement with its literals taken out as the parameters :1, :2, ... (`values` in that
-// order), so that one prepared statement serves every text of the same shape, as the
-// server's simple parameterization does:
-// - in a read (SELECT or WITH), the text literals compared with "=" in its conditions
-//   (WHERE, ON, HAVING);
-// - in an UPDATE, those of its WHERE, and the numbers and the text literals after "=" of
-//   its SET list (a write-back of many records is one shape).
-// A number is taken out only where its value is plain: a whole number of 32 bits (bound
-// as an integer) or a decimal one (bound as a double). A statement of another kind, with
-// variables (@name) of its own, or without such literals, stays as it is (`values` empty).
+// A read statement with the text literals it compares with "=" in its conditions (WHERE,
+// ON, HAVING) taken out as the
+// parameters :1, :2, ... (`values` in that order), so that one prepared statement serves
+// every lookup of the same shape, as the server's simple parameterization does. A
+// statement that is no SELECT or WITH, has variables (@name) of its own, or has no such
+// literal, stays as it is (`values` empty).
 struct ParameterizedSql {
   std::string text;
-  std::vector<Variant> values;
+  std::vector<std::string> values;
 };
 
 class SqlLiterals {

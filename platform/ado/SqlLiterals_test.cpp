@@ -12,7 +12,7 @@ TEST(SqlLiteralsTest, TakesOutTheTextLiteralsOfEqualityInReadStatements) {
   struct Case {
     const char* sql;
     const char* text;
-    std::vector<Variant> values;
+    std::vector<std::string> values;
   };
   const std::vector<Case> cases = {
       {"select a from t where k='x' and c = 'y'",
@@ -43,20 +43,9 @@ TEST(SqlLiteralsTest, TakesOutTheTextLiteralsOfEqualityInReadStatements) {
       {"select c = 'x', (select n from u where k = 'y') as m from (select c = 'z' from v) s",
        "select c = 'x', (select n from u where k = :1) as m from (select c = 'z' from v) s",
        {"y"}},
-      // An update: the numbers and the texts after "=" of its assignments, and its
-      // conditions' texts; a number that is not plain stays.
-      {"update t set c = 'x', n = 12, d = coalesce(d,0)-2.5, e = 1E+20, f = 3000000000, "
-       "g = c || 'y' where k = 'y' and m = 7",
-       "update t set c = :1, n = :2, d = coalesce(d,:3)-:4, e = :5, f = 3000000000, "
-       "g = c || 'y' where k = :6 and m = 7",
-       {"x", 12, 0, 2.5, 1e20, "y"}},
-      {"UPDATE t SET n = (SELECT 5 FROM u WHERE k = 'z') WHERE k = 'y'",
-       "UPDATE t SET n = (SELECT 5 FROM u WHERE k = :1) WHERE k = :2",
-       {"z", "y"}},
-      // Other statements that write, statements with variables of their own, and texts
-      // the tokenizer does not take, stay as they are.
-      {"insert into t (c, n) values ('x', 1)", "insert into t (c, n) values ('x', 1)", {}},
-      {"delete from t where k = 'y'", "delete from t where k = 'y'", {}},
+      // Statements that write, statements with variables of their own, and texts the
+      // tokenizer does not take, stay as they are.
+      {"update t set c = 'x' where k = 'y'", "update t set c = 'x' where k = 'y'", {}},
       {"select a from t where c = @c and k = ''", "select a from t where c = @c and k = ''", {}},
       {"select a from t where c = 'open", "select a from t where c = 'open", {}},
   };

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* kSource = "Corvane.SQLite";
 constexpr size_t kMaxCachedTranslations = 2048;
-// A longer text is a batch (a write-back of many records) that runs once.
+// A longer text (a document's set-based read, a batch) is run once.
 constexpr size_t kMaxCachedTranslationText = 16384;
 constexpr size_t kMaxCachedStatements = 512;
 constexpr size_t kMaxKeptReads = 4096;
@@ -262,32 +262,24 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
 }
 
 SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
-  Prepared prepared;
   auto found = statements_.find(sql);
-  if (found == statements_.end()) {
-    found = PrepareShape(sql, prepared.literals);
-  } else {
-    prepared.literals = found->second.literals;
-  }
+  if (found == statements_.end()) found = PrepareShape(sql);
   found->second.lastUse = ++prepareCalls_;
-  prepared.statement = found->second.statement;
   if (!found->second.readOnly) {
     ForgetKept();
     EndReadTransaction();
   } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
     BeginReadTransaction();
   }
-  return prepared;
+  return Prepared{found->second.statement, found->second.literals};
 }
 
-// The entry to run `sql` with, and in `literals` the values of its shape's parameters. A
-// read with literals is held as an entry of its own that shares its shape's statement and
-// keeps the literal values, so it is not taken apart again when it repeats; a write's text
-// (one record of a write-back) is run once, so only its shape is kept. Where the engine
-// takes no parameter in place of a literal, the text is prepared as it stands (and an
-// error is reported on the text as written).
+// A text with literals is held as an entry of its own that shares its shape's statement
+// and keeps the literal values, so it is not taken apart again. Where the engine takes no
+// parameter in place of a literal, the text is prepared as it stands (and an error is
+// reported on the text as written).
 std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator
-SqliteHandle::PrepareShape(const std::string& sql, std::vector<Variant>& literals) {
+SqliteHandle::PrepareShape(const std::string& sql) {
   ParameterizedSql shape = SqlLiterals::Parameterize(sql);
   if (shape.values.empty()) return PrepareNew(sql);
   auto found = statements_.find(shape.text);
@@ -298,11 +290,9 @@ SqliteHandle::PrepareShape(const std::string& sql, std::vector<Variant>& literal
       return PrepareNew(sql);
     }
   }
-  literals = std::move(shape.values);
-  if (!found->second.readOnly) return found;
   found->second.lastUse = ++prepareCalls_;  // as recent as the texts of its shape
   PreparedStatement text = found->second;
-  text.literals = literals;
+  text.literals = std::move(shape.values);
   if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
   return statements_.emplace(sql, std::move(text)).first;
 }

@@ -85,11 +85,11 @@ class SqliteHandle {
   // A prepared statement and the values of its literal parameters.
   struct Prepared {
     std::shared_ptr<SqliteStatement> statement;
-    std::vector<Variant> literals;
+    std::vector<std::string> literals;
   };
-  // The prepared statement of one SQLite statement; a statement with literals
-  // is prepared in its parameterized shape (SqlLiterals), shared by every text
-  // of that shape. Whoever prepares a
+  // The prepared statement of one SQLite statement; a read statement that
+  // compares text literals with "=" is prepared in its parameterized shape
+  // (SqlLiterals), shared by every text of that shape. Whoever prepares a
   // statement runs it, so one that may write forgets the kept reads here.
   Prepared Prepare(const std::string& sql);
 
@@ -134,7 +134,7 @@ class SqliteHandle {
     bool keepable = false;  // read-only, and the same result each time while the data stays
     uint64_t lastUse = 0;   // when it was last asked for, counted in Prepare calls
     // A text prepared in its parameterized shape: the values of the shape's literals.
-    std::vector<Variant> literals;
+    std::vector<std::string> literals;
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -146,8 +146,7 @@ class SqliteHandle {
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
-  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(const std::string& sql,
-                                                                     std::vector<Variant>& literals);
+  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(const std::string& sql);
   std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
   void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;

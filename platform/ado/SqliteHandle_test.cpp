@@ -35,8 +35,8 @@ TEST_F(SqliteHandleTest, LookupsThatDifferInTheirLiteralsShareOneStatement) {
   const SqliteHandle::Prepared x = handle_->Prepare("select 1 as one where 'a' = 'x'");
   const SqliteHandle::Prepared y = handle_->Prepare("select 1 as one where 'a' = 'y'");
   EXPECT_EQ(x.statement, y.statement);
-  EXPECT_EQ(x.literals, std::vector<Variant>{Variant("x")});
-  EXPECT_EQ(y.literals, std::vector<Variant>{Variant("y")});
+  EXPECT_EQ(x.literals, std::vector<std::string>{"x"});
+  EXPECT_EQ(y.literals, std::vector<std::string>{"y"});
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ int32_t SqliteStatement::AdoTypeOfDeclared(const std::string& declared) {
   return type;
 }
 
-RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<Variant>& literals,
+RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::string>& literals,
                             int64_t& rowCount) {
   sqlite3* db = sqlite3_db_handle(statement_);
   // Always leave the statement reset and unbound, also after a failure.
@@ -211,12 +211,12 @@ void SqliteStatement::LearnStorageTypes(const std::vector<Variant>& values) {
   if (learned) columns_ = std::move(learned);
 }
 
-void SqliteStatement::Bind(const Bindings& bindings, const std::vector<Variant>& literals) {
+void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::string>& literals) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     const int index = static_cast<int>(i) + 1;
     const Parameter& parameter = parameters_[i];
     if (parameter.literal >= 0 && static_cast<size_t>(parameter.literal) < literals.size()) {
-      BindValue(index, literals[parameter.literal]);
+      BindValue(index, Variant(literals[parameter.literal]));
       continue;
     }
     const char* name = sqlite3_bind_parameter_name(statement_, index);

@@ -36,7 +36,7 @@ class SqliteStatement {
   // parameters :1, :2, ... of a parameterized text) and materializes its rows.
   // `rowCount` becomes the rows returned, or for a statement without columns
   // the rows changed.
-  RowSet Run(const Bindings& bindings, const std::vector<Variant>& literals, int64_t& rowCount);
+  RowSet Run(const Bindings& bindings, const std::vector<std::string>& literals, int64_t& rowCount);
 
   // The platform's data type (DataTypeEnum) of a declared column type, as
   // above; adVariant when the declaration says nothing.
@@ -50,7 +50,7 @@ class SqliteStatement {
   // The type of an expression column is that of the first value seen that is
   // not Null.
   void LearnStorageTypes(const std::vector<Variant>& values);
-  void Bind(const Bindings& bindings, const std::vector<Variant>& literals);
+  void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
   Variant ReadValue(int column) const;
   Variant ReadByStorage(int column) const;

@@ -38,7 +38,7 @@ void CheckReplaced(const std::string& sql, const SqlToken& token, const std::str
   size_t differing = 0;
   for (size_t i = 0; i < result.values.size(); ++i) {
     if (result.values[i] == original.values[i]) continue;
-    FUZZ_CHECK(result.values[i] == corvane::Variant(value));
+    FUZZ_CHECK(result.values[i] == value);
     ++differing;
   }
   FUZZ_CHECK(differing <= 1);
