@@ -97,28 +97,33 @@ std::string To15Digits(const std::string& sum) {
          "))) as int)) end";
 }
 
-// The right-hand side of one period's assignment, "" when there is nothing to
-// write; its amount is the value of parameter "@" + column in `values`. A value
-// loaded from the database is written as the stored value plus its change
-// since then, so what another writer added meanwhile stays; a value the check
-// set rather than posted is written as it stands. Amounts are bound as their
-// number text reads back, so the statement means what its text says.
-std::string AssignedValue(const clsFactData& record, const clsFactDataPeriodValue& value,
-                          int period, const std::string& column,
-                          std::map<std::string, Variant>& values) {
-  const std::string parameter = "@" + column;
+// Appends to `assignments` one period's assignment to value column
+// fPeriod`columnNumber`, nothing when there is nothing to write; its amount is
+// the value of parameter "@fperiod" + columnNumber in `values`. A value loaded from the database is written as the stored value
+// plus its change since then, so what another writer added meanwhile stays; a
+// value the check set rather than posted is written as it stands. Amounts are
+// bound as their number text reads back, so the statement means what its text
+// says.
+void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& value, int period,
+                      int columnNumber, std::string& assignments,
+                      std::map<std::string, Variant>& values) {
+  const std::string column = "fPeriod" + std::to_string(columnNumber);
+  const std::string parameter = "@fperiod" + std::to_string(columnNumber);
   double fact = Finite(value.FactValue(), record, period);
+  std::string assigned;
   if (value.IsFactValueSet() || !value.StoredValue()) {
     values[parameter] = Variant(NumberTextValue(fact));
-    return parameter;
+    assigned = parameter;
+  } else {
+    Variant current(fact);
+    Variant stored(*value.StoredValue());
+    double change = MathFunction::PreciseSubtract(current, stored).ToDouble();
+    if (change == 0) return;
+    values[parameter] = Variant(NumberTextValue(std::fabs(change)));
+    assigned = To15Digits("coalesce(" + column + ",0)" + (change < 0 ? "-" : "+") + parameter);
   }
-  Variant current(fact);
-  Variant stored(*value.StoredValue());
-  double change = MathFunction::PreciseSubtract(current, stored).ToDouble();
-  if (change == 0) return "";
-  values[parameter] = Variant(NumberTextValue(std::fabs(change)));
-  const char* sign = change < 0 ? "-" : "+";
-  return To15Digits("coalesce(" + column + ",0)" + sign + parameter);
+  if (!assignments.empty()) assignments += ',';
+  assignments.append(" ").append(column).append("=").append(assigned);
 }
 
 // One row of a lookup's result, read by position.
@@ -503,30 +508,26 @@ void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   std::string assignments;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    const std::string column = "fPeriod" + std::to_string(columns[i]);
-    std::string value =
-        AssignedValue(*record, PeriodOf(record, period, "changed"), period, column, values);
-    if (value.empty()) continue;
-    if (!assignments.empty()) assignments += ",";
-    assignments += " " + column + "=" + value;
+    AppendAssignment(*record, PeriodOf(record, period, "changed"), period, columns[i],
+                     assignments, values);
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (assignments.empty()) return;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
-  values["@cItemCode"] = Variant(record->itemCode());
-  values["@cTargetCode"] = Variant(record->TargetCode());
-  values["@cCaliberKey1"] = Variant(record->CaliberKey1());
-  values["@cCaliberKey2"] = Variant(record->CaliberKey2());
-  values["@cCaliberKey3"] = Variant(record->CaliberKey3());
-  values["@cCaliberCode1"] = Variant(record->caliberCode1());
-  values["@cCaliberCode2"] = Variant(record->caliberCode2());
-  values["@cCaliberCode3"] = Variant(record->caliberCode3());
+  values.emplace("@citemcode", Variant(record->itemCode()));
+  values.emplace("@ctargetcode", Variant(record->TargetCode()));
+  values.emplace("@ccaliberkey1", Variant(record->CaliberKey1()));
+  values.emplace("@ccaliberkey2", Variant(record->CaliberKey2()));
+  values.emplace("@ccaliberkey3", Variant(record->CaliberKey3()));
+  values.emplace("@ccalibercode1", Variant(record->caliberCode1()));
+  values.emplace("@ccalibercode2", Variant(record->caliberCode2()));
+  values.emplace("@ccalibercode3", Variant(record->caliberCode3()));
   batch.Add("update " + budgetDataBaseName_ + "..bg_ctrlfactdatas set" + assignments +
                 " where cItemCode=@cItemCode and cTargetCode=@cTargetCode and "
                 "cCaliberKey1=@cCaliberKey1 and cCaliberKey2=@cCaliberKey2 and "
                 "cCaliberKey3=@cCaliberKey3 and cCaliberCode1=@cCaliberCode1 and "
                 "cCaliberCode2=@cCaliberCode2 and cCaliberCode3=@cCaliberCode3",
-            values);
+            std::move(values));
 }
 
 void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records) {

@@ -60,10 +60,8 @@ std::string Written(const StatementBatch::Statement& statement) {
 
 }  // namespace
 
-void StatementBatch::Add(std::string tsql, const std::map<std::string, Variant>& values) {
-  Statement statement{std::move(tsql), {}};
-  for (const auto& [name, value] : values) statement.values[text::LCase(name)] = value;
-  statements_.push_back(std::move(statement));
+void StatementBatch::Add(std::string tsql, std::map<std::string, Variant> values) {
+  statements_.push_back(Statement{std::move(tsql), std::move(values)});
 }
 
 std::string StatementBatch::Text() const {

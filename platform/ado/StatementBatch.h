@@ -20,9 +20,9 @@ class CORVANE_EXPORT StatementBatch {
     std::map<std::string, Variant> values;  // by lower-cased "@name"
   };
 
-  // Adds a statement; `values` names each of its parameters ("@name", in any letter case)
-  // and holds a text, a number or Null.
-  void Add(std::string tsql, const std::map<std::string, Variant>& values);
+  // Adds a statement; `values` holds under each of its parameters' names ("@name",
+  // lower-cased; the statement may write them in any letter case) a text, a number or Null.
+  void Add(std::string tsql, std::map<std::string, Variant> values);
 
   bool Empty() const { return statements_.empty(); }
   const std::vector<Statement>& Statements() const { return statements_; }
