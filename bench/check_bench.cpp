@@ -252,6 +252,11 @@ class BenchBudget {
     for (int g = 1; g <= kFiveRuleGroups; ++g) AddRule(kFiveRuleItem, Group(g));
     f_.AddArchive(kDepartment, kDepartment);
     BulkLoad();
+    // What the stand-ins of the suite's components hold is not the check's memory.
+    for (const auto& fake : {f_.AuthorityService(), f_.BudgetService(), f_.GLPlugin(),
+                             f_.MessageCenter()}) {
+      fake->KeepCalls(false);
+    }
   }
 
   int Departments() const { return departments_; }

@@ -33,7 +33,7 @@ std::vector<FakeComponent::Call> FakeComponent::CallsOf(const std::string& name)
 Variant FakeComponent::Invoke(const std::string& name, std::vector<Variant>& args,
                               CallKind /*kind*/) {
   const std::lock_guard<std::recursive_mutex> lock(mutex_);
-  calls_.push_back({name, args});
+  if (keepCalls_) calls_.push_back({name, args});
   auto found = handlers_.find(text::LCase(name));
   if (found == handlers_.end()) return Variant();
   return found->second(args);

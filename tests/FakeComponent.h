@@ -36,6 +36,9 @@ class FakeComponent : public Object {
   // Member `name` raises `error`.
   void Fail(const std::string& name, int32_t number, const std::string& description);
 
+  // Whether calls are recorded (they are unless switched off): a benchmark's
+  // fake answering hundreds of thousands of calls need not hold them.
+  void KeepCalls(bool keep) { keepCalls_ = keep; }
   const std::vector<Call>& Calls() const { return calls_; }
   // The calls of one member, in order.
   std::vector<Call> CallsOf(const std::string& name) const;
@@ -47,6 +50,7 @@ class FakeComponent : public Object {
   std::recursive_mutex mutex_;  // checks on several threads share one fake
   std::map<std::string, Handler> handlers_;
   std::vector<Call> calls_;
+  bool keepCalls_ = true;
 };
 
 }  // namespace corvane::test
