@@ -57,7 +57,9 @@ class KeyedCollection {
 
   // The element of the key (after the key rule); no object when missing.
   std::shared_ptr<T> ByKey(const std::string& key) const {
-    return elements_.Item(Key(key)).template ToObjectOf<T>();
+    const Variant* held =
+        rule_ == KeyRule::AsStored ? elements_.Find(key) : elements_.Find(Key(key));
+    return held ? held->template ToObjectOf<T>() : nullptr;
   }
   // The element at a 0-based position; error 9 outside 0 .. Count - 1.
   std::shared_ptr<T> At(int32_t position) const {

@@ -10,6 +10,7 @@
 
 namespace corvane {
 
+class clsFactDataPeriodValue;
 class clsFactDataPeriodValues;
 
 // One fact-data record: the actual execution of one budget item and target
@@ -44,6 +45,9 @@ class CORVANE_EXPORT clsFactData : public Object {
 
   // Created empty on the first read; every read gives the same object.
   std::shared_ptr<clsFactDataPeriodValues> PeriodValues();
+  // The value of period `period` in PeriodValues, nullptr when it holds none;
+  // for the many reads of one computation, which need not share the collection.
+  clsFactDataPeriodValue* PeriodValueOf(int16_t period);
 
   // Changed since loaded or last written back.
   bool IsUpdate() const { return isUpdate_; }

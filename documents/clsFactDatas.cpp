@@ -73,7 +73,7 @@ std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targ
 clsFactDataPeriodValue& PeriodOf(const std::shared_ptr<clsFactData>& record, int period,
                                  const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
-  clsFactDataPeriodValue* value = record->PeriodValues()->ByPeriod(static_cast<int16_t>(period));
+  clsFactDataPeriodValue* value = record->PeriodValueOf(static_cast<int16_t>(period));
   if (!value) {
     RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
                                              " has no value for period " + std::to_string(period));
@@ -293,10 +293,13 @@ Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
 std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj,
                                          const std::string& sTargetCode) const {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
-  return "'" + KeyField(obj->itemCode()) + "'" + KeyField(sTargetCode) + "'" +
-         KeyField(obj->CaliberKey1()) + "'" + KeyField(obj->caliberCode1()) + "'" +
-         KeyField(obj->CaliberKey2()) + "'" + KeyField(obj->caliberCode2()) + "'" +
-         KeyField(obj->CaliberKey3()) + "'" + KeyField(obj->caliberCode3());
+  return "'" + KeyField(obj->itemCode()) + "'" + KeyField(sTargetCode) + CaliberKeyPart(*obj);
+}
+
+std::string clsFactDatas::CaliberKeyPart(const clsFactData& obj) {
+  return "'" + KeyField(obj.CaliberKey1()) + "'" + KeyField(obj.caliberCode1()) + "'" +
+         KeyField(obj.CaliberKey2()) + "'" + KeyField(obj.caliberCode2()) + "'" +
+         KeyField(obj.CaliberKey3()) + "'" + KeyField(obj.caliberCode3());
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
@@ -391,9 +394,12 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
     const std::string& targetCode = obj->TargetCode();
     if (KindOf(targetCode) == "5") return true;
+    // The family's keys differ only in the kind character of the target code.
+    const std::string head = "'" + KeyField(obj->itemCode()) + "'";
+    const std::string calibers = CaliberKeyPart(*obj);
     auto sibling = [&](const char* kind) {
       std::string code = text::Left(targetCode, 2) + kind + text::Mid(targetCode, 4);
-      return factDatas.Item(Variant(factDatas.GetFactDataKey(obj, code)));
+      return factDatas.items_.ByKey(head + KeyField(code) + calibers);
     };
     std::shared_ptr<clsFactData> opening = sibling("1");
     std::shared_ptr<clsFactData> amount = sibling("2");

@@ -37,9 +37,13 @@ void Dictionary::RemoveAll() {
 }
 
 Variant Dictionary::Item(const std::string& key) const {
+  const Variant* found = Find(key);
+  return found ? *found : Variant();
+}
+
+const Variant* Dictionary::Find(const std::string& key) const {
   auto found = positions_.find(key);
-  if (found == positions_.end()) return Variant();
-  return items_[found->second];
+  return found == positions_.end() ? nullptr : &items_[found->second];
 }
 
 void Dictionary::SetItem(const std::string& key, const Variant& item) {

@@ -28,6 +28,8 @@ class CORVANE_EXPORT Dictionary : public Object {
   // The item of `key`; Empty when the key is not held. Unlike the platform's
   // dictionary, reading a missing key does not add it.
   Variant Item(const std::string& key) const;
+  // The held item of `key`, not copied; nullptr when the key is not held.
+  const Variant* Find(const std::string& key) const;
   // Replaces the item of a held key in place, or adds the key at the end.
   void SetItem(const std::string& key, const Variant& item);
 
