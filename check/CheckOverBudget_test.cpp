@@ -564,6 +564,20 @@ TEST_P(CheckOverBudgetEndToEnd, ARecheckShowsARenamedCaliber) {
   EXPECT_EQ(LineAt(*voucher, 1)->ShowCaliberCode1Name, "Sales and fairs");
 }
 
+TEST_P(CheckOverBudgetEndToEnd, ARecheckReadsTheTargetGroupsAgain) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(1)});
+  auto control = b.f_.NewControl();
+  auto voucher = b.Claim("150");
+  control->CheckOverBudget(voucher);
+  ASSERT_EQ(voucher->ControlResult(), 1);
+
+  // The rule's group now counts quantities: it no longer controls the claim's money.
+  b.f_.Budget("update BG_TargetGroup set iType = 2 where cGroupCode = '001'");
+  control->CheckOverBudget(voucher);
+  EXPECT_EQ(voucher->ControlResult(), 3) << voucher->ControlResultInfo();
+}
+
 TEST_P(CheckOverBudgetEndToEnd, ARecheckKeepsNothingOfTheCheckBefore) {
   Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(1)});

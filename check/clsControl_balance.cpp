@@ -34,7 +34,12 @@ bool clsControl::RecalcBalanceFactDatas(const std::shared_ptr<clsFactData>& fact
 }
 
 std::string clsControl::GetOneTargetCode(std::string& itemCode, std::string& TargetGroup) {
-  // Read afresh on every call: the rules may have changed since the last one.
+  const std::string key = std::to_string(itemCode.size()) + ":" + itemCode + TargetGroup;
+  if (mKeepCheckReads) {
+    auto found = mCheckTargetCodes.find(key);
+    if (found != mCheckTargetCodes.end()) return found->second;
+  }
+  // Outside a check read afresh on every call: the rules may have changed since the last one.
   clsParameters parameters;
   parameters.Init(GetCnn(), itemCode, TargetGroup, mBudgetDataBaseName);
   std::shared_ptr<clsParameter> first = parameters.Item(Variant(0));
@@ -44,6 +49,7 @@ std::string clsControl::GetOneTargetCode(std::string& itemCode, std::string& Tar
     description = text::Replace(description, "#TargetGroup#", TargetGroup);
     ResourceError::RaiseBusiness(description);
   }
+  if (mKeepCheckReads) mCheckTargetCodes.emplace(key, first->TargetCode());
   return first->TargetCode();
 }
 
@@ -54,6 +60,10 @@ bool clsControl::IsBalanceTargetGroup(const std::string& itemCode, const std::st
 }
 
 Variant clsControl::GetTargetGroupType(const std::string& TargetGroup) {
+  if (mKeepCheckReads) {
+    auto found = mCheckTargetGroupTypes.find(TargetGroup);
+    if (found != mCheckTargetGroupTypes.end()) return found->second;
+  }
   ado::Recordset rst;
   rst.Open("SELECT " + mBudgetDataBaseName + ".dbo.BG_TargetGroup.iType FROM " +
                mBudgetDataBaseName + ".dbo.BG_TargetGroup where cGroupCode ='" +
@@ -63,6 +73,7 @@ Variant clsControl::GetTargetGroupType(const std::string& TargetGroup) {
   Variant type{ObjectPtr()};
   if (rst.RecordCount() != 0) type = modGlobal::NullToStr(rst.Value("iType"));
   rst.Close();
+  if (mKeepCheckReads) mCheckTargetGroupTypes.emplace(TargetGroup, type);
   return type;
 }
 

@@ -339,17 +339,19 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     // One check reads the same master data many times: each distinct read
     // runs once, and a write clears what was kept.
     const ado::ReadCacheScope readCache({GetCnn(), GetBudgetCnn()});
-    // Names and budget approvals are read once per check, and only for it.
+    // Master data and budget approvals are read once per check, and only for it.
     struct CheckReads {
       clsControl& control;
       explicit CheckReads(clsControl& c) : control(c) {
-        control.mKeepCheckNames = true;
+        control.mKeepCheckReads = true;
         control.mCheckApprovals =
             std::make_shared<BudgetApprovals>(control.GetCnn(), control.mBudgetDataBaseName);
       }
       ~CheckReads() {
-        control.mKeepCheckNames = false;
+        control.mKeepCheckReads = false;
         control.mCheckNames.clear();
+        control.mCheckTargetGroupTypes.clear();
+        control.mCheckTargetCodes.clear();
         control.mCheckApprovals = nullptr;
       }
     } checkReads(*this);

@@ -25,7 +25,7 @@ std::string FirstName(const std::string& sql, const std::string& column,
 }  // namespace
 
 std::string clsControl::ReadName(const std::string& sql, const std::string& column) {
-  if (!mKeepCheckNames) return FirstName(sql, column, GetCnn());
+  if (!mKeepCheckReads) return FirstName(sql, column, GetCnn());
   auto found = mCheckNames.find(sql);
   if (found != mCheckNames.end()) return found->second;
   std::string name = FirstName(sql, column, GetCnn());

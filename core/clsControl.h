@@ -625,10 +625,14 @@ class CORVANE_EXPORT clsControl : public Object {
   std::shared_ptr<Dictionary> mCaliberCombos;
   std::shared_ptr<Dictionary> mItemCodeCache;
   ObjectPtr mGLCtrlObject;
-  // Names read during one check, by their statement: a document names the
-  // same calibers on many lines. Kept only while a check runs.
+  // Master data read during one check: a document names the same calibers,
+  // items and target groups on many lines. Kept only while a check runs, in
+  // which nothing changes them: names by their statement, target group types
+  // by group, the first parameter's target code by item and group.
   std::unordered_map<std::string, std::string> mCheckNames;
-  bool mKeepCheckNames = false;
+  std::unordered_map<std::string, Variant> mCheckTargetGroupTypes;
+  std::unordered_map<std::string, std::string> mCheckTargetCodes;
+  bool mKeepCheckReads = false;
   // The budget approval of a check's lines, read once per item and target.
   std::shared_ptr<BudgetApprovals> mCheckApprovals;
 };

@@ -1,5 +1,7 @@
 #include "core/clsRules.h"
 
+#include <unordered_set>
+
 #include "core/ResourceError.h"
 #include "core/clsParameters.h"
 #include "core/clsRule.h"
@@ -100,16 +102,21 @@ Variant clsRules::GetItemsByVoucher(const std::shared_ptr<clsVoucher>& objVouche
   if (!objVoucher) RaisePlatform(errnum::kObjectNotSet, "no document");
   const std::string& ctrlObject = objVoucher->ControlObject();
   std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
+  // Lines of one item read the same rules: an item's are read once.
+  std::unordered_set<std::string> read;
+  auto getItems = [&](const std::string& itemCode) {
+    if (read.insert(itemCode).second) GetItems(itemCode, ctrlObject);
+  };
   int32_t count = lines->Count();
   for (int32_t i = 0; i < count; ++i) {
     std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
     if (ctrlObject != kGeneralLedger) {
-      if (!line->itemCode().empty()) GetItems(line->itemCode(), ctrlObject);
+      if (!line->itemCode().empty()) getItems(line->itemCode());
       continue;
     }
     std::string itemCode = GetItemCodeByCode(line->Code());
     if (itemCode.empty()) continue;
-    GetItems(itemCode, ctrlObject);
+    getItems(itemCode);
     line->itemCode(itemCode);
   }
   return Variant();

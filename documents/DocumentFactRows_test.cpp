@@ -146,6 +146,7 @@ TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
   std::shared_ptr<clsFactDatas> document = NewCollection();
   document->PlanDocumentRows(probes);
   int64_t documentStatements = 0;
+  bool splitRuleRead = false;
   for (const DocumentFactRows::Probe& probe : probes) {
     SCOPED_TRACE(probe.key[0] + "=" + probe.code[0] + " " + probe.key[1] + "=" + probe.code[1]);
     std::shared_ptr<clsFactData> lookup = ProbeRecord(probe, "12211001");
@@ -172,8 +173,11 @@ TEST_F(DocumentFactRowsTest, LookupsGiveWhatTheProceduresGive) {
       document->RemoveAll();
       const int64_t beforeFind = cnn_->StatementCount();
       std::shared_ptr<clsFactData> actual = document->Find(ProbeRecord(exact, "12211001"));
-      // Only the procedure call is saved; the split rule is read either way.
-      EXPECT_EQ(cnn_->StatementCount() - beforeFind, byProcedure - 1) << found->PKID();
+      // The procedure call is saved, and the split rule of the item and target
+      // group is read for the first record only.
+      EXPECT_EQ(cnn_->StatementCount() - beforeFind, splitRuleRead ? 0 : byProcedure - 1)
+          << found->PKID();
+      splitRuleRead = true;
       ASSERT_EQ(actual == nullptr, expected == nullptr) << found->PKID();
       EXPECT_EQ(Contents(*document), Contents(*oneByOne)) << found->PKID();
     }

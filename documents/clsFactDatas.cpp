@@ -357,12 +357,16 @@ void clsFactDatas::PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& 
     auto rows = std::make_shared<DocumentFactRows>();
     rows->Plan(budgetDataBaseName_, probes);
     documentRows_ = rows;
+    documentSplitRules_.clear();
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
 }
 
-void clsFactDatas::DropDocumentRows() { documentRows_ = nullptr; }
+void clsFactDatas::DropDocumentRows() {
+  documentRows_ = nullptr;
+  documentSplitRules_.clear();
+}
 
 DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
                                                 const std::shared_ptr<clsFactData>& obj,
@@ -451,14 +455,20 @@ std::string clsFactDatas::ProcedureCall(const std::string& procedure,
 }
 
 int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
+  std::string group = TargetGroupOf(obj->TargetCode());
+  const std::string key = obj->itemCode() + "'" + group;
+  if (documentRows_) {
+    auto found = documentSplitRules_.find(key);
+    if (found != documentSplitRules_.end()) return found->second;
+  }
   std::shared_ptr<clsRules> rules = GetRules();
   rules->SetClsRules(obj->itemCode());
-  std::string group = TargetGroupOf(obj->TargetCode());
-  std::shared_ptr<clsRule> rule = rules->Item(Variant(obj->itemCode() + "'" + group));
+  std::shared_ptr<clsRule> rule = rules->Item(Variant(key));
   if (!rule) {
     RaisePlatform(errnum::kObjectNotSet,
                   "no control rule of item " + obj->itemCode() + " for target group " + group);
   }
+  if (documentRows_) documentSplitRules_.emplace(key, rule->AverageFunction());
   return rule->AverageFunction();
 }
 

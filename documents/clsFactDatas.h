@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KeyedCollection.h"
@@ -96,7 +97,9 @@ class CORVANE_EXPORT clsFactDatas : public Object {
 
   // Plans set-based reads of the rows the lookups of `probes` need (see
   // DocumentFactRows); FindControlFactDatas and Find then take a lookup's rows
-  // from them, read on the first lookup of each block. Error 1028.
+  // from them, read on the first lookup of each block. Error 1028. Until the
+  // rows are dropped (the document's check is over, and nothing changes its
+  // rules), each item and target group's split rule is read once.
   void PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& probes);
   // Every lookup reads the database again.
   void DropDocumentRows();
@@ -142,6 +145,8 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::string budgetDataBaseName_;
   std::shared_ptr<clsRules> rules_;
   std::shared_ptr<DocumentFactRows> documentRows_;
+  // While documentRows_ is planned: the split rule by item ' target group.
+  std::unordered_map<std::string, int16_t> documentSplitRules_;
 };
 
 }  // namespace corvane

@@ -812,6 +812,33 @@ TEST_F(clsFactDatasTest, ConvertsTheDesignBudgetIntoEachRecordsLayout) {
   }
 }
 
+// While a document's rows are planned (its check runs) the split rule of an
+// item and target group is read once; once they are dropped, a changed rule
+// is read again.
+TEST_F(clsFactDatasTest, TheSplitRuleIsReadOncePerPlannedDocument) {
+  Rule(1);
+  for (const char* target : {kOpening, kAmount, kCumulative, kPreset}) {
+    FactRow(target, "0", target == std::string(kAmount) ? std::vector<double>{150, 50}
+                                                        : std::vector<double>{});
+    BudgetRow(target, "'2'", {1200});
+  }
+  auto amountBudgets = [&](clsFactDatas& datas) {
+    datas.RemoveAll();
+    datas.Find(Probe(kPreset));
+    return Budgets(datas.Item(Variant(datas.GetFactDataKey(Probe(kAmount), kAmount))));
+  };
+  const std::vector<double> even(12, 100);
+  datas_->PlanDocumentRows({{"0101", "001", {"", "", ""}, {"", "", ""}}});
+  ASSERT_EQ(amountBudgets(*datas_), even);
+
+  Rule(0);
+  EXPECT_EQ(amountBudgets(*datas_), even);
+  datas_->DropDocumentRows();
+  const std::vector<double> remaining = amountBudgets(*NewCollection(cnn_));
+  EXPECT_NE(remaining, even);
+  EXPECT_EQ(amountBudgets(*datas_), remaining);
+}
+
 TEST_F(clsFactDatasTest, TheLastDesignAnyRowNamesHoldsForTheWholeLookup) {
   struct Case {
     const char* name;
