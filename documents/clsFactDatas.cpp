@@ -1,5 +1,6 @@
 #include "documents/clsFactDatas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -51,13 +52,21 @@ std::vector<int> LayoutColumns(int16_t periodType) {
   }
 }
 
-// One field of a FactDataKey. An apostrophe inside a code is written as a
-// backslash and the apostrophe (a backslash as two backslashes), so the apostrophes before the
-// fields keep them apart: item A'B with target T and item A with target B'T get two keys. Codes
+// Appends one field of a FactDataKey: an apostrophe, then the code. An
+// apostrophe inside a code is written as a backslash and the apostrophe (a
+// backslash as two backslashes), so the apostrophes before the fields keep them
+// apart: item A'B with target T and item A with target B'T get two keys. Codes
 // without either character stand as they are.
-std::string KeyField(const std::string& code) {
-  if (code.find_first_of("'\\") == std::string::npos) return code;
-  return text::Replace(text::Replace(code, "\\", "\\\\"), "'", "\\'");
+void AppendKeyField(std::string& key, const std::string& code) {
+  key += '\'';
+  if (code.find_first_of("'\\") == std::string::npos) {
+    key += code;
+    return;
+  }
+  for (char c : code) {
+    if (c == '\'' || c == '\\') key += '\\';
+    key += c;
+  }
 }
 
 bool IsYearly(int16_t periodType) { return periodType == 2 || periodType == 3; }
@@ -125,6 +134,25 @@ void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& v
   if (!assignments.empty()) assignments += ',';
   assignments.append(" ").append(column).append("=").append(assigned);
 }
+
+// The period values of one member of a family, each looked up on its first
+// use (so a missing one fails where it is first needed).
+class MemberPeriods {
+ public:
+  MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what, int periods)
+      : record_(record), what_(what), values_(static_cast<size_t>(std::max(periods, 0)) + 1) {}
+
+  clsFactDataPeriodValue& operator()(int period) {
+    clsFactDataPeriodValue*& value = values_[static_cast<size_t>(period)];
+    if (!value) value = &PeriodOf(record_, period, what_);
+    return *value;
+  }
+
+ private:
+  const std::shared_ptr<clsFactData>& record_;
+  const char* what_;
+  std::vector<clsFactDataPeriodValue*> values_;
+};
 
 // One row of a lookup's result, read by position.
 struct Row {
@@ -293,13 +321,22 @@ Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
 std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj,
                                          const std::string& sTargetCode) const {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
-  return "'" + KeyField(obj->itemCode()) + "'" + KeyField(sTargetCode) + CaliberKeyPart(*obj);
+  std::string key;
+  key.reserve(64);
+  AppendKeyField(key, obj->itemCode());
+  AppendKeyField(key, sTargetCode);
+  return key + CaliberKeyPart(*obj);
 }
 
 std::string clsFactDatas::CaliberKeyPart(const clsFactData& obj) {
-  return "'" + KeyField(obj.CaliberKey1()) + "'" + KeyField(obj.caliberCode1()) + "'" +
-         KeyField(obj.CaliberKey2()) + "'" + KeyField(obj.caliberCode2()) + "'" +
-         KeyField(obj.CaliberKey3()) + "'" + KeyField(obj.caliberCode3());
+  std::string part;
+  part.reserve(48);
+  for (const std::string* field :
+       {&obj.CaliberKey1(), &obj.caliberCode1(), &obj.CaliberKey2(), &obj.caliberCode2(),
+        &obj.CaliberKey3(), &obj.caliberCode3()}) {
+    AppendKeyField(part, *field);
+  }
+  return part;
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
@@ -399,23 +436,23 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     const std::string& targetCode = obj->TargetCode();
     if (KindOf(targetCode) == "5") return true;
     // The family's keys differ only in the kind character of the target code.
-    const std::string head = "'" + KeyField(obj->itemCode()) + "'";
+    std::string head;
+    AppendKeyField(head, obj->itemCode());
     const std::string calibers = CaliberKeyPart(*obj);
     auto sibling = [&](const char* kind) {
-      std::string code = text::Left(targetCode, 2) + kind + text::Mid(targetCode, 4);
-      return factDatas.items_.ByKey(head + KeyField(code) + calibers);
+      std::string key = head;
+      AppendKeyField(key, text::Left(targetCode, 2) + kind + text::Mid(targetCode, 4));
+      return factDatas.items_.ByKey(key + calibers);
     };
     std::shared_ptr<clsFactData> opening = sibling("1");
     std::shared_ptr<clsFactData> amount = sibling("2");
     std::shared_ptr<clsFactData> cumulative = sibling("3");
     std::shared_ptr<clsFactData> closing = sibling("4");
-    auto O = [&](int i) -> clsFactDataPeriodValue& { return PeriodOf(opening, i, "opening"); };
-    auto P = [&](int i) -> clsFactDataPeriodValue& { return PeriodOf(amount, i, "period"); };
-    auto U = [&](int i) -> clsFactDataPeriodValue& {
-      return PeriodOf(cumulative, i, "cumulative");
-    };
-    auto C = [&](int i) -> clsFactDataPeriodValue& { return PeriodOf(closing, i, "closing"); };
     const int16_t n = Variant(obj->PeriodValues()->Count()).ToInteger();
+    MemberPeriods O(opening, "opening", n);
+    MemberPeriods P(amount, "period", n);
+    MemberPeriods U(cumulative, "cumulative", n);
+    MemberPeriods C(closing, "closing", n);
     for (int i = 1; i <= n; ++i) {
       if (i != 1) {
         O(i).FactValue(C(i - 1).FactValue());
