@@ -27,6 +27,8 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
+  // Makes room for `count` values, for a record built with all its periods.
+  void Reserve(size_t count) { items_.reserve(count); }
 
   // Removes the value of that period when one is held.
   void Remove(int16_t iPeriod);

@@ -38,17 +38,21 @@ constexpr int16_t kEvenSplit = 1;
 
 // The value columns of a period layout: period p is held in column
 // columns[p - 1]. No columns for a layout outside 0-3.
-std::vector<int> LayoutColumns(int16_t periodType) {
+const std::vector<int>& LayoutColumns(int16_t periodType) {
+  static const std::vector<int> kMonthly = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  static const std::vector<int> kQuarterly = {1, 4, 7, 10};
+  static const std::vector<int> kYearly = {1};
+  static const std::vector<int> kNone;
   switch (periodType) {
     case 0:
-      return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+      return kMonthly;
     case 1:
-      return {1, 4, 7, 10};
+      return kQuarterly;
     case 2:
     case 3:
-      return {1};
+      return kYearly;
     default:
-      return {};
+      return kNone;
   }
 }
 
@@ -556,7 +560,7 @@ ado::StatementBatch clsFactDatas::UpdateBatch(
 
 void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                                       ado::StatementBatch& batch) const {
-  std::vector<int> columns = LayoutColumns(record->PeriodType());
+  const std::vector<int>& columns = LayoutColumns(record->PeriodType());
   std::map<std::string, Variant> values;
   std::string assignments;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -639,14 +643,16 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     record->caliberCode3(row[layout.code[2]].ToString());
     record->PeriodType(row[layout.period].ToInteger());
     record->PKID(GetFactDataKey(record, record->TargetCode()));
-    std::vector<int> columns = LayoutColumns(record->PeriodType());
+    const std::vector<int>& columns = LayoutColumns(record->PeriodType());
+    const std::shared_ptr<clsFactDataPeriodValues> periods = record->PeriodValues();
+    periods->Reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
       auto value = std::make_shared<clsFactDataPeriodValue>();
       value->Period(static_cast<int16_t>(i + 1));
       value->FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
       value->OldValue(value->FactValue());
       value->StoredValue(value->FactValue());
-      record->PeriodValues()->Add(value);
+      periods->Add(value);
     }
     items_.Put(record->PKID(), record);
     return record;
