@@ -3,7 +3,8 @@
 // with the limit: the least database work the same document needs, written with the plain
 // sqlite3 API on the same budget database file (class Limit below).
 //   BM_Check/<lines>/<rules>/<fact rows>/<write>
-//                      February expense claims of 1, 10, 100 and 1,000 lines of 5 each; each
+//                      February expense claims of 1, 10, 100 and 1,000 lines of 5 each (and of
+//                      10,000 lines under 1 rule over 1,000,000 fact rows); each
 //                      line is under 1 rule (item 6601) or 5 rules (item 6602, target groups
 //                      001 to 005), every rule with one parameter the line passes (the month's
 //                      actual against its budget). The lines take the departments one after
@@ -730,6 +731,8 @@ void BM_Check(benchmark::State& state) {
 BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts", "write"})
     ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}, {0, 1}})
+    ->Args({10000, 1, 1000000, 0})
+    ->Args({10000, 1, 1000000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
