@@ -80,11 +80,14 @@ CORVANE_EXPORT const char* TypeName(Variant::Type type);
 
 template <class T>
 std::shared_ptr<T> Variant::ToObjectOf() const {
-  std::shared_ptr<Object> object = ToObject();
-  if (!object) return nullptr;
-  std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
+  if (type_ != Type::Object || !object_) {
+    ToObject();  // Empty or no object gives none; any other type raises 13
+    return nullptr;
+  }
+  // Shares the held object's ownership without a second copy of it.
+  T* typed = dynamic_cast<T*>(object_.get());
   if (!typed) RaiseObjectTypeMismatch(typeid(T).name());
-  return typed;
+  return std::shared_ptr<T>(object_, typed);
 }
 
 // General number text of a double: at most 15 significant digits, "." as the
