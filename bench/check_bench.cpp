@@ -254,8 +254,8 @@ class BenchBudget {
     f_.AddArchive(kDepartment, kDepartment);
     BulkLoad();
     // What the stand-ins of the suite's components hold is not the check's memory.
-    for (const auto& fake : {f_.AuthorityService(), f_.BudgetService(), f_.GLPlugin(),
-                             f_.MessageCenter()}) {
+    for (const auto& fake :
+         {f_.AuthorityService(), f_.BudgetService(), f_.GLPlugin(), f_.MessageCenter()}) {
       fake->KeepCalls(false);
     }
   }

@@ -34,7 +34,9 @@ bool clsControl::RecalcBalanceFactDatas(const std::shared_ptr<clsFactData>& fact
 }
 
 std::string clsControl::GetOneTargetCode(std::string& itemCode, std::string& TargetGroup) {
-  const std::string key = std::to_string(itemCode.size()) + ":" + itemCode + TargetGroup;
+  // Kept by item and group, the item's length keeping the two apart.
+  const std::string key =
+      mKeepCheckReads ? std::to_string(itemCode.size()) + ":" + itemCode + TargetGroup : "";
   if (mKeepCheckReads) {
     auto found = mCheckTargetCodes.find(key);
     if (found != mCheckTargetCodes.end()) return found->second;

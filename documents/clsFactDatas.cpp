@@ -112,11 +112,11 @@ std::string To15Digits(const std::string& sum) {
 
 // Appends to `assignments` one period's assignment to value column
 // fPeriod`columnNumber`, nothing when there is nothing to write; its amount is
-// the value of parameter "@fperiod" + columnNumber in `values`. A value loaded from the database is written as the stored value
-// plus its change since then, so what another writer added meanwhile stays; a
-// value the check set rather than posted is written as it stands. Amounts are
-// bound as their number text reads back, so the statement means what its text
-// says.
+// the value of parameter "@fperiod" + columnNumber in `values`. A value loaded
+// from the database is written as the stored value plus its change since then,
+// so what another writer added meanwhile stays; a value the check set rather
+// than posted is written as it stands. Amounts are bound as their number text
+// reads back, so the statement means what its text says.
 void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& value, int period,
                       int columnNumber, std::string& assignments,
                       std::map<std::string, Variant>& values) {
@@ -329,15 +329,15 @@ std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj
   key.reserve(64);
   AppendKeyField(key, obj->itemCode());
   AppendKeyField(key, sTargetCode);
-  return key + CaliberKeyPart(*obj);
+  key += CaliberKeyPart(*obj);
+  return key;
 }
 
 std::string clsFactDatas::CaliberKeyPart(const clsFactData& obj) {
   std::string part;
   part.reserve(48);
-  for (const std::string* field :
-       {&obj.CaliberKey1(), &obj.caliberCode1(), &obj.CaliberKey2(), &obj.caliberCode2(),
-        &obj.CaliberKey3(), &obj.caliberCode3()}) {
+  for (const std::string* field : {&obj.CaliberKey1(), &obj.caliberCode1(), &obj.CaliberKey2(),
+                                   &obj.caliberCode2(), &obj.CaliberKey3(), &obj.caliberCode3()}) {
     AppendKeyField(part, *field);
   }
   return part;
@@ -565,8 +565,8 @@ void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   std::string assignments;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    AppendAssignment(*record, PeriodOf(record, period, "changed"), period, columns[i],
-                     assignments, values);
+    AppendAssignment(*record, PeriodOf(record, period, "changed"), period, columns[i], assignments,
+                     values);
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (assignments.empty()) return;

@@ -818,8 +818,8 @@ TEST_F(clsFactDatasTest, ConvertsTheDesignBudgetIntoEachRecordsLayout) {
 TEST_F(clsFactDatasTest, TheSplitRuleIsReadOncePerPlannedDocument) {
   Rule(1);
   for (const char* target : {kOpening, kAmount, kCumulative, kPreset}) {
-    FactRow(target, "0", target == std::string(kAmount) ? std::vector<double>{150, 50}
-                                                        : std::vector<double>{});
+    FactRow(target, "0",
+            target == std::string(kAmount) ? std::vector<double>{150, 50} : std::vector<double>{});
     BudgetRow(target, "'2'", {1200});
   }
   auto amountBudgets = [&](clsFactDatas& datas) {

@@ -530,7 +530,8 @@ TEST_P(ConnectionTest, ABatchOfBoundStatementsStoresWhatItsTextStores) {
   server_.Exec("acct",
                "create table bound (cCode text collate nocase, fValue float);"
                "create table written (cCode text collate nocase, fValue float);"
-               "insert into bound values " + rows + "insert into written values " + rows);
+               "insert into bound values " +
+                   rows + "insert into written values " + rows);
   auto connection = server_.Connect("acct");
   connection->ExecuteBatch(AmountBatch("bound"));
   connection->Execute(AmountBatch("written").Text());
@@ -549,7 +550,8 @@ TEST_P(ConnectionTest, ABatchOfBoundStatementsStoresWhatItsTextStores) {
 TEST_P(ConnectionTest, AFailedBoundBatchInsideATransactionLeavesNothingOfIt) {
   auto connection = server_.Connect("acct");
   StatementBatch batch;
-  batch.Add("update t set iNum=@n where cCode=@c", {{"@n", Variant(int32_t{5})}, {"@c", Variant("a1")}});
+  batch.Add("update t set iNum=@n where cCode=@c",
+            {{"@n", Variant(int32_t{5})}, {"@c", Variant("a1")}});
   batch.Add("update t set nosuch=@n", {{"@n", Variant(int32_t{6})}});
   connection->BeginTrans();
   EXPECT_EQ(test::ErrorNumberOf([&] { connection->ExecuteBatch(batch); }), kProviderError);

@@ -249,7 +249,8 @@ void SqliteHandle::RequireAttachable(const std::string& folder, const std::strin
 std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
   if (tsql.size() > kMaxCachedTranslationText) {
-    return std::make_shared<const std::vector<SqlStep>>(translator_.Translate(tsql, currentDatabase));
+    return std::make_shared<const std::vector<SqlStep>>(
+        translator_.Translate(tsql, currentDatabase));
   }
   auto& ofDatabase = translations_[currentDatabase];
   auto found = ofDatabase.find(tsql);

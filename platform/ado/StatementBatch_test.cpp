@@ -11,7 +11,9 @@ namespace {
 TEST(StatementBatchTest, TheTextWritesEachValueInAsItsLiteral) {
   StatementBatch batch;
   batch.Add("update t set a=@A, ab=@aB where c=@c and d='@a' and e=@e",
-            {{"@a", Variant(-2.5)}, {"@ab", Variant(int32_t{7})}, {"@c", Variant("it's")},
+            {{"@a", Variant(-2.5)},
+             {"@ab", Variant(int32_t{7})},
+             {"@c", Variant("it's")},
              {"@e", Variant::Null()}});
   batch.Add("update t set a=coalesce(a,0)+@a", {{"@a", Variant(0.1 + 0.2)}});
   batch.Add("update t set a=@a", {{"@a", Variant(1e20)}});
