@@ -29,6 +29,13 @@
 //                      records: the limit counts the families (item, period-amount target,
 //                      department) it read and the rows it wrote, and the check's document
 //                      must hold as many period-amount records.
+//     family_ratio     read-only cases: the family floor's time / the limit's time. The
+//                      family floor is the limit reading, for each of its families, the
+//                      whole family the engine's record lookup returns (the opening,
+//                      period-amount, cumulative and closing records, each with its
+//                      budget: 8 rows where the limit reads 2) and nothing more; it runs
+//                      third in each iteration. It is the least a check that reads what
+//                      the lookup returns can cost.
 //   BM_CheckMemory/<lines>/<rules>/<fact rows>
 //                      one read-only check of a 10,000-line claim over 10,000 departments
 //                      that no other case checks, after a one-line claim on the same context;
@@ -385,8 +392,10 @@ double Round2(double value) { return std::round(value * 100) / 100; }
 // pair per line, money targets, records held at the line's own calibers.
 class Limit {
  public:
-  Limit(const std::string& budgetPath, const std::string& ctrlAccountId)
-      : db_(budgetPath), ctrlAccountId_(ctrlAccountId) {
+  // With `wholeFamilies` each family's four records and their budgets are read, not only
+  // the period amount's.
+  Limit(const std::string& budgetPath, const std::string& ctrlAccountId, bool wholeFamilies)
+      : db_(budgetPath), ctrlAccountId_(ctrlAccountId), wholeFamilies_(wholeFamilies) {
     const std::string month = "fPeriod" + std::to_string(kMonth);
     const std::string calibers =
         " where cItemCode = ?1 and cTargetCode = ?2 and cCaliberKey1 = ?3 and cCaliberCode1 = ?4 "
@@ -515,7 +524,19 @@ class Limit {
     family.actual = ReadRow(fact_, family, parameter.periodAmountCode, nullptr);
     family.budget = ReadRow(budget_, family, parameter.budgetCode, &approved);
     if (approved != 1) Fail("budget not approved");
+    if (wholeFamilies_) ReadOtherMembers(family, parameter);
     return family;
+  }
+
+  // The opening, cumulative and closing records of the family and their budgets.
+  void ReadOtherMembers(const Family& family, const Parameter& parameter) {
+    for (int kind : {1, 3, 4}) {
+      const std::string& member = parameter.memberCodes[kind - 1];
+      int approved = 0;
+      ReadRow(fact_, family, member, nullptr);
+      ReadRow(budget_, family, WithSide(member, '1'), &approved);
+      if (approved != 1) Fail("budget not approved");
+    }
   }
 
   // The month's value of the family's row with `target`, and the second column into
@@ -582,6 +603,7 @@ class Limit {
 
   RawDatabase db_;
   std::string ctrlAccountId_;
+  bool wholeFamilies_;
   sqlite3_stmt* rules_ = nullptr;
   sqlite3_stmt* fact_ = nullptr;
   sqlite3_stmt* budget_ = nullptr;
@@ -668,7 +690,8 @@ void BM_Check(benchmark::State& state) {
   const std::vector<ClaimLine> claim = ClaimLines(lines, item, budget.Departments());
   const int families = std::min(lines, budget.Departments()) * groups;
   std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
-  Limit limit(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId());
+  Limit limit(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId(), false);
+  Limit familyFloor(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId(), true);
   // A one-line claim through both first, so that what is done once per context or process
   // (the first write-back of a database, for one) is not timed.
   const std::vector<ClaimLine> first = ClaimLines(1, item, budget.Departments());
@@ -676,6 +699,7 @@ void BM_Check(benchmark::State& state) {
   control->CheckOverBudget(firstVoucher);
   try {
     limit.Check(first, writeBack ? -5 : 5, writeBack);
+    if (!writeBack) familyFloor.Check(first, 5, false);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
     return;
@@ -683,6 +707,7 @@ void BM_Check(benchmark::State& state) {
 
   double checkSeconds = 0;
   double limitSeconds = 0;
+  double familySeconds = 0;
   int64_t statements = 0;
   for (auto _ : state) {
     std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", writeBack);
@@ -714,6 +739,20 @@ void BM_Check(benchmark::State& state) {
       state.SkipWithError("the check and the limit did not work on the same records");
       break;
     }
+    if (!writeBack) {
+      const auto familyStart = std::chrono::steady_clock::now();
+      try {
+        familyFloor.Check(claim, 5, false);
+      } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        break;
+      }
+      familySeconds += Seconds(familyStart);
+      if (familyFloor.RowsRead() != 8 * families) {
+        state.SkipWithError("the family floor did not read every family whole");
+        break;
+      }
+    }
     checkSeconds += checked;
     limitSeconds += limited;
     state.SetIterationTime(checked);
@@ -727,6 +766,7 @@ void BM_Check(benchmark::State& state) {
   state.counters["statements/line"] = static_cast<double>(statements) / checks / lines;
   state.counters["limit_us"] = limitSeconds * 1e6 / checks;
   state.counters["limit_ratio"] = checkSeconds / limitSeconds;
+  if (!writeBack) state.counters["family_ratio"] = familySeconds / limitSeconds;
 }
 BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts", "write"})
