@@ -809,4 +809,16 @@ BENCHMARK(BM_EightThreads)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The process keeps what it frees, as a host that checks documents one after another should
+// (see the README): with glibc's defaults, whether a case's freed memory goes back to the
+// system and is faulted in again by the next check depends on the cases run before it, which
+// made a 100-line check twice as slow when it ran first.
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
