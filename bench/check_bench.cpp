@@ -33,9 +33,10 @@
 //                      family floor is the limit reading, for each of its families, the
 //                      whole family the engine's record lookup returns (the opening,
 //                      period-amount, cumulative and closing records, each with its
-//                      budget: 8 rows where the limit reads 2) and nothing more; it runs
-//                      third in each iteration. It is the least a check that reads what
-//                      the lookup returns can cost.
+//                      budget: 8 rows where the limit reads 2) and nothing more: the
+//                      records of each item and department in one range of the caliber
+//                      index, each budget by its key. It runs third in each iteration. It
+//                      is the least a check that reads what the lookup returns can cost.
 //   BM_CheckMemory/<lines>/<rules>/<fact rows>
 //                      one read-only check of a 10,000-line claim over 10,000 departments
 //                      that no other case checks, after a one-line claim on the same context;
@@ -408,6 +409,9 @@ class Limit {
         "o.cAccountID = ?3) order by m.cTargetGroup, m.cId, cast(d.cSequenceNum as integer)");
     fact_ = db_.Prepare("select " + month + " from BG_CtrlFactDatas" + calibers);
     budget_ = db_.Prepare("select " + month + ", bApproved from BG_BudgetDatas" + calibers);
+    departmentRows_ = db_.Prepare("select cTargetCode, " + month +
+                                  " from BG_CtrlFactDatas where cItemCode = ?1 and "
+                                  "cCaliberKey1 = ?2 and cCaliberCode1 = ?3");
     for (int kind = 1; kind <= 4; ++kind) {
       // Kind 1 opening, 2 period amount, 3 cumulative, 4 closing.
       const int first = kind == 1 ? kMonth + 1 : kMonth;
@@ -424,7 +428,9 @@ class Limit {
     }
   }
   ~Limit() {
-    for (sqlite3_stmt* statement : {rules_, fact_, budget_}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {rules_, fact_, budget_, departmentRows_}) {
+      sqlite3_finalize(statement);
+    }
     for (sqlite3_stmt* statement : updates_) sqlite3_finalize(statement);
   }
   Limit(const Limit&) = delete;
@@ -435,6 +441,7 @@ class Limit {
   bool Check(const std::vector<ClaimLine>& lines, double amount, bool writeBack) {
     parameters_.clear();
     families_.clear();
+    departmentFacts_.clear();
     rowsRead_ = 0;
     rowsWritten_ = 0;
     db_.Exec(writeBack ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -462,6 +469,10 @@ class Limit {
     int ctrlType = 0;
     std::string ctrlSign;
     double ctrlPoint = 0;
+  };
+  struct StoredFact {
+    std::string target;
+    double value = 0;  // the month's
   };
   struct Family {
     std::string item;
@@ -520,23 +531,51 @@ class Limit {
     family.item = line.item;
     family.department = line.department;
     family.parameter = &parameter;
+    if (wholeFamilies_) {
+      ReadWholeFamily(family, parameter);
+      return family;
+    }
     int approved = 0;
     family.actual = ReadRow(fact_, family, parameter.periodAmountCode, nullptr);
     family.budget = ReadRow(budget_, family, parameter.budgetCode, &approved);
     if (approved != 1) Fail("budget not approved");
-    if (wholeFamilies_) ReadOtherMembers(family, parameter);
     return family;
   }
 
-  // The opening, cumulative and closing records of the family and their budgets.
-  void ReadOtherMembers(const Family& family, const Parameter& parameter) {
-    for (int kind : {1, 3, 4}) {
+  // The family's four records, out of the department's records of the item read once in a
+  // range of the caliber index, and their four budgets.
+  void ReadWholeFamily(Family& family, const Parameter& parameter) {
+    const std::vector<StoredFact>& stored = DepartmentFacts(family.item, family.department);
+    for (int kind = 1; kind <= 4; ++kind) {
       const std::string& member = parameter.memberCodes[kind - 1];
+      auto fact = std::find_if(stored.begin(), stored.end(),
+                               [&](const StoredFact& row) { return row.target == member; });
+      if (fact == stored.end()) Fail("no row for " + family.item + " " + member);
+      ++rowsRead_;
       int approved = 0;
-      ReadRow(fact_, family, member, nullptr);
-      ReadRow(budget_, family, WithSide(member, '1'), &approved);
+      const double budget = ReadRow(budget_, family, WithSide(member, '1'), &approved);
       if (approved != 1) Fail("budget not approved");
+      if (kind == 2) {
+        family.actual = fact->value;
+        family.budget = budget;
+      }
     }
+  }
+
+  const std::vector<StoredFact>& DepartmentFacts(const std::string& item,
+                                                 const std::string& department) {
+    auto [found, added] = departmentFacts_.try_emplace(item + '\n' + department);
+    if (!added) return found->second;
+    BindText(departmentRows_, 1, item);
+    BindText(departmentRows_, 2, kDepartment);
+    BindText(departmentRows_, 3, department);
+    while (Row(departmentRows_)) {
+      found->second.push_back(
+          {reinterpret_cast<const char*>(sqlite3_column_text(departmentRows_, 0)),
+           sqlite3_column_double(departmentRows_, 1)});
+    }
+    sqlite3_reset(departmentRows_);
+    return found->second;
   }
 
   // The month's value of the family's row with `target`, and the second column into
@@ -607,9 +646,11 @@ class Limit {
   sqlite3_stmt* rules_ = nullptr;
   sqlite3_stmt* fact_ = nullptr;
   sqlite3_stmt* budget_ = nullptr;
+  sqlite3_stmt* departmentRows_ = nullptr;
   sqlite3_stmt* updates_[4] = {};
   std::map<std::string, std::vector<Parameter>> parameters_;
   std::unordered_map<std::string, Family> families_;
+  std::unordered_map<std::string, std::vector<StoredFact>> departmentFacts_;
   int rowsRead_ = 0;
   int rowsWritten_ = 0;
 };
