@@ -212,8 +212,9 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   for (size_t r : candidates) {
     const Calibers& c = block.calibers[r];
     bool covers = true;
-    for (int n = 0; n < 3 && covers; ++n)
+    for (int n = 0; n < 3 && covers; ++n) {
       covers = CaliberCover::Covers(c[n], folded.key, folded.code);
+    }
     if (covers) rows.positions.push_back(r);
   }
   return true;
@@ -223,8 +224,9 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
   auto found = groupBlocks_.find(GroupKey(probe.itemCode, probe.targetGroup));
   if (found == groupBlocks_.end()) return false;
   std::string exact;
-  for (int n = 0; n < 3; ++n)
+  for (int n = 0; n < 3; ++n) {
     exact += Field(CaliberCover::Fold(probe.key[n])) + Field(CaliberCover::Fold(probe.code[n]));
+  }
   for (size_t index : found->second) {
     const Block& block = blocks_[index];
     if (!block.set) continue;

@@ -428,8 +428,9 @@ DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
   if (!set->hasColumns) ado::RaiseAdo(ado::adErrObjectClosed, "ADODB.Recordset");
   rows.set = set;
   for (size_t r = 0; r < set->RowCount(); ++r) rows.positions.push_back(r);
-  if (!rows.positions.empty())
+  if (!rows.positions.empty()) {
     rows.layout = std::make_shared<const FactRowLayout>(*set, withBudget);
+  }
   return rows;
 }
 
