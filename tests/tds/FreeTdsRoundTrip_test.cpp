@@ -194,5 +194,114 @@ TEST_F(FreeTdsRoundTripTest, WideCallsCarryChineseBothWays) {
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
+TEST_F(FreeTdsRoundTripTest, AWideTextParameterArrivesAsNVarChar) {
+  listener_.Script("UPDATE t_note", Changed(1));
+  SQLHSTMT statement = NewStatement(ConnectWide());
+  std::basic_string<SQLWCHAR> value = Wide(kChinese);
+  SQLLEN length = static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR));
+  ASSERT_TRUE(Succeeded(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                         value.size(), 0, value.data(), length, &length)));
+
+  ASSERT_TRUE(Succeeded(ExecuteWide(statement, "UPDATE t_note SET name = ? WHERE id = 7")))
+      << Diagnostics(SQL_HANDLE_STMT, statement);
+  SQLLEN changed = 0;
+  SQLRowCount(statement, &changed);
+  EXPECT_EQ(changed, 1);
+
+  const std::vector<TdsRequest> calls = listener_.Requests(TdsRequest::Kind::Rpc);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].procedure, "sp_executesql");
+  EXPECT_EQ(calls[0].text, "UPDATE t_note SET name = @P1 WHERE id = 7");
+  ASSERT_EQ(calls[0].parameters.size(), 3u) << "the statement, its declarations, @P1";
+  EXPECT_EQ(calls[0].parameters[1].value.rfind("@P1 NVARCHAR", 0), 0u)
+      << calls[0].parameters[1].value;
+  // FreeTDS passes the arguments by position, unnamed.
+  const TdsParameter& parameter = calls[0].parameters[2];
+  EXPECT_EQ(parameter.typeName, "nvarchar");
+  EXPECT_EQ(parameter.value, kChinese);
+  EXPECT_EQ(parameter.wire, LittleEndianBytes(u"差旅费"));
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+// A deadlock victim's error, then the same connection runs the next statement.
+TEST_F(FreeTdsRoundTripTest, AServerErrorSurfacesAndTheConnectionStaysUsable) {
+  listener_.Script("UPDATE t_budget", Failure(1205, 13, "Transaction was deadlocked."));
+  listener_.Script("SELECT 1", TextResult("one", "1"));
+  SQLHSTMT statement = NewStatement(ConnectWide());
+
+  EXPECT_EQ(ExecuteWide(statement, "UPDATE t_budget SET amount = 1"), SQL_ERROR);
+  std::string state;
+  SQLINTEGER native = 0;
+  const std::string message = Diagnostics(SQL_HANDLE_STMT, statement, &state, &native);
+  EXPECT_EQ(native, 1205) << message;
+  // TDS carries no SQLSTATE, and FreeTDS gives none of its own for 1205:
+  // a deadlock is known by its native number, not by 40001.
+  EXPECT_EQ(state, "42000") << message;
+  EXPECT_NE(message.find("deadlocked"), std::string::npos) << message;
+
+  ASSERT_TRUE(Succeeded(ExecuteWide(statement, "SELECT 1")))
+      << Diagnostics(SQL_HANDLE_STMT, statement);
+  EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+// A server that does not answer: the query timeout sends an attention, the
+// listener acknowledges it, and the connection goes on.
+TEST_F(FreeTdsRoundTripTest, AStatementTimedOutIsCancelledWithAnAttention) {
+  TdsReply silence;
+  silence.silent = true;
+  listener_.Script("WAITFOR", silence);
+  listener_.Script("SELECT 1", TextResult("one", "1"));
+  SQLHSTMT statement = NewStatement(ConnectWide());
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
+
+  EXPECT_EQ(ExecuteWide(statement, "WAITFOR DELAY '01:00:00'"), SQL_ERROR);
+  std::string state;
+  const std::string message = Diagnostics(SQL_HANDLE_STMT, statement, &state);
+  EXPECT_EQ(state, "HYT00") << message;
+  EXPECT_EQ(listener_.Requests(TdsRequest::Kind::Attention).size(), 1u);
+
+  ASSERT_TRUE(Succeeded(ExecuteWide(statement, "SELECT 1")))
+      << Diagnostics(SQL_HANDLE_STMT, statement);
+  EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
+// What FreeTDS does for an application of narrow calls when the site sets no
+// client charset: it takes the bytes as ISO-8859-1, so UTF-8 text is garbled
+// on the way out and Chinese read back becomes "?". With ClientCharset=UTF-8
+// the same calls carry it. This is why the product must not rely on narrow
+// calls: it cannot count on the site's driver settings.
+TEST_F(FreeTdsRoundTripTest, NarrowCallsWithoutAClientCharsetGarbleChinese) {
+  listener_.Script("SELECT name", TextResult("name", kChinese));
+  const std::string sql = std::string("SELECT name FROM t_note WHERE name = N'") + kChinese + "'";
+  struct Case {
+    std::string clientCharset;
+    std::string sent;  // as the listener received it
+    std::string read;  // SQL_C_CHAR
+  };
+  const Case cases[] = {
+      {"",
+       "SELECT name FROM t_note WHERE name = "
+       "N'\u00e5\u00b7\u00ae\u00e6\u0097\u0085\u00e8\u00b4\u00b9'",
+       "???"},
+      {"ClientCharset=UTF-8;", sql, kChinese},
+  };
+  for (const Case& c : cases) {
+    SQLHSTMT statement = NewStatement(ConnectNarrow(c.clientCharset));
+    std::string text = sql;
+    ASSERT_TRUE(Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()),
+                                        static_cast<SQLINTEGER>(text.size()))))
+        << Diagnostics(SQL_HANDLE_STMT, statement);
+    EXPECT_EQ(LastBatch(), c.sent) << c.clientCharset;
+    char value[64] = {};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLFetch(statement), SQL_SUCCESS);
+    SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length);
+    EXPECT_EQ(std::string(value), c.read) << c.clientCharset;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::tds
