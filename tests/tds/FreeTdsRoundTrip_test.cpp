@@ -4,6 +4,7 @@
 #include <sqlucode.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ constexpr bool kProductSpeaksUnicode = false;
 
 constexpr char kChinese[] = "差旅费";  // travel expenses
 constexpr char kDatabase[] = "ZKDATA_001_2026";
+// Error texts mask the password wherever it occurs: this one occurs in no statement.
+constexpr char kPassword[] = "Listener-Pw1";
 constexpr SQLULEN kQueryTimeoutSeconds = 60;
 
 TdsReply TextResult(const std::string& column, const std::string& value) {
@@ -112,7 +115,7 @@ class FreeTdsRoundTripTest : public ::testing::Test {
   SQLHDBC ConnectWide() {
     SQLHDBC connection = NewConnection();
     std::basic_string<SQLWCHAR> text =
-        Wide(OdbcString() + "UID=u;PWD=p;DATABASE=" + kDatabase + ";");
+        Wide(OdbcString() + "UID=u;PWD=" + kPassword + ";DATABASE=" + kDatabase + ";");
     const SQLRETURN code =
         SQLDriverConnectW(connection, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()),
                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -123,7 +126,8 @@ class FreeTdsRoundTripTest : public ::testing::Test {
   // Connected through the narrow entry point, `extra` appended to the string.
   SQLHDBC ConnectNarrow(const std::string& extra) {
     SQLHDBC connection = NewConnection();
-    std::string text = OdbcString() + "UID=u;PWD=p;DATABASE=" + kDatabase + ";" + extra;
+    std::string text =
+        OdbcString() + "UID=u;PWD=" + kPassword + ";DATABASE=" + kDatabase + ";" + extra;
     const SQLRETURN code = SQLDriverConnect(
         connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
         static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -301,6 +305,89 @@ TEST_F(FreeTdsRoundTripTest, NarrowCallsWithoutAClientCharsetGarbleChinese) {
     EXPECT_EQ(std::string(value), c.read) << c.clientCharset;
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
   }
+}
+
+// The product's own database layer over the same driver and listener: a
+// connection whose Data Source is routed to the listener, with no client
+// charset in the ODBC string.
+class ProductOverFreeTdsTest : public FreeTdsRoundTripTest {
+ protected:
+  void SetUp() override {
+    listener_.Script("DB_NAME()", TextResult("", kDatabase));
+    const std::string mapping = "TDSLISTENER=\"odbc:" + OdbcString() + "\"";
+    setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("CORVANE_DATA_SOURCES");
+    FreeTdsRoundTripTest::TearDown();
+  }
+
+  std::shared_ptr<ado::Connection> Open() {
+    auto connection = std::make_shared<ado::Connection>();
+    connection->Open(std::string("Provider=SQLOLEDB.1;User ID=u;Password=") + kPassword +
+                     ";Initial Catalog=" + kDatabase + ";Data Source=TDSLISTENER");
+    return connection;
+  }
+};
+
+constexpr char kNotYetUnicode[] = "the product's ODBC session does not speak Unicode yet";
+
+TEST_F(ProductOverFreeTdsTest, AChineseLiteralReachesTheServerAsAnNLiteral) {
+  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
+  listener_.Script("INSERT INTO t_note", Changed(1));
+  auto connection = Open();
+  int32_t changed = 0;
+  connection->Execute(std::string("INSERT INTO t_note (name) VALUES ('") + kChinese + "')",
+                      &changed);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(LastBatch(), std::string("INSERT INTO t_note (name) VALUES (N'") + kChinese + "')");
+  const std::vector<TdsRequest> batches = listener_.Requests(TdsRequest::Kind::Batch);
+  ASSERT_FALSE(batches.empty());
+  EXPECT_NE(batches.back().wire.find(LittleEndianBytes(u"N'差旅费'")), std::string::npos);
+}
+
+TEST_F(ProductOverFreeTdsTest, AChineseNVarCharValueIsReadAsUtf8) {
+  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
+  listener_.Script("SELECT name", TextResult("name", kChinese));
+  auto connection = Open();
+  auto rows = connection->Execute("SELECT name FROM t_note");
+  ASSERT_EQ(rows->RecordCount(), 1);
+  EXPECT_EQ(rows->Value("name").ToString(), kChinese);
+}
+
+TEST_F(ProductOverFreeTdsTest, AChineseProcedureArgumentArrivesAsNVarChar) {
+  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
+  TdsReply done;
+  done.returnStatus = 5;
+  listener_.Script("p_note_add", done);
+  auto connection = Open();
+  Variant returnValue;
+  connection->ExecuteProcedure("p_note_add", {Variant(kChinese)}, returnValue);
+  EXPECT_EQ(returnValue.ToLong(), 5);
+  const std::vector<TdsRequest> calls = listener_.Requests(TdsRequest::Kind::Rpc);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].procedure, "p_note_add");
+  ASSERT_EQ(calls[0].parameters.size(), 1u);
+  EXPECT_EQ(calls[0].parameters[0].typeName, "nvarchar");
+  EXPECT_EQ(calls[0].parameters[0].value, kChinese);
+  EXPECT_EQ(calls[0].parameters[0].wire, LittleEndianBytes(u"差旅费"));
+}
+
+TEST_F(ProductOverFreeTdsTest, ADeadlockIsAnErrorAndTheConnectionGoesOn) {
+  listener_.Script("UPDATE t_budget", Failure(1205, 13, "Transaction was deadlocked."));
+  TdsReply one;
+  one.columns = {{"one", TdsColumn::Type::Int}};
+  one.rows = {{"1"}};
+  listener_.Script("SELECT 1", one);
+  auto connection = Open();
+  std::string message;
+  try {
+    connection->Execute("UPDATE t_budget SET amount = 1");
+  } catch (const Error& error) {
+    message = error.description();
+  }
+  EXPECT_NE(message.find("deadlocked"), std::string::npos) << message;
+  EXPECT_EQ(connection->Execute("SELECT 1 AS one")->Value("one").ToLong(), 1);
 }
 
 }  // namespace
