@@ -135,6 +135,7 @@ class FreeTdsRoundTripTest : public ::testing::Test {
     return connection;
   }
 
+  // Freed when its connection disconnects.
   SQLHSTMT NewStatement(SQLHDBC connection) {
     SQLHSTMT statement = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
@@ -195,7 +196,6 @@ TEST_F(FreeTdsRoundTripTest, WideCallsCarryChineseBothWays) {
   SQLGetData(statement, 2, SQL_C_SLONG, &id, 0, &idLength);
   EXPECT_EQ(idLength, SQL_NULL_DATA);
   EXPECT_EQ(SQLFetch(statement), SQL_NO_DATA);
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 TEST_F(FreeTdsRoundTripTest, AWideTextParameterArrivesAsNVarChar) {
@@ -224,7 +224,6 @@ TEST_F(FreeTdsRoundTripTest, AWideTextParameterArrivesAsNVarChar) {
   EXPECT_EQ(parameter.typeName, "nvarchar");
   EXPECT_EQ(parameter.value, kChinese);
   EXPECT_EQ(parameter.wire, LittleEndianBytes(u"差旅费"));
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 // A deadlock victim's error, then the same connection runs the next statement.
@@ -246,7 +245,6 @@ TEST_F(FreeTdsRoundTripTest, AServerErrorSurfacesAndTheConnectionStaysUsable) {
   ASSERT_TRUE(Succeeded(ExecuteWide(statement, "SELECT 1")))
       << Diagnostics(SQL_HANDLE_STMT, statement);
   EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 // A server that does not answer: the query timeout sends an attention, the
@@ -268,7 +266,6 @@ TEST_F(FreeTdsRoundTripTest, AStatementTimedOutIsCancelledWithAnAttention) {
   ASSERT_TRUE(Succeeded(ExecuteWide(statement, "SELECT 1")))
       << Diagnostics(SQL_HANDLE_STMT, statement);
   EXPECT_EQ(SQLFetch(statement), SQL_SUCCESS);
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
 
 // What FreeTDS does for an application of narrow calls when the site sets no
@@ -303,8 +300,29 @@ TEST_F(FreeTdsRoundTripTest, NarrowCallsWithoutAClientCharsetGarbleChinese) {
     ASSERT_EQ(SQLFetch(statement), SQL_SUCCESS);
     SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof value, &length);
     EXPECT_EQ(std::string(value), c.read) << c.clientCharset;
-    SQLFreeHandle(SQL_HANDLE_STMT, statement);
   }
+}
+
+// A text parameter bound narrow goes out as varchar, in the server's code
+// page; a Latin-1 server's cannot hold Chinese, so FreeTDS refuses the call
+// before it is sent, whatever the client charset.
+TEST_F(FreeTdsRoundTripTest, ANarrowChineseParameterCannotReachALatin1Server) {
+  for (const std::string clientCharset : {"", "ClientCharset=UTF-8;"}) {
+    SQLHSTMT statement = NewStatement(ConnectNarrow(clientCharset));
+    std::string value = kChinese;
+    SQLLEN length = static_cast<SQLLEN>(value.size());
+    SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, value.size(), 0,
+                     value.data(), length, &length);
+    std::string sql = "UPDATE t_note SET name = ? WHERE id = 7";
+    EXPECT_EQ(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()),
+                            static_cast<SQLINTEGER>(sql.size())),
+              SQL_ERROR);
+    const std::string message = Diagnostics(SQL_HANDLE_STMT, statement);
+    EXPECT_NE(message.find("Error converting characters into server's character set"),
+              std::string::npos)
+        << clientCharset << ": " << message;
+  }
+  EXPECT_TRUE(listener_.Requests(TdsRequest::Kind::Rpc).empty());
 }
 
 // The product's own database layer over the same driver and listener: a

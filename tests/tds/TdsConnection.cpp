@@ -303,9 +303,10 @@ void TdsConnection::Send(const std::string& payload) {
                           static_cast<char>(packetId++),
                           0};
     packet += payload.substr(at, size);
+    // A client gone away is seen by the next read, which ends the conversation.
     if (send(socket_, packet.data(), packet.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(packet.size())) {
-      throw std::runtime_error("the client went away during a reply");
+      return;
     }
     at += size;
   } while (at < payload.size());
