@@ -14,7 +14,7 @@ namespace corvane::tds {
 // A stand-in for SQL Server's wire, for tests: listens on 127.0.0.1 at an
 // ephemeral port and speaks enough TDS 7.4 for FreeTDS's ODBC driver to log
 // in, run batches and remote procedure calls, and cancel. It records every
-// request as it arrived and answers from a script. Each client is served in
+// request as it arrived and answers from a script; every login succeeds. Each client is served in
 // a thread of its own; the destructor ends them all.
 class TdsListener {
  public:

@@ -30,7 +30,7 @@ inline constexpr uint16_t kDoneAttention = 0x0020;
 inline constexpr uint8_t kIntNType = 0x26;
 inline constexpr uint8_t kNVarCharType = 0xE7;
 
-// A column of a scripted result: an nullable int or an nvarchar(4000).
+// A column of a scripted result: a nullable int or an nvarchar(4000).
 struct TdsColumn {
   enum class Type { Int, NVarChar };
   std::string name;
