@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "check/CodePrefix.h"
+#include "core/CodePrefix.h"
 #include "core/clsCaliberCodeConts.h"
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsControl.h"

@@ -283,7 +283,7 @@ void clsAuditInfoPass::Send(bool bEmail, bool bNote, bool bPortal, const std::st
   SetElementText(header, "/MessageHeader/Subject", messageHeadTitle_);
 
   Trace("2.1", "开始调用MessageClient");
-  ObjectPtr messageCenter = CreateObject(kMessageCenterProgId);
+  ObjectPtr messageCenter = CreateObject(clsControl::kMessageCenterProgId);
   Trace("2.2", "MessageClient实例创建成功");
 
   if (!mail.empty() && bEmail) {

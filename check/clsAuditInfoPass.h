@@ -29,7 +29,6 @@ class Recordset;
 class CORVANE_EXPORT clsAuditInfoPass : public Object {
  public:
   static constexpr const char* kProgId = "Corvane.clsAuditInfoPass";
-  static constexpr const char* kMessageCenterProgId = "Norlith.W7.Pub.MessageCenter.MessageClient";
   // The first argument of the message centre's PostMessage.
   static constexpr int16_t kMessageTypeMail = 1;
   static constexpr int16_t kMessageTypePortal = 2;

@@ -318,7 +318,7 @@ TEST_F(AuditInfoPassTest, FailedSendIsKeptAndTheNextRecipientStillServed) {
 
 TEST_F(AuditInfoPassTest, MessageCentreThatCannotBeCreatedIsAFailedSend) {
   AddEntry({});
-  Registry::Instance().Unregister(clsAuditInfoPass::kMessageCenterProgId);
+  Registry::Instance().Unregister(clsControl::kMessageCenterProgId);
   auto notice = NewNotice();
 
   Send(*notice, {}, false);
@@ -341,7 +341,7 @@ TEST_F(AuditInfoPassTest, AccountDatabaseOfAnotherNameIsAFailedSend) {
 
 TEST_F(AuditInfoPassTest, DefaultMessageCentreWritesEveryPostToTheOutbox) {
   std::string outbox = f_.Server().ConnectionString(f_.Server().SystemDatabase());
-  Registry::Instance().Register(clsAuditInfoPass::kMessageCenterProgId,
+  Registry::Instance().Register(clsControl::kMessageCenterProgId,
                                 [outbox] { return std::make_shared<MessageCenter>(outbox); });
   f_.System("update KA_User set cUserEmail = 'u1@example.cn' where cUser_Id = 'u1'");
   AddEntry({.email = true, .portal = true, .waitText = "it's over"});

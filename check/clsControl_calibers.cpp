@@ -4,7 +4,7 @@
 #include <string>
 
 #include "check/CaliberSlots.h"
-#include "check/CodePrefix.h"
+#include "core/CodePrefix.h"
 #include "core/IniFunction.h"
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsCaliberKeyConts.h"

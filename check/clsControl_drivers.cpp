@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "check/CodePrefix.h"
+#include "core/CodePrefix.h"
 #include "core/IniFunction.h"
 #include "core/ResourceError.h"
 #include "core/clsControl.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "check/CaliberSlots.h"
-#include "check/CodePrefix.h"
 #include "check/FactDataLookup.h"
+#include "core/CodePrefix.h"
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsCaliberKeyConts.h"
 #include "core/clsControl.h"

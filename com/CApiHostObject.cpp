@@ -1,5 +1,7 @@
 #include "com/CApiHostObject.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "com/CApiVariant.h"
@@ -41,6 +43,19 @@ class OwnedVariants {
 
 std::string TextOrEmpty(const char* text) { return text == nullptr ? "" : text; }
 
+// A host in C may answer any int as the status: its bytes are read as an int,
+// never loaded as the enum, whose range holds only the four statuses.
+int RawStatus(const corvane_status& status) {
+  int raw = 0;
+  std::memcpy(&raw, &status, sizeof raw);
+  return raw;
+}
+
+bool IsKnownStatus(int status) {
+  return status == CORVANE_OK || status == CORVANE_E_ARGUMENT || status == CORVANE_E_HANDLE ||
+         status == CORVANE_E_CALL;
+}
+
 }  // namespace
 
 CApiHostObject::CApiHostObject(std::string progId, const corvane_component& component,
@@ -71,8 +86,14 @@ Variant CApiHostObject::Invoke(const std::string& name, std::vector<Variant>& ar
   }
   corvane_variant& result = variants[args.size()];
   corvane_error error{0, nullptr, nullptr};
-  const corvane_status status = component_.invoke(instance_, name.c_str(), KindOf(kind),
+  const corvane_status answer = component_.invoke(instance_, name.c_str(), KindOf(kind),
                                                   variants.data(), args.size(), &result, &error);
+  const int status = RawStatus(answer);
+  if (!IsKnownStatus(status)) {
+    RaisePlatform(errnum::kInvalidCall,
+                  progId_ + "." + name + " answered the unknown status " + std::to_string(status),
+                  progId_);
+  }
   if (status != CORVANE_OK) RaiseHostError(name, error);
   for (size_t i = 0; i < args.size(); ++i) args[i] = capi::ToVariant(variants[i]);
   return capi::ToVariant(result);

@@ -67,7 +67,8 @@ static corvane_status Refuse(corvane_error* error, int32_t number, const char* d
 /* Names are compared without regard to case, as callers may spell them any
  * way. Add(n) adds to the total and answers it; Swap(a, b) exchanges its two
  * by-reference arguments; Name is a text property; Fail always fails;
- * AddTo(object, n) calls Add(n) of another object through the library. */
+ * AddTo(object, n) calls Add(n) of another object through the library;
+ * Answer(n) answers n as its status, whatever it is. */
 static corvane_status CounterInvoke(void* instance, const char* name, corvane_call_kind kind,
                                     corvane_variant* args, size_t count, corvane_variant* result,
                                     corvane_error* error) {
@@ -100,6 +101,9 @@ static corvane_status CounterInvoke(void* instance, const char* name, corvane_ca
       return Refuse(error, 5, "AddTo could not add");
     }
     return CORVANE_OK;
+  }
+  if (strcasecmp(name, "Answer") == 0 && count == 1 && args[0].type == CORVANE_INTEGER) {
+    return (corvane_status)args[0].value.integer;
   }
   if (strcasecmp(name, "Fail") == 0) return Refuse(error, 1234, "the plug-in refused");
   return Refuse(error, 438, "Object doesn't support this property or method");
@@ -194,6 +198,17 @@ static void TestCallsThatFailAnswerTheErrorOfTheirCause(void) {
   corvane_last_error(&error);
   EXPECT(strcmp(error.source, "Test.Counter") == 0);
 
+  /* A status that is none of corvane_status's values is refused, never used. */
+  const int32_t kUnknownStatuses[] = {42, -1, 4};
+  for (size_t i = 0; i < sizeof kUnknownStatuses / sizeof kUnknownStatuses[0]; ++i) {
+    corvane_variant status = Integer(kUnknownStatuses[i]);
+    char text[64];
+    snprintf(text, sizeof text, "Test.Counter.Answer answered the unknown status %d",
+             (int)kUnknownStatuses[i]);
+    EXPECT_ERROR(corvane_invoke(counter, "Answer", CORVANE_METHOD, &status, 1, NULL),
+                 CORVANE_E_CALL, 5, text);
+  }
+
   corvane_variant kind = Integer(1);
   EXPECT_ERROR(corvane_invoke(counter, "Add", (corvane_call_kind)7, &kind, 1, NULL),
                CORVANE_E_ARGUMENT, 5, "call kind");
@@ -226,6 +241,7 @@ static void TestTheLibrarysClassesRefuseBadCalls(void) {
       {"Corvane.clsControl", "CheckOverBudget", CORVANE_METHOD, &seven, 1, 13, "Type mismatch"},
       {"Corvane.clsVoucher", "OverFlag", CORVANE_PROPERTY_PUT, &seven, 1, 13, "Type mismatch"},
       {"Corvane.clsVoucher", "LoadXml", CORVANE_PROPERTY_PUT, &one, 1, 450, "LoadXml"},
+      {"Corvane.clsVoucher", "CheckFailed", CORVANE_PROPERTY_PUT, &one, 1, 450, "CheckFailed"},
       {"Corvane.clsVouchers", "Item", CORVANE_PROPERTY_GET, NULL, 0, 450, "Item"},
   };
   for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {

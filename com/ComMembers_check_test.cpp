@@ -74,5 +74,53 @@ TEST(ComCheckTest, ACheckRunsThroughTheLateBoundFace) {
   }
 }
 
+// Both end in the verdict blocked: a line over its cap, and a document of a
+// subsystem the budget does not know, which cannot be checked at all. Only
+// CheckFailed, read-only, tells them apart.
+TEST(ComCheckTest, CheckFailedTellsBlockedFromCouldNotCheck) {
+  CheckFixture f;
+  f.ControlSubsystem("NE");
+  f.AddItem("6601", "Travel");
+  f.AddTargetGroup("001", 1, "Money");
+  const std::string rule = f.AddRule({.itemCode = "6601", .name = "Travel cap"});
+  f.AddParameter(rule,
+                 {.targetCode = FactTarget(2, 1), .ctrlType = 2, .ctrlPoint = 100, .ctrlMode = 0});
+  f.AddFactFamily({.itemCode = "6601", .actual = {10}, .budget = {100}});
+  ObjectPtr control = CreateObject("Corvane.clsControl");
+  std::vector<Variant> args{Variant(f.AccountConnection())};
+  ASSERT_EQ(control->Invoke("Init", args), Variant(true));
+
+  struct Case {
+    const char* subsystem;
+    bool failed;
+  };
+  for (const Case& c : {Case{"NE", false}, Case{"XX", true}}) {
+    SCOPED_TRACE(c.subsystem);
+    ObjectPtr voucher = CreateObject("Corvane.clsVoucher");
+    Put(*voucher, "ControlObject", Variant(c.subsystem));
+    Put(*voucher, "PKID", Variant("V1"));
+    Put(*voucher, "VoucherDate", Variant("2026-01-15"));
+    ObjectPtr line = CreateObject("Corvane.clsVoucherChild");
+    Put(*line, "RowID", Variant("1"));
+    Put(*line, "itemCode", Variant("6601"));
+    Put(*line, "FactValue", Variant("150"));
+    args = {Variant(line)};
+    Get(*voucher, "VoucherChilds").ToObject()->Invoke("Add", args);
+    EXPECT_EQ(Get(*voucher, "CheckFailed"), Variant(false)) << "before any check";
+
+    args = {Variant(voucher)};
+    control->Invoke("CheckOverBudget", args);
+
+    EXPECT_EQ(Get(*voucher, "ControlResult"), Variant(int16_t{0}));
+    EXPECT_EQ(Get(*voucher, "checkfailed"), Variant(c.failed));
+    try {
+      Put(*voucher, "CheckFailed", Variant(false));
+      FAIL() << "written";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), errnum::kWrongArgCount);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

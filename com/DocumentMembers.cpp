@@ -48,6 +48,9 @@ void RegisterVoucher() {
       .Method("GetOverDetailsXml", 0,
               [](T& o, CallArgs&) { return Variant(o.GetOverDetailsXml()); })
       .Boolean("IsModifyRate", &T::IsModifyRate, &T::IsModifyRate)
+      // Not one of the document's own members: a late-bound or C host tells "blocked"
+      // from "could not check" through it, as a C++ host does.
+      .Boolean("CheckFailed", &T::CheckFailed)
       .Register("Corvane.clsVoucher");
 }
 

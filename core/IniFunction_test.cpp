@@ -1,11 +1,13 @@
 #include "core/IniFunction.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,6 +147,47 @@ TEST_F(IniFunctionTest, FileProblemsNeverReachTheCaller) {
   setenv("CORVANE_CONFIG_DIR", (folder_ / "missing" / "folder").c_str(), 1);
   EXPECT_NO_THROW(IniFunction::WriteLog("S", "K", "v"));
   EXPECT_EQ(IniFunction::GetIniString("Config", "WriteLog", "False"), "False");
+}
+
+// Neither file is opened unless it is a regular file within the size limit:
+// tracing goes on at once, with the log off or its entry dropped.
+TEST_F(IniFunctionTest, ASwitchFileOrLogThatIsNoRegularFileNeverHangs) {
+  struct Case {
+    const char* name;
+    bool switchFile;  // else the log
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"the switch file as a FIFO", true,
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"the switch file as a link to /dev/zero", true,
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"the log as a FIFO", false,
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"the log as a link to /dev/zero", false,
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder_ / IniFunction::kSwitchFileName);
+    fs::remove(LogPath());
+    if (c.switchFile) {
+      c.make(folder_ / IniFunction::kSwitchFileName);
+    } else {
+      SwitchLog(true);
+      c.make(LogPath());
+    }
+    EXPECT_EQ(IniFunction::IsLogOn(), !c.switchFile);
+    IniFunction::WriteLog("S", "K", "v");
+    EXPECT_FALSE(fs::is_regular_file(LogPath()));
+  }
+}
+
+TEST_F(IniFunctionTest, ASwitchFileWithAByteOrderMarkSwitchesTheLog) {
+  WriteSwitchFile("\xEF\xBB\xBF[Config]\r\nWriteLog=True\r\n");
+  EXPECT_TRUE(IniFunction::IsLogOn());
+  IniFunction::WriteLog("S", "K", "v");
+  EXPECT_EQ(Logged("S", "K"), "v");
 }
 
 TEST_F(IniFunctionTest, GetIniStringReadsTheSwitchFile) {

@@ -46,6 +46,9 @@ class CORVANE_EXPORT clsControl : public Object {
   // Class id of the suite's budget service, created by Init when the account
   // has a budget link.
   static constexpr const char* kBudgetServiceClassId = "{E7A1B208-06E8-45E0-8BCD-FCAB8BA7EE3F}";
+  // Prog id of the suite's message centre, which carries notices and approval
+  // requests (clsAuditInfoPass).
+  static constexpr const char* kMessageCenterProgId = "Norlith.W7.Pub.MessageCenter.MessageClient";
 
   // Prepares the thread's resource services when the thread has none; their
   // failure reaches the creator.

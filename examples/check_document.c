@@ -1,5 +1,6 @@
 /* Checks one document against the budget through the C interface and prints
- * the verdict:
+ * the verdict, or "could not check" (exit status 3) when an error in the data
+ * or the set-up kept the check from deciding:
  *
  *   check_document "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_001_2026;Data
  * Source=/srv/books;" claim.xml
@@ -122,14 +123,26 @@ static int Check(corvane_handle control, corvane_handle voucher, const char* con
   }
   int verdict = result.type == CORVANE_INTEGER ? result.value.integer : 99;
   corvane_variant_clear(&result);
+  /* A check that an error in the data or the set-up ended also answers 0
+   * (blocked); CheckFailed tells it from a document over budget. */
+  if (corvane_invoke(voucher, "CheckFailed", CORVANE_PROPERTY_GET, NULL, 0, &result) !=
+      CORVANE_OK) {
+    return Fail("CheckFailed");
+  }
+  int failed = result.type == CORVANE_BOOL && result.value.boolean;
+  corvane_variant_clear(&result);
   if (corvane_invoke(voucher, "ControlResultInfo", CORVANE_PROPERTY_GET, NULL, 0, &result) !=
       CORVANE_OK) {
     return Fail("ControlResultInfo");
   }
-  printf("verdict: %d %s\nmessage: %s\n", verdict, VerdictName(verdict),
-         result.type == CORVANE_TEXT ? result.value.text.data : "");
+  const char* message = result.type == CORVANE_TEXT ? result.value.text.data : "";
+  if (failed) {
+    printf("could not check\nmessage: %s\n", message);
+  } else {
+    printf("verdict: %d %s\nmessage: %s\n", verdict, VerdictName(verdict), message);
+  }
   corvane_variant_clear(&result);
-  return 0;
+  return failed ? 3 : 0;
 }
 
 int main(int argc, char** argv) {

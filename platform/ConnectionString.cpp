@@ -38,6 +38,27 @@ std::string ReadQuoted(const std::string& text, size_t& pos) {
   return value;
 }
 
+// Reads an ODBC braced value starting at the "{" at `pos` ("}}" stands for
+// one "}"); leaves `pos` after the closing brace (or at the end when it is
+// missing).
+std::string ReadBraced(const std::string& text, size_t& pos) {
+  ++pos;
+  std::string value;
+  while (pos < text.size()) {
+    if (text[pos] == '}') {
+      if (pos + 1 < text.size() && text[pos + 1] == '}') {
+        value += '}';
+        pos += 2;
+        continue;
+      }
+      ++pos;
+      return value;
+    }
+    value += text[pos++];
+  }
+  return value;
+}
+
 }  // namespace
 
 ConnectionString::ConnectionString(const std::string& text) : entries_(Parse(text)) {}
@@ -64,8 +85,10 @@ std::vector<ConnectionString::Entry> ConnectionString::Parse(const std::string& 
     entry.key = text::LCase(Trim(text.substr(begin, stop - begin)));
     pos = stop + 1;
     while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\'')) {
-      entry.value = ReadQuoted(text, pos);
+    const bool quoted = pos < text.size() && (text[pos] == '"' || text[pos] == '\'');
+    const bool braced = pos < text.size() && text[pos] == '{';
+    if (quoted || braced) {
+      entry.value = quoted ? ReadQuoted(text, pos) : ReadBraced(text, pos);
       size_t next = text.find(';', pos);
       pos = next == std::string::npos ? text.size() : next + 1;
     } else {

@@ -9,7 +9,8 @@ namespace corvane {
 // ("Provider=SQLOLEDB.1;...;Initial Catalog=db;Data Source=server;") or the
 // suite's own form ("server=...;database=...;password=..."). Keys are compared
 // without regard to case and blanks around them; a value may be enclosed in
-// double or single quotes (a doubled quote inside stands for one). When a key
+// double or single quotes (a doubled quote inside stands for one) or, as ODBC
+// strings write it, in braces ("}}" inside stands for "}"). When a key
 // appears twice, the last value wins. A piece without "=" continues the value
 // before it (a password holding ";" that was not quoted).
 class ConnectionString {
@@ -20,9 +21,10 @@ class ConnectionString {
   std::string Get(const std::string& key) const;
   bool Has(const std::string& key) const;
 
-  // The text with every password entry ("Password", "PWD", any letter case)
-  // removed, the rest kept as written. Use it wherever a connection string is
-  // traced or put into an error text.
+  // The text with every password entry ("Password", "PWD", any letter case,
+  // in every form the reading above accepts) removed, the rest kept as
+  // written. Use it wherever a connection string is traced or put into an
+  // error text.
   static std::string WithoutPassword(const std::string& text);
 
  private:

@@ -27,6 +27,11 @@ TEST(ConnectionStringTest, GetsValuesByKeyWithoutRegardToCaseOrBlanks) {
       // A piece without "=" belongs to the value before it.
       {"Password=ab;cd;Initial Catalog=db", "password", "ab;cd"},
       {"Password=ab;cd;Initial Catalog=db", "initial catalog", "db"},
+      // ODBC braces: ";" and "=" inside, "}}" for "}".
+      {"DRIVER={FreeTDS};PWD={a;b=c}}d};UID=sa", "pwd", "a;b=c}d"},
+      {"DRIVER={FreeTDS};PWD={a;b=c}}d};UID=sa", "uid", "sa"},
+      {"DRIVER={FreeTDS};PWD={a;b=c}}d};UID=sa", "driver", "FreeTDS"},
+      {"PWD={unterminated;UID=sa", "pwd", "unterminated;UID=sa"},
       {"Current Language=简体中文", "current language", "简体中文"},
       {"", "a", ""},
       {";;=;", "a", ""},
@@ -67,6 +72,42 @@ TEST(ConnectionStringTest, WithoutPasswordRemovesEveryPasswordEntryAndKeepsTheRe
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConnectionString::WithoutPassword(c.text), c.expected) << c.text;
+  }
+}
+
+// However the password is written, in any form the reader takes for a
+// password entry, it is gone from the text, and every other entry still reads
+// as it did: the masking parses with the reader itself.
+TEST(ConnectionStringTest, WithoutPasswordMasksEveryFormTheReaderAccepts) {
+  const char* const kSecret = "S3cr";
+  const char* const cases[] = {
+      "Server=srv; Password=S3cr;Database=db",
+      "Server=srv;; Password=S3cr",
+      "; Password=S3cr",
+      "Server=srv;PWD =S3cr;UID=sa",
+      "Server=srv;Password = S3cr ;UID=sa",
+      "Server=srv;\tpwd\t=\tS3cr",
+      "Server=srv;PASSWORD=\"S3cr;x=y\";UID=sa",
+      "Server=srv;Password='S3cr''s';UID=sa",
+      "Server=srv;Password = \"S3cr\" tail;UID=sa",
+      "DRIVER={FreeTDS};PWD={x;Server=S3cr};UID=sa",
+      "DRIVER={FreeTDS};PWD = {S3cr}}x};UID=sa",
+      "DRIVER={FreeTDS};PWD={S3cr",
+      "Server=srv;Password=S3cr;S3cr;UID=sa",
+      "Password=S3cr;pwd=S3cr;Password=S3cr",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    const ConnectionString original(text);
+    ASSERT_NE((original.Get("Password") + original.Get("PWD")).find(kSecret), std::string::npos)
+        << "the reader takes it for the password";
+    const std::string masked = ConnectionString::WithoutPassword(text);
+    EXPECT_EQ(masked.find(kSecret), std::string::npos) << masked;
+    const ConnectionString kept(masked);
+    EXPECT_FALSE(kept.Has("Password") || kept.Has("PWD")) << masked;
+    for (const char* key : {"Server", "Database", "UID", "DRIVER"}) {
+      EXPECT_EQ(kept.Get(key), original.Get(key)) << key << " in " << masked;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,27 +98,64 @@ std::string DecodeValue(const std::string& value) {
   return decoded;
 }
 
-bool ReadAll(int fd, std::string& content) {
+// Some editors start a UTF-8 file with a byte-order mark.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+bool SkipByteOrderMark(std::string& content) {
+  if (content.rfind(kByteOrderMark, 0) != 0) return false;
+  content.erase(0, 3);
+  return true;
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+std::string TooLong() {
+  return "it is longer than " + std::to_string(IniFile::kMaxFileSize) + " bytes";
+}
+
+// Why a file of this kind and size is not read; "" for a regular file within
+// the limit.
+std::string KindProblem(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "it is a directory";
+  if (!S_ISREG(info.st_mode)) return "it is no regular file";
+  if (info.st_size > IniFile::kMaxFileSize) return TooLong();
+  return "";
+}
+
+// Reads at most one byte more than the limit, so a file that grew after its
+// size was tested is still bounded.
+std::string ReadBounded(int fd, std::string& content) {
   char buffer[8192];
   ssize_t count;
   while ((count = read(fd, buffer, sizeof buffer)) != 0) {
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return false;
+    if (count < 0) return SystemReason(errno);
     content.append(buffer, static_cast<size_t>(count));
+    if (static_cast<int64_t>(content.size()) > IniFile::kMaxFileSize) return TooLong();
   }
-  return true;
+  if (content.find('\0') != std::string::npos) return "it holds NUL bytes, so it is no text file";
+  return "";
 }
 
-// Reads the whole file. A missing file reads as empty; false on any other
-// failure.
-bool ReadFile(const std::string& path, std::string& content, bool& exists) {
+// Reads the whole file into `content`, its byte-order mark included, and its
+// status into `info`. A missing file reads as empty with `exists` false.
+// Answers why the file cannot be read, or "". The kind is tested before the
+// file is opened, and again on the opened file, which a FIFO put in its place
+// meanwhile cannot block (O_NONBLOCK).
+std::string ReadFile(const std::string& path, std::string& content, bool& exists,
+                     struct stat& info) {
   content.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  exists = fd >= 0;
-  if (fd < 0) return errno == ENOENT;
-  bool ok = ReadAll(fd, content);
+  exists = false;
+  if (stat(path.c_str(), &info) != 0) return errno == ENOENT ? "" : SystemReason(errno);
+  exists = true;
+  std::string problem = KindProblem(info);
+  if (!problem.empty()) return problem;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return SystemReason(errno);
+  problem = fstat(fd, &info) == 0 ? KindProblem(info) : SystemReason(errno);
+  if (problem.empty()) problem = ReadBounded(fd, content);
   close(fd);
-  return ok;
+  return problem;
 }
 
 std::vector<std::string> SplitLines(const std::string& content) {
@@ -192,7 +230,8 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool exist
 // Lower-case section name -> lower-case key -> decoded value (the last one).
 using Sections = std::map<std::string, std::map<std::string, std::string>>;
 
-Sections Parse(const std::string& content) {
+Sections Parse(std::string content) {
+  SkipByteOrderMark(content);
   Sections sections;
   std::map<std::string, std::string>* entries = nullptr;  // none before the first section
   for (const std::string& line : SplitLines(content)) {
@@ -259,18 +298,15 @@ void Forget(const std::string& path) {
 
 // Reads and parses the file; keeps the parse unless the file changed so
 // shortly before that a next change could leave the same stamp. Null when
-// the file cannot be read.
+// the file is missing or cannot be read.
 std::shared_ptr<const Sections> ReadSections(const std::string& path) {
   timespec readStart{};
   clock_gettime(CLOCK_REALTIME, &readStart);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info;
   std::string content;
-  bool ok = fstat(fd, &info) == 0 && ReadAll(fd, content);
-  close(fd);
-  if (!ok) return nullptr;
-  auto sections = std::make_shared<const Sections>(Parse(content));
+  bool exists = false;
+  struct stat info;
+  if (!ReadFile(path, content, exists, info).empty() || !exists) return nullptr;
+  auto sections = std::make_shared<const Sections>(Parse(std::move(content)));
   FileStamp stamp = StampOf(info);
   if (Nanoseconds(readStart) - Nanoseconds(stamp.changed) > kTimestampTickNs) {
     std::lock_guard<std::mutex> guard(CacheMutex());
@@ -300,6 +336,13 @@ bool ValidName(const std::string& name, char forbidden) {
 
 }  // namespace
 
+std::string IniFile::Problem(const std::string& path) {
+  std::string content;
+  bool exists = false;
+  struct stat info;
+  return ReadFile(path, content, exists, info);
+}
+
 std::string IniFile::GetString(const std::string& path, const std::string& section,
                                const std::string& key, const std::string& defaultValue) {
   std::shared_ptr<const Sections> sections = LoadSections(path);
@@ -327,11 +370,13 @@ bool IniFile::WriteString(const std::string& path, const std::string& section,
   if (flock(lockFd, LOCK_EX) == 0) {
     std::string content;
     bool exists = false;
-    if (ReadFile(path, content, exists)) {
+    struct stat info;
+    if (ReadFile(path, content, exists, info).empty()) {
+      const bool marked = SkipByteOrderMark(content);
       bool crlf = content.find("\r\n") != std::string::npos;
       std::vector<std::string> lines = SplitLines(content);
       SetEntry(lines, sectionName, keyName, keyName + "=" + EncodeValue(value));
-      std::string updated;
+      std::string updated = marked ? kByteOrderMark : "";
       for (const std::string& line : lines) updated += line + (crlf ? "\r\n" : "\n");
       ok = ReplaceFile(path, updated, exists);
       Forget(path);  // the next read takes the new file, whatever its stamp

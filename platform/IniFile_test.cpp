@@ -20,6 +20,10 @@
 namespace corvane {
 namespace {
 
+void WriteText(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,6 +100,72 @@ TEST_F(IniFileTest, AMissingOrUnreadableFileGivesTheDefault) {
   if (geteuid() != 0) {
     EXPECT_EQ(Get("Config", "WriteLog"), "<default>");
   }
+}
+
+// Whatever the path names, a read or a write ends at once, refuses it with a
+// reason, reads nothing and changes nothing.
+TEST_F(IniFileTest, OnlyARegularTextFileWithinTheLimitIsReadOrWritten) {
+  const std::string fifo = folder_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string big = folder_ + "/big.ini";
+  WriteText(big, "[Config]\nWriteLog=True\n");
+  std::filesystem::resize_file(big, IniFile::kMaxFileSize + 1);  // sparse: costs no disk
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+       "it is a directory"},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "it is no regular file"},
+      {"a link to a FIFO", [&](const std::string& p) { std::filesystem::create_symlink(fifo, p); },
+       "it is no regular file"},
+      {"a link to /dev/zero",
+       [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "it is no regular file"},
+      {"a file longer than the limit",
+       [&](const std::string& p) { std::filesystem::create_symlink(big, p); },
+       "it is longer than 16777216 bytes"},
+      {"random bytes",
+       [](const std::string& p) {
+         WriteText(p, std::string("[Config]\nWriteLog=True\n\0\x93\xff", 27));
+       },
+       "it holds NUL bytes, so it is no text file"},
+      {"a link to a folder that is missing",
+       [&](const std::string& p) { std::filesystem::create_symlink(folder_ + "/none/x", p); }, ""},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({"a file without read permission",
+                     [](const std::string& p) {
+                       WriteText(p, "[Config]\nWriteLog=True\n");
+                       chmod(p.c_str(), 0);
+                     },
+                     "Permission denied"});
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string path = folder_ + "/case" + std::to_string(i) + ".ini";
+    cases[i].make(path);
+    EXPECT_EQ(IniFile::Problem(path), cases[i].reason);
+    EXPECT_EQ(IniFile::GetString(path, "Config", "WriteLog", "<default>"), "<default>");
+    if (!cases[i].reason.empty()) {
+      EXPECT_FALSE(IniFile::WriteString(path, "Config", "WriteLog", "False"));
+    }
+    chmod(path.c_str(), 0644);
+  }
+  EXPECT_EQ(std::filesystem::file_size(big), static_cast<uintmax_t>(IniFile::kMaxFileSize + 1));
+  EXPECT_EQ(IniFile::Problem(path_), "") << "a missing file is no problem";
+}
+
+TEST_F(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
+  WriteFile("\xEF\xBB\xBF[Config]\r\nWriteLog=True\r\n");
+  EXPECT_EQ(IniFile::Problem(path_), "");
+  EXPECT_EQ(Get("Config", "WriteLog"), "True");
+  ASSERT_TRUE(IniFile::WriteString(path_, "Config", "ProviderUser", "sa"));
+  EXPECT_EQ(ReadFile(), "\xEF\xBB\xBF[Config]\r\nWriteLog=True\r\nProviderUser=sa\r\n");
+  EXPECT_EQ(Get("Config", "ProviderUser"), "sa");
 }
 
 TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine) {
@@ -176,10 +246,6 @@ TEST_F(IniFileTest, KeepsTheFilePermissions) {
   struct stat info;
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-void WriteText(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 timespec ModifiedTime(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "check/CodePrefix.h"
+#include "core/CodePrefix.h"
 #include "core/clsControl.h"
 #include "core/clsParameter.h"
 #include "core/clsParameters.h"

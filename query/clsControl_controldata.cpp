@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/CodePrefix.h"
 #include "check/FactDataLookup.h"
+#include "core/CodePrefix.h"
 #include "core/IniFunction.h"
 #include "core/ResourceError.h"
 #include "core/clsBGItem.h"

@@ -9,7 +9,7 @@
 namespace corvane {
 
 // Default of the suite's message centre (prog id
-// clsAuditInfoPass::kMessageCenterProgId): every posted message goes into the
+// clsControl::kMessageCenterProgId): every posted message goes into the
 // outbox table MC_Outbox of the system database, where a delivery job of the
 // suite (or a person looking at the demo) picks it up. Nothing is mailed.
 //

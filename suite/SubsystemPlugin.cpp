@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/CodePrefix.h"
+#include "core/CodePrefix.h"
 #include "core/modGlobal.h"
 #include "core/modXml.h"
 #include "documents/clsVoucher.h"

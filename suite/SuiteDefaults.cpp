@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "check/clsAuditInfoPass.h"
 #include "core/clsControl.h"
 #include "core/modResources.h"
 #include "platform/Registry.h"
@@ -38,7 +37,7 @@ void RegisterSuiteDefaults() {
                     [] { return std::make_shared<BudgetService>(); });
   registry.Register(clsControl::kAuthorityServiceClassId,
                     [] { return std::make_shared<AuthorityService>(); });
-  registry.Register(clsAuditInfoPass::kMessageCenterProgId, [] {
+  registry.Register(clsControl::kMessageCenterProgId, [] {
     return std::make_shared<MessageCenter>(MessageCenter::ConfiguredOutbox());
   });
   // The control plug-ins of the subsystems the demo controls.

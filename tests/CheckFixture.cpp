@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "check/clsAuditInfoPass.h"
 #include "core/clsControl.h"
 #include "documents/clsFactData.h"
 #include "documents/clsVoucher.h"
@@ -123,13 +122,13 @@ CheckFixture::CheckFixture(Driver driver) : route_(driver, server_.Folder()) {
   RegisterFake(clsControl::kAuthorityServiceClassId, authority_);
   RegisterFake(clsControl::kBudgetServiceClassId, budget_);
   RegisterFake(clsControl::kGLCtrlProgId, glPlugin_);
-  RegisterFake(clsAuditInfoPass::kMessageCenterProgId, messageCenter_);
+  RegisterFake(clsControl::kMessageCenterProgId, messageCenter_);
 }
 
 CheckFixture::~CheckFixture() {
   Registry& registry = Registry::Instance();
   for (const char* id : {clsControl::kAuthorityServiceClassId, clsControl::kBudgetServiceClassId,
-                         clsControl::kGLCtrlProgId, clsAuditInfoPass::kMessageCenterProgId}) {
+                         clsControl::kGLCtrlProgId, clsControl::kMessageCenterProgId}) {
     registry.Unregister(id);
   }
   RegisterSuiteDefaults();

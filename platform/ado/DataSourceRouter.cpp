@@ -50,9 +50,16 @@ DataSourceRouter::Target DataSourceRouter::Resolve(const std::string& dataSource
   const std::string fromEnvironment = FromEnvironment(dataSource);
   if (!fromEnvironment.empty()) return Parse(dataSource, fromEnvironment, "");
   if (IsFolder(dataSource)) return Target{"sqlite", Absolute(dataSource)};
+  // The settings file named with its folder, and why it could not be read.
+  const std::string settings = FileBesideLibrary("Corvane_Config.INI");
+  const std::string problem = IniFile::Problem(settings);
+  if (!problem.empty()) {
+    Fail("The data source \"" + dataSource + "\" is not configured: the settings file " + settings +
+         " cannot be read: " + problem + ".");
+  }
   Fail("The data source \"" + dataSource +
-       "\" is not configured: map it in section [DataSources] of Corvane_Config.INI or in "
-       "CORVANE_DATA_SOURCES, or name an existing server folder.");
+       "\" is not configured: map it in section [DataSources] of " + settings +
+       " or in CORVANE_DATA_SOURCES, or name an existing server folder.");
 }
 
 std::string DataSourceRouter::FromSettings(const std::string& dataSource) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -125,6 +131,54 @@ TEST_F(DataSourceRouterTest, AnUnknownOrBadMappingIsAClearError) {
     EXPECT_NE(text.find(c.expected), std::string::npos) << c.dataSource << ": " << text;
     EXPECT_EQ(text.find("secret"), std::string::npos) << text;
   }
+}
+
+// A settings file that cannot be read maps nothing: the error names the file
+// and says why. One that starts with a byte-order mark is read.
+TEST_F(DataSourceRouterTest, AnUnreadableSettingsFileIsNamedWithItsReason) {
+  const std::string settings = configFolder_ + "/Corvane_Config.INI";
+  const std::string mapping = "[DataSources]\r\nlocal=sqlite:" + serverA_ + "\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;  // "": the name is found
+  };
+  std::vector<Case> cases = {
+      {"a directory", [&] { fs::create_directory(settings); }, "it is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(settings.c_str(), 0644), 0); }, "it is no regular file"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", settings); },
+       "it is no regular file"},
+      {"random bytes", [&] { std::ofstream(settings) << mapping << std::string("\0\xC3\x28", 3); },
+       "it holds NUL bytes"},
+      {"a byte-order mark", [&] { std::ofstream(settings) << "\xEF\xBB\xBF" << mapping; }, ""},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({"no permission",
+                     [&] {
+                       std::ofstream(settings) << mapping;
+                       chmod(settings.c_str(), 0);
+                     },
+                     "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(settings);
+    c.make();
+    const std::string text = ErrorOf("local");
+    if (c.reason.empty()) {
+      EXPECT_EQ(text, "");
+      EXPECT_EQ(DataSourceRouter::Resolve("local").location, serverA_);
+    } else {
+      EXPECT_NE(text.find("\"local\" is not configured: the settings file " + settings +
+                          " cannot be read: " + c.reason),
+                std::string::npos)
+          << text;
+    }
+    chmod(settings.c_str(), 0644);
+  }
+  // A file that is read but maps no such name is named too.
+  EXPECT_NE(ErrorOf("other").find("map it in section [DataSources] of " + settings),
+            std::string::npos);
 }
 
 }  // namespace
