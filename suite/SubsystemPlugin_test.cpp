@@ -181,6 +181,7 @@ TEST_F(SubsystemPluginTest, SetOverVoucherFlagRefusesWhatItDoesNotHold) {
   extraLine->RowID("7");
   auto withExtraLine = plugin.GetOverVouchers("G2")->Item(Variant("G2"));
   withExtraLine->VoucherChilds()->Add(extraLine);
+  withExtraLine->OverFlag(2);
   struct Case {
     std::shared_ptr<clsVoucher> second;
     std::string text;
