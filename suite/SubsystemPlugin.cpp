@@ -141,8 +141,8 @@ const std::shared_ptr<ado::Connection>& SubsystemPlugin::Connection() const {
 }
 
 std::string SubsystemPlugin::Select(const std::string& condition) const {
-  return "select cPKID, cVoucherXml, iOverFlag from W7_OverVoucher where cSysID = " + SqlText::Quote(sysID_) +
-         condition + " order by cPKID";
+  return "select cPKID, cVoucherXml, iOverFlag from W7_OverVoucher where cSysID = " +
+         SqlText::Quote(sysID_) + condition + " order by cPKID";
 }
 
 std::shared_ptr<SubsystemPlugin::Decision> SubsystemPlugin::MergeFlags(clsVoucher& decided) {
@@ -192,9 +192,9 @@ bool SubsystemPlugin::Store(const Decision& decision) {
   int32_t stored = 0;
   Connection()->Execute(
       "update W7_OverVoucher set cVoucherXml = " + SqlText::Quote(decision.xml->Xml()) +
-          ", iOverFlag = " + std::to_string(decision.overFlag) + ", cAuditor = " +
-          SqlText::Quote(decision.auditor) + ", dAuditTime = " +
-          SqlText::Quote(decision.auditTime) + ", cAuditRemark = " +
+          ", iOverFlag = " + std::to_string(decision.overFlag) +
+          ", cAuditor = " + SqlText::Quote(decision.auditor) +
+          ", dAuditTime = " + SqlText::Quote(decision.auditTime) + ", cAuditRemark = " +
           SqlText::Quote(decision.remarks) + " where cSysID = " + SqlText::Quote(sysID_) +
           " and cPKID = " + SqlText::Quote(decision.pkid) +
           " and iOverFlag = " + std::to_string(decision.storedFlag),

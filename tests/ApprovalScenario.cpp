@@ -72,8 +72,8 @@ void ApprovalScenario::Hold(CheckFixture& f, const std::shared_ptr<clsVoucher>& 
   const std::string xml =
       text::Replace(voucher->GetXml(), "<VoucherAudited>1<", "<VoucherAudited>True<");
   f.Account("insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
-             SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
-             ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) + ")");
+            SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
+            ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) + ")");
 }
 
 std::shared_ptr<clsControl> ApprovalScenario::Approver(const std::string& user,
