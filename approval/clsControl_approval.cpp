@@ -120,13 +120,14 @@ void TraceFailure(const Error& error) {
   IniFunction::WriteLog("error", kFailureKey, error.description());
 }
 
-// Begins a step's transaction on the account connection. The transaction
-// takes the write lock before the document's state is read, so two approvers
-// never both decide one document. No connection when it cannot begin;
-// `failure` then holds message 1094 with the cause.
+// Begins a step's transaction on the account connection (a context that
+// cannot reach its connection raises). The transaction takes the write lock
+// before the document's state is read, so two approvers never both decide
+// one document. No connection when it cannot begin; `failure` then holds
+// message 1094 with the cause.
 std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& failure) {
+  std::shared_ptr<ado::Connection> cnn = control.GetCnn();
   try {
-    std::shared_ptr<ado::Connection> cnn = control.GetCnn();
     cnn->BeginTrans();
     return cnn;
   } catch (...) {
