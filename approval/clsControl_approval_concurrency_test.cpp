@@ -227,43 +227,62 @@ void WaitingClaims(ApprovalScenario& a) {
       "iOverFlag integer)");
 }
 
+// What the claims end with: February's period amount, cumulative and
+// closing actual, and each claim's state.
+struct Ending {
+  std::vector<double> february;
+  std::vector<std::string> flags;
+  bool operator==(const Ending&) const = default;
+};
+
+Ending EndingOf(ApprovalScenario& a) {
+  Ending ending;
+  for (int kind : {2, 3, 4}) ending.february.push_back(a.February(kind));
+  for (const std::string& pkid : kClaims) ending.flags.push_back(a.Row(pkid, "iOverFlag"));
+  return ending;
+}
+
 // Processes approve, reject and take back the claims at random, all at once.
 // What ends stored is what the decisions that answered True give when they
 // are replayed one after another, each of them possible in turn, and
 // February holds exactly the claims that end approved.
 TEST_P(ConcurrentDecisions, ARandomMixEndsAsTheReplayOfTheDecisionsTaken) {
-  ApprovalScenario mixed(GetParam());
+  std::vector<std::pair<std::string, int>> noted;
+  Ending mixedEnding;
+  {
+    ApprovalScenario mixed(GetParam());
+    WaitingClaims(mixed);
+    Registry::Instance().Register(SubsystemPlugin::ProgId("NE"),
+                                  [] { return std::make_shared<NotingPlugin>(); });
+    const int taken = InProcesses(5, [&](int p) {
+      std::mt19937 random(static_cast<unsigned>(p + 1));
+      int answeredTrue = 0;
+      for (int i = 0; i < 16; ++i) {
+        const Step step = static_cast<Step>(random() % 3);
+        if (StepOnAThread(mixed, step, kClaims[random() % kClaims.size()])) ++answeredTrue;
+      }
+      return answeredTrue;
+    });
+    noted = NotedDecisions(mixed);
+    ASSERT_EQ(static_cast<int>(noted.size()), taken);
+    EXPECT_GT(taken, 4);
+    mixedEnding = EndingOf(mixed);
+  }
+
+  double approved = 0;
+  for (size_t i = 0; i < kClaims.size(); ++i) {
+    if (mixedEnding.flags[i] == "2") approved += kAmounts[i];
+  }
+  EXPECT_EQ(mixedEnding.february[0], 50 + approved);
+
+  // One scenario at a time: each routes its own server folder to the driver.
   ApprovalScenario replayed(GetParam());
-  WaitingClaims(mixed);
   WaitingClaims(replayed);
-  Registry::Instance().Register(SubsystemPlugin::ProgId("NE"),
-                                [] { return std::make_shared<NotingPlugin>(); });
-
-  const int taken = InProcesses(5, [&](int p) {
-    std::mt19937 random(static_cast<unsigned>(p + 1));
-    int answeredTrue = 0;
-    for (int i = 0; i < 16; ++i) {
-      const Step step = static_cast<Step>(random() % 3);
-      if (StepOnAThread(mixed, step, kClaims[random() % kClaims.size()])) ++answeredTrue;
-    }
-    return answeredTrue;
-  });
-
-  const std::vector<std::pair<std::string, int>> noted = NotedDecisions(mixed);
-  ASSERT_EQ(static_cast<int>(noted.size()), taken);
-  EXPECT_GT(taken, 4);
   for (const auto& [pkid, flag] : noted) {
     const Step step = flag == 2 ? Step::Approve : flag == 3 ? Step::Reject : Step::TakeBack;
     ASSERT_TRUE(StepOnAThread(replayed, step, pkid)) << pkid << " to " << flag;
   }
-  for (int kind : {2, 3, 4}) EXPECT_EQ(mixed.February(kind), replayed.February(kind));
-  double approved = 0;
-  for (size_t i = 0; i < kClaims.size(); ++i) {
-    const std::string flag = mixed.Row(kClaims[i], "iOverFlag");
-    EXPECT_EQ(flag, replayed.Row(kClaims[i], "iOverFlag")) << kClaims[i];
-    if (flag == "2") approved += kAmounts[i];
-  }
-  EXPECT_EQ(mixed.February(), 50 + approved);
+  EXPECT_EQ(EndingOf(replayed), mixedEnding);
 }
 
 // Runs `decide` with its Nth statement failing, for N = 1, 2, ... until it

@@ -127,6 +127,7 @@ TEST_P(LedgerApproval, ApprovesAndTakesBackAJournalByEitherCaseOfItsId) {
     auto clerk = Approver("clerk");
     EXPECT_FALSE(clerk->DoOverAudit("GL-1", kAgreed, sysID));
     EXPECT_EQ(clerk->ShareString(), "没有分录1的超预算金额权限\r\n");
+    EXPECT_EQ(February(), 50);
     EXPECT_EQ(Flag("GL-1"), "1");
 
     ASSERT_TRUE(boss->DoOverAudit("GL-1", kAgreed, sysID)) << boss->ShareString();
