@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ constexpr int16_t kMsgNotFound = 1094;
 
 constexpr const char* kSetupFailed =
     "获得预算账套相关数据出错，请检查控制选项中的信息是否正确并重新进行保存！";
-// The subsystem id of the general ledger, compared exactly.
+// Subsystem ids, compared upper-cased as everywhere else.
 constexpr const char* kGeneralLedger = "GL";
 constexpr const char* kStock = "ST";
 constexpr const char* kFailureKey = "DoOverAudit";
@@ -83,6 +84,75 @@ bool IsLetterOrDigit(char c) {
 
 std::string DoubleApostrophes(const std::string& text) { return text::Replace(text, "'", "''"); }
 
+bool IsSubsystem(const std::string& sSysID, const char* id) { return text::UCase(sSysID) == id; }
+
+// Whether a document's OverFlag is a decision that can be taken back.
+bool IsDecided(int16_t overFlag) {
+  return overFlag == kOverFlagApproved || overFlag == kOverFlagRejected;
+}
+
+// The approval state a document's header shows.
+struct ApprovalState {
+  int16_t overFlag = 0;
+  std::string auditor;
+  std::string auditTime;
+};
+
+ApprovalState StateOf(const clsVoucher& voucher) {
+  return {voucher.OverFlag(), voucher.Auditor(), voucher.AuditTime()};
+}
+
+// The context's document list shows a document as a step left it stored,
+// also where it holds a copy fetched before the step or before another
+// approver decided it.
+void ShowInList(clsControl& control, const std::shared_ptr<clsVoucher>& voucher,
+                const ApprovalState& state) {
+  if (!voucher) return;
+  std::shared_ptr<clsVoucher> held = control.GetVouchers()->Item(Variant(voucher->PKID()));
+  if (!held) return;
+  held->OverFlag(state.overFlag);
+  held->Auditor(state.auditor);
+  held->AuditTime(state.auditTime);
+}
+
+void TraceFailure(const Error& error) {
+  IniFunction::WriteLog("error", kFailureKey, std::to_string(error.number()));
+  IniFunction::WriteLog("error", kFailureKey, error.description());
+}
+
+// Begins a step's transaction on the account connection (a context that
+// cannot reach its connection raises). The transaction takes the write lock
+// before the document's state is read, so two approvers never both decide
+// one document. No connection when it cannot begin; `failure` then holds
+// message 1094 with the cause.
+std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& failure) {
+  std::shared_ptr<ado::Connection> cnn = control.GetCnn();
+  try {
+    cnn->BeginTrans();
+    return cnn;
+  } catch (...) {
+    const Error cause = ResourceError::Current();
+    TraceFailure(cause);
+    failure = modGlobal::GetResString(kMsgNotFound) + ":" + cause.description();
+    return nullptr;
+  }
+}
+
+// Ends the transaction BeginStep began: committed after `work`, rolled back
+// when it throws.
+void FinishStep(ado::Connection& cnn, const std::function<void()>& work) {
+  try {
+    work();
+    cnn.CommitTrans();
+  } catch (...) {
+    try {
+      cnn.RollbackTrans();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 // The waiting document of a key from its subsystem's plug-in; no object when
 // the plug-in has none.
 std::shared_ptr<clsVoucher> FetchVoucher(clsControl& control, const std::string& sPKID,
@@ -96,7 +166,7 @@ std::shared_ptr<clsVoucher> FetchVoucher(clsControl& control, const std::string&
 // examined.
 void Refill(clsControl& control, const std::shared_ptr<clsVoucher>& voucher,
             const std::string& sSysID, bool useOld) {
-  if (sSysID == kGeneralLedger) {
+  if (IsSubsystem(sSysID, kGeneralLedger)) {
     control.CheckGLVoucherLines(voucher, useOld);
   } else {
     control.CheckVoucherLines(voucher, useOld);
@@ -205,8 +275,7 @@ void HandBack(clsControl& control, const std::string& sSysID,
 // The text a failed step leaves for the user: a business error's own, else
 // message 1094. Traced with the error's number.
 std::string FailureText(const Error& error) {
-  IniFunction::WriteLog("error", kFailureKey, std::to_string(error.number()));
-  IniFunction::WriteLog("error", kFailureKey, error.description());
+  TraceFailure(error);
   return error.number() == errnum::kBusiness ? error.description()
                                              : modGlobal::GetResString(kMsgNotFound);
 }
@@ -235,7 +304,7 @@ void SendApprovalResults(clsControl& control, bool bAudit, const std::string& sS
                          const std::shared_ptr<clsVoucher>& voucher, const std::string& userId) {
   auto notice = std::make_shared<clsAuditInfoPass>();
   notice->Init(Variant(control.GetCnn()));
-  if (bAudit && sSysID == kStock) {
+  if (bAudit && IsSubsystem(sSysID, kStock)) {
     notice->FuncNo("ST020203");
     notice->VouchType("09");
     notice->VouchID(voucher->PKID());
@@ -297,7 +366,7 @@ std::shared_ptr<clsVoucher> clsControl::GetVoucherByPKID(const std::string& sPKI
       std::shared_ptr<clsVoucherChild> line = LineAt(*voucher, p);
       std::shared_ptr<clsBGItem> item = GetBGItems()->Item(Variant(line->itemCode()));
       if (item) line->ItemName(item->ItemName());
-      if (sSysID == kGeneralLedger) MapVoucherChildCalibers(line);
+      if (IsSubsystem(sSysID, kGeneralLedger)) MapVoucherChildCalibers(line);
       NameCalibers(*this, *line);
       MarkVisibility(*this, *line, mUserID);
     }
@@ -363,10 +432,16 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
                                      const std::string& strXml, const std::string& sSysID) {
   const int16_t target = bAudit ? kOverFlagApproved : kOverFlagRejected;
   const IniFunction::LogSwitchHold logSwitch;
-  std::shared_ptr<ado::Connection> cnn = GetCnn();
+  std::string failure;
+  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, failure);
+  if (!cnn) {
+    mShareString = failure;
+    return false;
+  }
   std::shared_ptr<clsVoucher> voucher;
+  ApprovalState stored;
   try {
-    modGlobal::RunInTransaction(*cnn, [&] {
+    FinishStep(*cnn, [&] {
       if (bAudit) {
         IniFunction::WriteLog("sPKID", "DoOverAudit", sPKID);
         IniFunction::WriteLog("strXml", "DoOverAudit", strXml);
@@ -381,6 +456,11 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
       } else if (!voucher) {
         Refuse(kMsgNotFound);
       }
+      stored = StateOf(*voucher);
+      // Only a waiting document is decided: one decided already (by another
+      // approver too, read under this step's lock) keeps its decision and
+      // what that decision posted.
+      if (stored.overFlag != kOverFlagWaiting) Refuse(kMsgChangedMeanwhile);
       if (IsAfterLogin(voucher->VoucherDate(), mLoginDate)) Refuse(kMsgLaterThanLogin);
       Refill(*this, voucher, sSysID, false);
       ApplyAuditOpinions(voucher, strXml);
@@ -389,7 +469,7 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
       const int32_t count = voucher->VoucherChilds()->Count();
       for (int32_t p = 0; p < count; ++p) {
         std::shared_ptr<clsVoucherChild> line = LineAt(*voucher, p);
-        if (bAudit && sSysID == kGeneralLedger) MapVoucherChildCalibers(line);
+        if (bAudit && IsSubsystem(sSysID, kGeneralLedger)) MapVoucherChildCalibers(line);
         if (line->IsCtrl() && line->IsUpdateFactData() && line->OverFlag() != kOverFlagWaiting) {
           Refuse(kMsgChangedMeanwhile);
         }
@@ -413,22 +493,24 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
       if (bAudit) voucher->FactDatas()->Update();
     });
   } catch (const Refusal& refusal) {
+    ShowInList(*this, voucher, stored);
     mShareString = refusal.text;
     if (refusal.dropFactDatas) mFactDatas = nullptr;
     return false;
   } catch (...) {
+    ShowInList(*this, voucher, stored);
     mShareString = FailureText(ResourceError::Current());
     mFactDatas = nullptr;
     return false;
   }
+  ShowInList(*this, voucher, StateOf(*voucher));
   if (bAudit) IniFunction::WriteLog(kCommitSection, kCommitKey, "ok");
   // The decision stands once committed: a failing notice is only reported.
   try {
     SendApprovalResults(*this, bAudit, sSysID, voucher, mUserID);
   } catch (...) {
     const Error error = ResourceError::Current();
-    IniFunction::WriteLog("error", kFailureKey, std::to_string(error.number()));
-    IniFunction::WriteLog("error", kFailureKey, error.description());
+    TraceFailure(error);
     mShareString = error.description();
   }
   mFactDatas = nullptr;
@@ -437,20 +519,33 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
 
 bool clsControl::DoOverUnAudit(const std::string& sPKID, const std::string& sSysID) {
   const IniFunction::LogSwitchHold logSwitch;
-  std::shared_ptr<ado::Connection> cnn = GetCnn();
+  std::string failure;
+  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, failure);
+  if (!cnn) {
+    mShareString = failure;
+    return false;
+  }
+  std::shared_ptr<clsVoucher> voucher;
+  ApprovalState stored;
   try {
-    modGlobal::RunInTransaction(*cnn, [&] {
+    FinishStep(*cnn, [&] {
       IniFunction::WriteLog("sPKID", "DoOverAudit", sPKID);
       IniFunction::WriteLog("sSysID", "DoOverAudit", sSysID);
-      std::shared_ptr<clsVoucher> voucher = FetchVoucher(*this, sPKID, sSysID);
+      voucher = FetchVoucher(*this, sPKID, sSysID);
       if (!voucher) ResourceError::RaiseMessage(kMsgNotFound);
       if (IniFunction::IsLogOn()) IniFunction::WriteLog("objVoucher", "xml", voucher->GetXml());
+      stored = StateOf(*voucher);
       std::shared_ptr<clsVoucherChild> first = LineAt(*voucher, 0);
       if (first && first->OverFlag() == kOverFlagWaiting) Refuse(kMsgStillWaiting);
       if (voucher->VoucherAudited()) Refuse(kMsgAudited);
+      // Only a decision is taken back, and once: the state is read under this
+      // step's lock.
+      if (stored.overFlag == kOverFlagWaiting) Refuse(kMsgStillWaiting);
+      if (!IsDecided(stored.overFlag)) Refuse(kMsgChangedMeanwhile);
 
-      // Taking an approval back posts the approved amounts negated.
-      const bool wasApproved = voucher->OverFlag() == kOverFlagApproved;
+      // Taking an approval back posts the approved amounts negated; a
+      // rejection posted nothing.
+      const bool wasApproved = stored.overFlag == kOverFlagApproved;
       const int32_t count = voucher->VoucherChilds()->Count();
       for (int32_t p = 0; p < count; ++p) {
         std::shared_ptr<clsVoucherChild> line = LineAt(*voucher, p);
@@ -472,14 +567,17 @@ bool clsControl::DoOverUnAudit(const std::string& sPKID, const std::string& sSys
       if (wasApproved) voucher->FactDatas()->Update();
     });
   } catch (const Refusal& refusal) {
+    ShowInList(*this, voucher, stored);
     mShareString = refusal.text;
     if (refusal.dropFactDatas) mFactDatas = nullptr;
     return false;
   } catch (...) {
+    ShowInList(*this, voucher, stored);
     mShareString = FailureText(ResourceError::Current());
     mFactDatas = nullptr;
     return false;
   }
+  ShowInList(*this, voucher, StateOf(*voucher));
   mFactDatas = nullptr;
   return true;
 }

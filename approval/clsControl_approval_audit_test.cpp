@@ -5,6 +5,8 @@
 // over each database driver.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clsControl.h"
@@ -30,6 +33,7 @@
 #include "suite/SubsystemPlugin.h"
 #include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
+#include "tests/TestServer.h"
 
 namespace corvane {
 namespace {
@@ -113,6 +117,12 @@ TEST(ApprovalGuards, RefusalsAndFailuresWriteNothing) {
     std::string text;
   };
   const auto waiting = [](ApprovalScenario& a) { a.Waiting("C1", {"150"}); };
+  const auto approved = [](ApprovalScenario& a) {
+    auto voucher = a.Checked("C1", {"150"});
+    LineAt(*voucher, 0)->OverFlag(2);
+    voucher->OverFlag(2);
+    a.Hold(voucher);
+  };
   const auto approve = [](const std::string& xml, const std::string& sysID = "NE") -> Step {
     return [xml, sysID](clsControl& c) { return c.DoOverAudit("C1", xml, sysID); };
   };
@@ -149,7 +159,18 @@ TEST(ApprovalGuards, RefusalsAndFailuresWriteNothing) {
        "lead", "2026-02-28", reject,
        "分录1的超预算金额权限不足，权限金额为：30.\r\n"
        "分录2的超预算金额权限不足，权限金额为：30.\r\n"},
+      {"approving an approved document", approved, "boss", "2026-02-28", approve(kAgreed),
+       kChangedMeanwhile},
+      {"rejecting an approved document", approved, "boss", "2026-02-28", reject, kChangedMeanwhile},
       {"taking back a waiting document", waiting, "boss", "2026-02-28", takeBack, kStillWaiting},
+      {"taking back a document that is neither waiting nor decided",
+       [](ApprovalScenario& a) {
+         // Its over flags cleared in the subsystem: nothing was decided or posted.
+         auto voucher = a.Checked("C1", {"150"});
+         LineAt(*voucher, 0)->OverFlag(0);
+         a.Hold(voucher);
+       },
+       "boss", "2026-02-28", takeBack, kChangedMeanwhile},
       {"taking back an audited document",
        [](ApprovalScenario& a) {
          auto voucher = a.Checked("C1", {"150"});
@@ -296,6 +317,115 @@ TEST_P(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
   EXPECT_TRUE(clerk->DoOverUnAudit("C2", "NE")) << clerk->ShareString();
   EXPECT_EQ(a.February(), 200) << "a rejection taken back writes nothing";
   EXPECT_EQ(a.Row("C2", "iOverFlag"), "1");
+}
+
+// A document is decided once: a second decision is refused and leaves the
+// first one and its posting in force; a take back reverses exactly what the
+// decision posted, and a document decided again after it is posted once.
+TEST_P(DoOverAudit, ADocumentIsDecidedOnce) {
+  enum class Op { Approve, Reject, TakeBack };
+  struct Step {
+    Op op;
+    bool answer;
+    std::string text;  // on False
+    double february;
+    std::string flag;
+  };
+  const Step approve{Op::Approve, true, "", 200, "2"};
+  const Step reject{Op::Reject, true, "", 50, "3"};
+  const Step takeBackApproval{Op::TakeBack, true, "", 50, "1"};
+  const Step takeBackRejection{Op::TakeBack, true, "", 50, "1"};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"approve, reject, take back, approve",
+       {approve, {Op::Reject, false, kChangedMeanwhile, 200, "2"}, takeBackApproval, approve}},
+      {"approve twice", {approve, {Op::Approve, false, kChangedMeanwhile, 200, "2"}}},
+      {"reject, approve, take back, approve",
+       {reject, {Op::Approve, false, kChangedMeanwhile, 50, "3"}, takeBackRejection, approve}},
+      {"reject twice", {reject, {Op::Reject, false, kChangedMeanwhile, 50, "3"}}},
+      {"take back twice",
+       {approve, takeBackApproval, {Op::TakeBack, false, kStillWaiting, 50, "1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApprovalScenario a(GetParam());
+    a.Waiting("C1", {"150"});
+    auto boss = a.Approver("boss");
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      const Step& step = c.steps[i];
+      bool answer = false;
+      switch (step.op) {
+        case Op::Approve:
+          answer = boss->DoOverAudit("C1", kAgreed, "NE");
+          break;
+        case Op::Reject:
+          answer = boss->DoOverCancel("C1", kAgreed, "NE");
+          break;
+        case Op::TakeBack:
+          answer = boss->DoOverUnAudit("C1", "NE");
+          break;
+      }
+      EXPECT_EQ(answer, step.answer) << boss->ShareString();
+      if (!step.answer) {
+        EXPECT_EQ(boss->ShareString(), step.text);
+      }
+      EXPECT_EQ(a.February(), step.february);
+      EXPECT_EQ(a.Row("C1", "iOverFlag"), step.flag);
+      EXPECT_EQ(Stored(a, "C1")->OverFlag(), std::stoi(step.flag));
+    }
+  }
+}
+
+// Through ODBC, another process holds the write lock longer than the busy
+// timeout: no step can begin its transaction, each answers False naming the
+// cause after message 1094, and nothing changes.
+TEST(ApprovalOverOdbc, AStepThatCannotBeginNamesTheCause) {
+  ApprovalScenario a(test::Driver::OdbcSqlite);
+  test::TestServer& server = a.Fixture().Server();
+  a.Waiting("C1", {"150"});
+  a.Waiting("C2", {"150"});
+  auto boss = a.Approver("boss");
+  ASSERT_TRUE(boss->DoOverAudit("C2", kAgreed, "NE")) << boss->ShareString();
+  const std::string mapping = server.Folder() + "=\"odbc:DRIVER=" + test::kSqliteOdbcDriver +
+                              ";Database=" + server.Folder() + ";Timeout=200\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  const std::string before = server.Rows();
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(server.DatabasePath(server.AccountDatabase()).c_str(), &holder),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // A thread of its own: a connection of its own, with the short timeout.
+  std::vector<std::string> texts;
+  std::thread approver([&] {
+    auto control = std::make_shared<clsControl>();
+    control->Init(Variant(server.AccountConnectionString()));
+    control->InitOverBudget("boss", "2026-02-28");
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return control->DoOverAudit("C1", kAgreed, "NE"); },
+        [&] { return control->DoOverCancel("C1", kAgreed, "NE"); },
+        [&] { return control->DoOverUnAudit("C2", "NE"); },
+    };
+    for (const auto& step : steps) {
+      EXPECT_FALSE(step());
+      texts.push_back(control->ShareString());
+    }
+    EXPECT_FALSE(control->GetCnn()->InTransaction());
+  });
+  approver.join();
+
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  ASSERT_EQ(texts.size(), 3u);
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.rfind(kNotFound + ":", 0), 0u) << text;
+    EXPECT_NE(text.find("locked"), std::string::npos) << text;
+  }
+  EXPECT_EQ(server.Rows(), before);
 }
 
 // The approval joins the caller's open transaction: it commits or rolls back

@@ -14,6 +14,8 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Error.h"
 #include "platform/Variant.h"
+#include "platform/XmlDocument.h"
+#include "platform/XmlNode.h"
 #include "tests/ApprovalScenario.h"
 #include "tests/TestErrors.h"
 
@@ -101,6 +103,49 @@ TEST(GetVouchersXml, ListsEveryDocumentFetchedOnTheContext) {
 
   EXPECT_EQ(control->GetVouchersXml("N"), "");
   EXPECT_EQ(control->ShareString(), "the subsystem id \"N\" is not 2 to 4 letters or digits");
+}
+
+// One header field of a listed document; "(not listed)" when the list lacks it.
+std::string Listed(const std::string& list, const std::string& pkid, const std::string& field) {
+  xml::XmlDocument doc;
+  if (!doc.LoadXml(list)) return "(no list)";
+  xml::XmlNode node =
+      doc.DocumentElement().SelectSingleNode("Voucher[PKID='" + pkid + "']/" + field);
+  return node.IsNull() ? "(not listed)" : node.Text();
+}
+
+// After a step the list shows the document as stored, not as it was listed:
+// decided on this context, taken back on it, or decided by another approver
+// (whose decision this context then could not take).
+TEST(GetVouchersXml, ShowsTheStoredStateAfterAStep) {
+  ApprovalScenario a;
+  a.Waiting("C1", {"150"});
+  a.Waiting("C2", {"150"});
+  a.Waiting("C3", {"150"});
+  auto boss = a.Approver("boss");
+  auto other = a.Approver("boss");
+  ASSERT_NE(boss->GetVouchersXml("NE"), "");
+  ASSERT_TRUE(other->DoOverCancel("C2", ApprovalScenario::Opinion("1", "No", ""), "NE"));
+
+  ASSERT_TRUE(boss->DoOverAudit("C1", ApprovalScenario::Opinion("1", "Agreed", ""), "NE"))
+      << boss->ShareString();
+  EXPECT_FALSE(boss->DoOverAudit("C2", ApprovalScenario::Opinion("1", "Agreed", ""), "NE"));
+  ASSERT_TRUE(boss->DoOverAudit("C3", ApprovalScenario::Opinion("1", "Agreed", ""), "NE"));
+  ASSERT_TRUE(boss->DoOverUnAudit("C3", "NE")) << boss->ShareString();
+
+  const std::string list = boss->GetVouchersXml("NE");
+  struct Case {
+    std::string pkid;
+    std::string overFlag;
+    std::string auditor;
+  };
+  const std::vector<Case> cases = {{"C1", "2", "Boss"}, {"C2", "3", "Boss"}, {"C3", "1", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pkid);
+    EXPECT_EQ(Listed(list, c.pkid, "OverFlag"), c.overFlag) << list;
+    EXPECT_EQ(Listed(list, c.pkid, "OverFlag"), a.Row(c.pkid, "iOverFlag"));
+    EXPECT_EQ(Listed(list, c.pkid, "Auditor"), c.auditor);
+  }
 }
 
 // The document comes back refilled for display: used values as stored before

@@ -399,10 +399,13 @@ class CORVANE_EXPORT clsControl : public Object {
   // through the driver again; the flags go back to the plug-in and, for an
   // approval or the take-back of one, the posted (take-back: negated) amounts
   // to the fact data, in one transaction on the account connection (a
-  // savepoint inside the caller's). True on success; False with the text for
-  // the user in ShareString, nothing written. After an approval or a
-  // rejection the item's recipients are told; a failing notice leaves the
-  // answer True with its text in ShareString.
+  // savepoint inside the caller's). Only a waiting document is decided and
+  // only a decision is taken back, by the state read inside that transaction
+  // (message 1088, or 1092 for taking back a waiting one, otherwise). True on
+  // success; False with the text for the user in ShareString, nothing
+  // written. After an approval or a rejection the item's recipients are
+  // told; a failing notice leaves the answer True with its text in
+  // ShareString.
   bool DoOverAudit(const std::string& sPKID, const std::string& strXml, const std::string& sSysID);
   bool DoOverCancel(const std::string& sPKID, const std::string& strXml, const std::string& sSysID);
   bool DoOverUnAudit(const std::string& sPKID, const std::string& sSysID);

@@ -22,6 +22,27 @@ namespace {
 
 constexpr int16_t kNeverOver = 0;
 constexpr int16_t kOverFlagWaiting = 1;
+constexpr int16_t kOverFlagApproved = 2;
+constexpr int16_t kOverFlagRejected = 3;
+
+bool IsDecided(int16_t overFlag) {
+  return overFlag == kOverFlagApproved || overFlag == kOverFlagRejected;
+}
+
+// Why a document stored with `stored` may not take the OverFlag `handed`
+// ("" when it may): a decision is taken only on a waiting document, and only
+// a decision is taken back (to waiting).
+std::string TransitionRefusal(const std::string& document, int16_t stored, int16_t handed) {
+  const std::string flags =
+      " (stored " + std::to_string(stored) + ", handed " + std::to_string(handed) + ")";
+  if (IsDecided(handed)) {
+    return stored == kOverFlagWaiting ? "" : document + " is not waiting for approval" + flags;
+  }
+  if (handed == kOverFlagWaiting) {
+    return IsDecided(stored) ? "" : document + " has no decision to take back" + flags;
+  }
+  return document + " is handed no decision" + flags;
+}
 
 // A stored document read from its row; the row's key is its PKID.
 std::shared_ptr<clsVoucher> Read(const ado::Recordset& record) {
@@ -98,7 +119,11 @@ bool SubsystemPlugin::SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vou
     if (!decision) return false;
     decisions.push_back(decision);
   }
-  for (const std::shared_ptr<Decision>& decision : decisions) Store(*decision);
+  for (const std::shared_ptr<Decision>& decision : decisions) {
+    if (Store(*decision)) continue;
+    shareString_ = "the document " + decision->pkid + " of " + sysID_ + " was decided meanwhile";
+    return false;
+  }
   return true;
 }
 
@@ -116,8 +141,8 @@ const std::shared_ptr<ado::Connection>& SubsystemPlugin::Connection() const {
 }
 
 std::string SubsystemPlugin::Select(const std::string& condition) const {
-  return "select cPKID, cVoucherXml from W7_OverVoucher where cSysID = " + SqlText::Quote(sysID_) +
-         condition + " order by cPKID";
+  return "select cPKID, cVoucherXml, iOverFlag from W7_OverVoucher where cSysID = " +
+         SqlText::Quote(sysID_) + condition + " order by cPKID";
 }
 
 std::shared_ptr<SubsystemPlugin::Decision> SubsystemPlugin::MergeFlags(clsVoucher& decided) {
@@ -125,14 +150,18 @@ std::shared_ptr<SubsystemPlugin::Decision> SubsystemPlugin::MergeFlags(clsVouche
   ado::Recordset rst;
   rst.Open(Select(" and cPKID = " + SqlText::Quote(pkid)), Connection());
   std::string storedXml;
+  auto decision = std::make_shared<Decision>();
   modGlobal::ForEachRecord(rst, [&](ado::Recordset& record) {
     storedXml = modGlobal::TextColumn(record, "cVoucherXml");
+    decision->storedFlag = static_cast<int16_t>(modGlobal::NullToDbl(record.Value("iOverFlag")));
   });
-  auto decision = std::make_shared<Decision>();
+  const std::string document = "the document " + pkid + " of " + sysID_;
   if (storedXml.empty() || !decision->xml->LoadXml(storedXml)) {
-    shareString_ = "the document " + pkid + " of " + sysID_ + " is not held";
+    shareString_ = document + " is not held";
     return nullptr;
   }
+  shareString_ = TransitionRefusal(document, decision->storedFlag, decided.OverFlag());
+  if (!shareString_.empty()) return nullptr;
   decision->pkid = pkid;
   decision->overFlag = decided.OverFlag();
   decision->auditor = decided.Auditor();
@@ -159,13 +188,18 @@ std::shared_ptr<SubsystemPlugin::Decision> SubsystemPlugin::MergeFlags(clsVouche
   return decision;
 }
 
-void SubsystemPlugin::Store(const Decision& decision) {
+bool SubsystemPlugin::Store(const Decision& decision) {
+  int32_t stored = 0;
   Connection()->Execute(
       "update W7_OverVoucher set cVoucherXml = " + SqlText::Quote(decision.xml->Xml()) +
-      ", iOverFlag = " + std::to_string(decision.overFlag) + ", cAuditor = " +
-      SqlText::Quote(decision.auditor) + ", dAuditTime = " + SqlText::Quote(decision.auditTime) +
-      ", cAuditRemark = " + SqlText::Quote(decision.remarks) + " where cSysID = " +
-      SqlText::Quote(sysID_) + " and cPKID = " + SqlText::Quote(decision.pkid));
+          ", iOverFlag = " + std::to_string(decision.overFlag) +
+          ", cAuditor = " + SqlText::Quote(decision.auditor) +
+          ", dAuditTime = " + SqlText::Quote(decision.auditTime) + ", cAuditRemark = " +
+          SqlText::Quote(decision.remarks) + " where cSysID = " + SqlText::Quote(sysID_) +
+          " and cPKID = " + SqlText::Quote(decision.pkid) +
+          " and iOverFlag = " + std::to_string(decision.storedFlag),
+      &stored);
+  return stored == 1;
 }
 
 std::vector<std::shared_ptr<clsVoucher>> SubsystemPlugin::WaitingDocuments() {

@@ -58,8 +58,14 @@ class SubsystemPlugin : public Object {
   // stored as the approver wrote it; the row's cAuditRemark holds the lines'
   // remarks). They are set in the stored XML in place: amounts and all else
   // stay as stored. False, with the reason in ShareString and nothing stored,
-  // when a document or one of its lines is not held. Error 91 without a
-  // connection; database errors reach the caller.
+  // when a document or one of its lines is not held, or the document's stored
+  // state does not allow the handed one: a decision (2 approved, 3 rejected)
+  // only on a waiting document (1), a take back (1) only of a decision. Each
+  // row is written only while it still has the state that was read, so where
+  // a server does not lock what a transaction read, the second of two
+  // decisions is refused too (the caller rolls back what the set stored
+  // before it). Error 91 without a connection; database errors reach the
+  // caller.
   bool SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vouchers);
 
   // The reason of the last False answer.
@@ -88,15 +94,17 @@ class SubsystemPlugin : public Object {
   struct Decision {
     std::shared_ptr<xml::XmlDocument> xml = std::make_shared<xml::XmlDocument>();
     std::string pkid;
+    int16_t storedFlag = 0;
     int16_t overFlag = 0;
     std::string auditor;
     std::string auditTime;
     std::string remarks;
   };
   // The decision on a stored document; no object (and ShareString set) when
-  // the document or one of its lines is not held.
+  // the document or one of its lines is not held, or its state refuses it.
   std::shared_ptr<Decision> MergeFlags(clsVoucher& decided);
-  void Store(const Decision& decision);
+  // False when the row no longer has the state the decision was read with.
+  bool Store(const Decision& decision);
 
   // The waiting documents of the subsystem, in key order, each read from its
   // XML with the row's key as its PKID.

@@ -181,6 +181,7 @@ TEST_F(SubsystemPluginTest, SetOverVoucherFlagRefusesWhatItDoesNotHold) {
   extraLine->RowID("7");
   auto withExtraLine = plugin.GetOverVouchers("G2")->Item(Variant("G2"));
   withExtraLine->VoucherChilds()->Add(extraLine);
+  withExtraLine->OverFlag(2);
   struct Case {
     std::shared_ptr<clsVoucher> second;
     std::string text;
@@ -198,6 +199,51 @@ TEST_F(SubsystemPluginTest, SetOverVoucherFlagRefusesWhatItDoesNotHold) {
     std::vector<Variant> none;
     EXPECT_EQ(plugin.Invoke("ShareString", none, CallKind::PropertyGet).ToString(), c.text);
     EXPECT_EQ(Stored("G1", "iOverFlag"), "1") << "nothing stored";
+  }
+}
+
+// A decision (2 approved, 3 rejected) is taken only on a waiting document and
+// only a decision is taken back (1); anything else is refused with the
+// reason, and nothing is stored.
+TEST_F(SubsystemPluginTest, SetOverVoucherFlagTakesOnlyTheStepsTheStoredStateAllows) {
+  struct Case {
+    int stored;
+    int16_t handed;
+    std::string refusal;  // "" when stored
+  };
+  const std::string g1 = "the document G1 of GL";
+  const std::vector<Case> cases = {
+      {1, 2, ""},
+      {1, 3, ""},
+      {2, 1, ""},
+      {3, 1, ""},
+      {2, 2, g1 + " is not waiting for approval (stored 2, handed 2)"},
+      {2, 3, g1 + " is not waiting for approval (stored 2, handed 3)"},
+      {3, 2, g1 + " is not waiting for approval (stored 3, handed 2)"},
+      {0, 2, g1 + " is not waiting for approval (stored 0, handed 2)"},
+      {1, 1, g1 + " has no decision to take back (stored 1, handed 1)"},
+      {0, 1, g1 + " has no decision to take back (stored 0, handed 1)"},
+      {1, 0, g1 + " is handed no decision (stored 1, handed 0)"},
+  };
+  SubsystemPlugin plugin("GL");
+  plugin.Init(cnn_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stored " + std::to_string(c.stored) + ", handed " + std::to_string(c.handed));
+    server_.Exec(server_.AccountDatabase(),
+                 "update W7_OverVoucher set iOverFlag = " + std::to_string(c.stored) +
+                     ", cAuditor = '' where cPKID = 'G1'");
+    std::shared_ptr<clsVouchers> handed = plugin.GetOverVouchers("G1");
+    handed->Item(Variant("G1"))->OverFlag(c.handed);
+    handed->Item(Variant("G1"))->Auditor("Boss");
+    std::vector<Variant> args{Variant(handed)};
+
+    EXPECT_EQ(plugin.Invoke("SetOverVoucherFlag", args).ToBoolean(), c.refusal.empty());
+
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(plugin.ShareString(), c.refusal);
+    }
+    EXPECT_EQ(Stored("G1", "iOverFlag"), std::to_string(c.refusal.empty() ? c.handed : c.stored));
+    EXPECT_EQ(Stored("G1", "cAuditor"), c.refusal.empty() ? "Boss" : "");
   }
 }
 

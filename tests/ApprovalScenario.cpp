@@ -65,13 +65,15 @@ std::shared_ptr<clsVoucher> ApprovalScenario::Waiting(const std::string& pkid,
   return voucher;
 }
 
-void ApprovalScenario::Hold(const std::shared_ptr<clsVoucher>& voucher) {
+void ApprovalScenario::Hold(const std::shared_ptr<clsVoucher>& voucher) { Hold(f_, voucher); }
+
+void ApprovalScenario::Hold(CheckFixture& f, const std::shared_ptr<clsVoucher>& voucher) {
   // The document XML writes the audited flag as "1" but reads only "True" back.
   const std::string xml =
       text::Replace(voucher->GetXml(), "<VoucherAudited>1<", "<VoucherAudited>True<");
-  f_.Account("insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
-             SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
-             ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) + ")");
+  f.Account("insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
+            SqlText::Quote(voucher->ControlObject()) + ", " + SqlText::Quote(voucher->PKID()) +
+            ", " + SqlText::Quote(xml) + ", " + std::to_string(voucher->OverFlag()) + ")");
 }
 
 std::shared_ptr<clsControl> ApprovalScenario::Approver(const std::string& user,

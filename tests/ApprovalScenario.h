@@ -43,6 +43,8 @@ class ApprovalScenario {
                                       const std::string& date = "2026-02-10");
   // Stores a document in the plug-in's table with its OverFlag.
   void Hold(const std::shared_ptr<clsVoucher>& voucher);
+  // The same on the server of any fixture (the table of the document's subsystem).
+  static void Hold(CheckFixture& f, const std::shared_ptr<clsVoucher>& voucher);
 
   // A context on the fixture's account connection with InitOverBudget done.
   std::shared_ptr<clsControl> Approver(const std::string& user,
