@@ -188,7 +188,8 @@ class clsFactDatasTest : public ::testing::Test {
     for (int32_t i = 0; i < datas_->Count(); ++i) {
       if (datas_->Item(Variant(i))->IsUpdate()) marked.push_back(datas_->Item(Variant(i)));
     }
-    return datas_->UpdateBatch(marked).Text();
+    std::vector<std::shared_ptr<clsFactData>> written;
+    return datas_->UpdateBatch(marked, written).Text();
   }
 
   std::string ProcedureCall(const std::string& procedure,

@@ -44,7 +44,9 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& commandText,
   return Recordset::FromRowSet(std::move(rowSet));
 }
 
-void Connection::ExecuteBatch(const StatementBatch& batch) { OpenSession().ExecuteBatch(batch); }
+std::vector<int64_t> Connection::ExecuteBatch(const StatementBatch& batch) {
+  return OpenSession().ExecuteBatch(batch);
+}
 
 RowSet Connection::ExecuteRows(const std::string& commandText) {
   return OpenSession().Execute(commandText);
