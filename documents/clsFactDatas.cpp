@@ -642,9 +642,12 @@ void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& 
 void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch,
                                 const std::vector<std::shared_ptr<clsFactData>>& written) {
   const std::shared_ptr<ado::Connection>& cnn = GetCnn();
-  // Checked inside the transaction, so a record that missed its row rolls the
-  // whole batch back.
-  auto write = [&] { RequireOneRowEach(cnn->ExecuteBatch(batch), written); };
+  // Checked as part of the batch, so a record that missed its row leaves
+  // nothing of it.
+  auto write = [&] {
+    cnn->ExecuteBatch(
+        batch, [&](const std::vector<int64_t>& counts) { RequireOneRowEach(counts, written); });
+  };
   // Inside a caller's transaction the caller commits or rolls back.
   if (cnn->InTransaction()) {
     write();

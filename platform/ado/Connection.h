@@ -52,7 +52,10 @@ class CORVANE_EXPORT Connection : public Object {
                                      int32_t* recordsAffected = nullptr, int32_t options = -1);
   // Runs `batch`, a batch of writes, as Execute runs its text
   // (StatementBatch::Text); the rows each of its statements changed, in order.
-  std::vector<int64_t> ExecuteBatch(const StatementBatch& batch);
+  // What `check` raises on seeing them fails the batch (see
+  // Session::ExecuteBatch); a transaction around it rolls it back.
+  std::vector<int64_t> ExecuteBatch(const StatementBatch& batch,
+                                    const Session::BatchCheck& check = nullptr);
 
   int32_t BeginTrans();
   void CommitTrans();

@@ -65,7 +65,8 @@ RowSet OdbcSession::Execute(const std::string& tsql) {
   return rows;
 }
 
-std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch) {
+std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
+                                               const BatchCheck& check) {
   const std::string tsql = batch.Text();
   Count(tsql);
   std::vector<int64_t> counts;
@@ -77,6 +78,7 @@ std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch) {
                     std::to_string(batch.Statements().size()) +
                     " statements of a batch, so its writes cannot be counted (is NOCOUNT on?).");
   }
+  if (check) check(counts);
   return counts;
 }
 

@@ -48,7 +48,8 @@ RowSet TranslatedSession::RunBatch(const std::vector<SqlStep>& steps) {
   return RunAsBatch(IsCompound(steps), [&](Run& run) { RunSteps(steps, run); });
 }
 
-std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch) {
+std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch,
+                                                     const BatchCheck& check) {
   const std::vector<StatementBatch::Statement>& statements = batch.Statements();
   std::vector<int64_t> counts;
   counts.reserve(statements.size());
@@ -61,6 +62,7 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
       RunSteps(*steps, run);
       counts.push_back(run.recordsAffected - before);
     }
+    if (check) check(counts);
   });
   return counts;
 }
