@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/clsControl.h"
+#include "documents/clsFactDatas.h"
 #include "documents/clsOverBudgetDetail.h"
 #include "documents/clsOverBudgetDetails.h"
 #include "documents/clsVoucher.h"
@@ -455,6 +456,38 @@ TEST_P(CheckOverBudgetEndToEnd, AFailingWriteBlocksAndWritesNothing) {
   EXPECT_EQ(b.StoredFamily(), before);
   EXPECT_EQ(b.f_.AuditRowCount(), 0);
   EXPECT_EQ(b.Posts(), 0u);
+}
+
+// A row of the family is deleted by another writer after the check read it
+// (here by a trigger on the first row written): the check is blocked with the
+// write's error, nothing is posted to any row, and the document's records stay
+// to be written, so a retry posts them.
+TEST_P(CheckOverBudgetEndToEnd, ARowGoneBeforeTheWriteBlocksAndPostsNothing) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(2)});
+  const std::vector<double> before = b.StoredFamily();
+  b.f_.Budget(
+      "create trigger vanish after update on BG_CtrlFactDatas when new.cTargetCode = '12210001' "
+      "begin delete from BG_CtrlFactDatas where cTargetCode = '12410001'; end");
+  auto control = b.f_.NewControl();
+  auto voucher = b.Claim("150");
+
+  control->CheckOverBudget(voucher);
+
+  EXPECT_EQ(voucher->ControlResult(), 0);
+  EXPECT_TRUE(voucher->CheckFailed());
+  EXPECT_EQ(voucher->ControlResultInfo(),
+            "更新实际执行数时出错:bg_ctrlfactdatas holds no row of item 6601, target 12410001 and "
+            "calibers Department=01 (deleted, or its codes changed, since it was read): nothing "
+            "was posted");
+  EXPECT_EQ(b.StoredFamily(), before);
+  EXPECT_EQ(b.f_.AuditRowCount(), 0);
+  EXPECT_EQ(b.Posts(), 0u);
+
+  b.f_.Budget("drop trigger vanish");
+  EXPECT_TRUE(voucher->FactDatas()->Update());
+  EXPECT_EQ(b.Stored(2, 2), 200);
+  EXPECT_EQ(b.Stored(4, 2), 1300);
 }
 
 // The server fails in the middle of a check (the fault hook fails one

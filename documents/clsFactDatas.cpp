@@ -102,6 +102,20 @@ double Finite(double value, const clsFactData& record, int period) {
   return value;
 }
 
+// The caliber pairs of `record` for a message: "key=code" of each pair with a
+// key, or "none".
+std::string CaliberText(const clsFactData& record) {
+  const std::string* pairs[][2] = {{&record.CaliberKey1(), &record.caliberCode1()},
+                                   {&record.CaliberKey2(), &record.caliberCode2()},
+                                   {&record.CaliberKey3(), &record.caliberCode3()}};
+  std::string text;
+  for (const auto& pair : pairs) {
+    if (pair[0]->empty()) continue;
+    text += (text.empty() ? "" : ", ") + *pair[0] + "=" + *pair[1];
+  }
+  return text.empty() ? "none" : text;
+}
+
 // `sum` rounded by the database to 15 significant digits, as every amount is
 // held: adding decimal amounts in binary leaves noise (0.2 + 0.1 gives
 // 0.30000000000000004) that would otherwise be stored.
@@ -307,8 +321,9 @@ bool clsFactDatas::Update() {
     for (const auto& record : items_.Items()) {
       if (record->IsUpdate()) marked.push_back(record);
     }
-    const ado::StatementBatch batch = UpdateBatch(marked);
-    if (!batch.Empty()) ExecuteBatch(batch);
+    std::vector<std::shared_ptr<clsFactData>> written;
+    const ado::StatementBatch batch = UpdateBatch(marked, written);
+    if (!batch.Empty()) ExecuteBatch(batch, written);
     MarkWritten(marked);
     return true;
   } catch (...) {
@@ -553,13 +568,16 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
 }
 
 ado::StatementBatch clsFactDatas::UpdateBatch(
-    const std::vector<std::shared_ptr<clsFactData>>& records) const {
+    const std::vector<std::shared_ptr<clsFactData>>& records,
+    std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
-  for (const auto& record : records) AddUpdateStatement(record, batch);
+  for (const auto& record : records) {
+    if (AddUpdateStatement(record, batch)) written.push_back(record);
+  }
   return batch;
 }
 
-void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
+bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                                       ado::StatementBatch& batch) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
   std::map<std::string, Variant> values;
@@ -570,7 +588,7 @@ void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
                      values);
   }
   // Nothing changed (or a layout without value columns): no statement.
-  if (assignments.empty()) return;
+  if (assignments.empty()) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
   values.emplace("@citemcode", Variant(record->itemCode()));
   values.emplace("@ctargetcode", Variant(record->TargetCode()));
@@ -586,6 +604,7 @@ void clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
                 "cCaliberKey3=@cCaliberKey3 and cCaliberCode1=@cCaliberCode1 and "
                 "cCaliberCode2=@cCaliberCode2 and cCaliberCode3=@cCaliberCode3",
             std::move(values));
+  return true;
 }
 
 void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records) {
@@ -620,14 +639,40 @@ void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& 
   });
 }
 
-void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch) {
+void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch,
+                                const std::vector<std::shared_ptr<clsFactData>>& written) {
   const std::shared_ptr<ado::Connection>& cnn = GetCnn();
+  // Checked as part of the batch, so a record that missed its row leaves
+  // nothing of it.
+  auto write = [&] {
+    cnn->ExecuteBatch(
+        batch, [&](const std::vector<int64_t>& counts) { RequireOneRowEach(counts, written); });
+  };
   // Inside a caller's transaction the caller commits or rolls back.
   if (cnn->InTransaction()) {
-    cnn->ExecuteBatch(batch);
+    write();
     return;
   }
-  modGlobal::RunInTransaction(*cnn, [&] { cnn->ExecuteBatch(batch); });
+  modGlobal::RunInTransaction(*cnn, write);
+}
+
+void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
+                                     const std::vector<std::shared_ptr<clsFactData>>& written) {
+  for (size_t i = 0; i < written.size(); ++i) {
+    const int64_t count = i < counts.size() ? counts[i] : -1;
+    if (count == 1) continue;
+    const clsFactData& record = *written[i];
+    const std::string what = "item " + record.itemCode() + ", target " + record.TargetCode() +
+                             " and calibers " + CaliberText(record);
+    if (count == 0) {
+      ResourceError::RaiseBusiness("bg_ctrlfactdatas holds no row of " + what +
+                                   " (deleted, or its codes changed, since it was read): "
+                                   "nothing was posted");
+    }
+    const std::string rows = count < 0 ? "an unknown number of" : std::to_string(count);
+    ResourceError::RaiseBusiness("the write of " + what + " changed " + rows +
+                                 " rows of bg_ctrlfactdatas where one must be: nothing was posted");
+  }
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,

@@ -50,9 +50,11 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // stands. The batch runs in a transaction of its own unless one is open
   // already. A record counts as written once its transaction commits: after a
   // failed write, or a rollback of the transaction it ran in, it is marked
-  // again with its earlier stored values, so a retry writes it once. True;
-  // error 1025 (a missing period value, a value that is not finite, a refused
-  // batch).
+  // again with its earlier stored values, so a retry writes it once. Each
+  // statement must change its record's one row: a row deleted, or whose codes
+  // changed, since it was read fails the write. True; error 1025 (a missing
+  // period value, a value that is not finite, a refused batch, a record
+  // without its row).
   bool Update();
 
   // Holds `obj` under its PKID, in place of a record held there. Error 9999
@@ -123,11 +125,20 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                               const std::string& key);
   // The write-back of `records`: one statement per record with a change, run
-  // as one batch; empty when nothing is to be written.
-  ado::StatementBatch UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records) const;
-  void AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
+  // as one batch; empty when nothing is to be written. `written` gets the
+  // records of its statements, in order.
+  ado::StatementBatch UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records,
+                                  std::vector<std::shared_ptr<clsFactData>>& written) const;
+  // Whether `record` had a change to write.
+  bool AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                           ado::StatementBatch& batch) const;
-  void ExecuteBatch(const ado::StatementBatch& batch);
+  // Runs the batch of `written`'s statements; each must change exactly its
+  // record's row (the table's key is the record's key), else nothing of it
+  // stays.
+  void ExecuteBatch(const ado::StatementBatch& batch,
+                    const std::vector<std::shared_ptr<clsFactData>>& written);
+  static void RequireOneRowEach(const std::vector<int64_t>& counts,
+                                const std::vector<std::shared_ptr<clsFactData>>& written);
   // Unmarks `records` and takes what they hold as stored, undone should the
   // open transaction roll back.
   void MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records);

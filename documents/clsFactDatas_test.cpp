@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/SqlText.h"
 #include "platform/ado/Connection.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 #include "tests/TestServer.h"
 
@@ -188,7 +189,8 @@ class clsFactDatasTest : public ::testing::Test {
     for (int32_t i = 0; i < datas_->Count(); ++i) {
       if (datas_->Item(Variant(i))->IsUpdate()) marked.push_back(datas_->Item(Variant(i)));
     }
-    return datas_->UpdateBatch(marked).Text();
+    std::vector<std::shared_ptr<clsFactData>> written;
+    return datas_->UpdateBatch(marked, written).Text();
   }
 
   std::string ProcedureCall(const std::string& procedure,
@@ -539,6 +541,99 @@ TEST_F(clsFactDatasTest, InsideACallersTransactionTheCallerDecides) {
       server_.Scalar(server_.BudgetDatabase(), "select count(*) from BG_CtrlAuditInfo").ToLong(),
       1);
   EXPECT_EQ(Stored("12211001", 1), 100);
+}
+
+// The write-back over each database driver.
+class clsFactDatasDriverTest : public clsFactDatasTest,
+                               public ::testing::WithParamInterface<test::Driver> {
+ protected:
+  void SetUp() override {
+    route_ = std::make_unique<test::DriverRoute>(GetParam(), server_.Folder());
+    clsFactDatasTest::SetUp();
+  }
+
+  std::unique_ptr<test::DriverRoute> route_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, clsFactDatasDriverTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+// A record whose row went away between the read and the write (deleted, or
+// its codes changed) is not posted: the write fails naming it, nothing of the
+// batch is stored, every record stays marked, and once the row is back a
+// retry posts each record once.
+TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
+  const Calibers d1 = {"dept", "D1", "", "", "", ""};
+  const std::string row = "cTargetCode='12212001'";
+  struct Case {
+    const char* name;
+    std::string remove;  // in the budget database
+    std::string restore;
+    bool callersTransaction;
+  };
+  const std::vector<Case> cases = {
+      {"deleted", "delete from BG_CtrlFactDatas where " + row, "", false},
+      {"code changed", "update BG_CtrlFactDatas set cCaliberCode1='D9' where " + row,
+       "update BG_CtrlFactDatas set cCaliberCode1='D1' where " + row, false},
+      {"deleted, in the caller's transaction", "delete from BG_CtrlFactDatas where " + row, "",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Budget("delete from BG_CtrlFactDatas");
+    Budget("delete from BG_CtrlAuditInfo");
+    FactRow("12211001", "2", {100}, d1);
+    FactRow("12212001", "2", {200}, d1);
+    FactRow("12213001", "2", {300}, d1);
+    datas_->RemoveAll();
+    datas_->FindControlFactDatas(Probe(kAmount, d1));
+    std::vector<std::shared_ptr<clsFactData>> records;
+    for (const char* target : {"12211001", "12212001", "12213001"}) {
+      std::shared_ptr<clsFactData> record = Held(target, d1);
+      ASSERT_TRUE(record);
+      PeriodOf(record, 1)->FactValue(PeriodOf(record, 1)->FactValue() + 10);
+      record->IsUpdate(true);
+      records.push_back(record);
+    }
+    Budget(c.remove);
+
+    if (c.callersTransaction) {
+      cnn_->BeginTrans();
+      cnn_->Execute(
+          "insert into zkdata_900_2026..BG_CtrlAuditInfo (cAccountID, cSysId, cPKID) values "
+          "('a', 'GL', 'V1')");
+    }
+    const Error error = test::ErrorOf([&] { datas_->Update(); });
+    if (c.callersTransaction) {
+      EXPECT_TRUE(cnn_->InTransaction());
+      cnn_->CommitTrans();
+      EXPECT_EQ(server_.Scalar(server_.BudgetDatabase(), "select count(*) from BG_CtrlAuditInfo")
+                    .ToLong(),
+                1)
+          << "the caller's own work stays";
+    }
+    EXPECT_FALSE(cnn_->InTransaction());
+    EXPECT_EQ(error.number(), 1025);
+    EXPECT_EQ(error.description(),
+              "更新实际执行数时出错:bg_ctrlfactdatas holds no row of item 0101, target 12212001 "
+              "and calibers dept=D1 (deleted, or its codes changed, since it was read): nothing "
+              "was posted");
+    EXPECT_EQ(Stored("12211001", 1, d1), 100);
+    EXPECT_EQ(Stored("12213001", 1, d1), 300);
+    for (const auto& record : records) EXPECT_TRUE(record->IsUpdate()) << record->TargetCode();
+
+    if (c.restore.empty()) {
+      FactRow("12212001", "2", {200}, d1);
+    } else {
+      Budget(c.restore);
+    }
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_TRUE(datas_->Update()) << "nothing is written twice";
+    EXPECT_EQ(Stored("12211001", 1, d1), 110);
+    EXPECT_EQ(Stored("12212001", 1, d1), 210);
+    EXPECT_EQ(Stored("12213001", 1, d1), 310);
+    for (const auto& record : records) EXPECT_FALSE(record->IsUpdate()) << record->TargetCode();
+  }
 }
 
 TEST_F(clsFactDatasTest, ConcurrentWritersBothCount) {

@@ -44,7 +44,10 @@ std::shared_ptr<Recordset> Connection::Execute(const std::string& commandText,
   return Recordset::FromRowSet(std::move(rowSet));
 }
 
-void Connection::ExecuteBatch(const StatementBatch& batch) { OpenSession().ExecuteBatch(batch); }
+std::vector<int64_t> Connection::ExecuteBatch(const StatementBatch& batch,
+                                              const Session::BatchCheck& check) {
+  return OpenSession().ExecuteBatch(batch, check);
+}
 
 RowSet Connection::ExecuteRows(const std::string& commandText) {
   return OpenSession().Execute(commandText);

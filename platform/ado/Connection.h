@@ -50,8 +50,12 @@ class CORVANE_EXPORT Connection : public Object {
   // batch returned columns (its first such result), else closed.
   std::shared_ptr<Recordset> Execute(const std::string& commandText,
                                      int32_t* recordsAffected = nullptr, int32_t options = -1);
-  // Runs `batch` as Execute runs its text (StatementBatch::Text); nothing is read back.
-  void ExecuteBatch(const StatementBatch& batch);
+  // Runs `batch`, a batch of writes, as Execute runs its text
+  // (StatementBatch::Text); the rows each of its statements changed, in order.
+  // What `check` raises on seeing them fails the batch (see
+  // Session::ExecuteBatch); a transaction around it rolls it back.
+  std::vector<int64_t> ExecuteBatch(const StatementBatch& batch,
+                                    const Session::BatchCheck& check = nullptr);
 
   int32_t BeginTrans();
   void CommitTrans();

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
@@ -545,6 +547,75 @@ TEST_P(ConnectionTest, ABatchOfBoundStatementsStoresWhatItsTextStores) {
   // The exact doubles, not only their first 15 digits, are alike.
   const std::string exact = "select group_concat(quote(fValue)) from ";
   EXPECT_EQ(server_.Scalar("acct", exact + "bound"), server_.Scalar("acct", exact + "written"));
+}
+
+// A batch tells the rows each of its statements changed, so a write whose row
+// must exist can be checked; the upsert form still sees @@RowCount.
+TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
+  const std::string update = "update t set iNum=@n where cCode=@c";
+  const std::map<std::string, Variant> none{{"@n", Variant(int32_t{7})}, {"@c", Variant("none")}};
+  const std::map<std::string, Variant> a1{{"@n", Variant(int32_t{7})}, {"@c", Variant("A1")}};
+  const std::map<std::string, Variant> a3{{"@c", Variant("a3")}};
+  struct Case {
+    const char* name;
+    std::vector<StatementBatch::Statement> statements;
+    std::vector<int64_t> counts;
+    std::string rows;  // of t afterwards
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}, "a1=1 a2=2"},
+      {"update of no row", {{update, none}}, {0}, "a1=1 a2=2"},
+      {"update of one row", {{update, a1}}, {1}, "a1=7 a2=2"},
+      {"update that leaves the value as it was",
+       {{"update t set iNum=1 where cCode='a1'", {}}},
+       {1},
+       "a1=1 a2=2"},
+      {"update of every row",
+       {{"update t set iNum=@n", {{"@n", Variant(int32_t{0})}}}},
+       {2},
+       "a1=0 a2=0"},
+      {"insert", {{"insert into t (cCode, iNum) values (@c, 3)", a3}}, {1}, "a1=1 a2=2 a3=3"},
+      {"delete of no row", {{"delete from t where cCode=@c", a3}}, {0}, "a1=1 a2=2"},
+      {"batch",
+       {{update, none},
+        {update, a1},
+        {"insert into t (cCode, iNum) values (@c, 3)", a3},
+        {"update t set iNum=iNum+1", {}},
+        {"delete from t where cCode=@c", a3},
+        {update, none}},
+       {0, 1, 1, 3, 1, 0},
+       "a1=8 a2=3"},
+      {"update else insert, inserting",
+       {{"update t set iNum=5 where cCode=@c IF @@RowCount=0 Begin insert into t (cCode, iNum) "
+         "values (@c, 3) End",
+         a3}},
+       {1},
+       "a1=1 a2=2 a3=3"},
+      {"update else insert, updating",
+       {{"update t set iNum=5 where cCode=@c IF @@RowCount=0 Begin insert into t (cCode, iNum) "
+         "values (@c, 3) End",
+         a1}},
+       {1},
+       "a1=5 a2=2"},
+  };
+  auto connection = server_.Connect("acct");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementBatch batch;
+    for (const StatementBatch::Statement& statement : c.statements) {
+      batch.Add(statement.tsql, statement.values);
+    }
+    connection->BeginTrans();
+    EXPECT_EQ(connection->ExecuteBatch(batch), c.counts);
+    EXPECT_EQ(
+        connection
+            ->Execute("select group_concat(cCode || '=' || iNum, ' ') as r from (select * from t "
+                      "order by cCode)")
+            ->Value("r")
+            .ToString(),
+        c.rows);
+    connection->RollbackTrans();
+  }
 }
 
 TEST_P(ConnectionTest, AFailedBoundBatchInsideATransactionLeavesNothingOfIt) {

@@ -94,7 +94,8 @@ std::string OdbcConnection::DbmsName() {
 }
 
 RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant>& parameters,
-                               bool lastResultWins, Variant* returnValue) {
+                               bool lastResultWins, Variant* returnValue,
+                               std::vector<int64_t>* writeCounts) {
   SQLHSTMT raw = SQL_NULL_HSTMT;
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
     Fail(SQL_HANDLE_DBC, connection_, kProviderError, sql);
@@ -154,6 +155,8 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
 
   RowSet rows;
   while (Succeeded(code) || code == SQL_NO_DATA) {
+    // A first write that changed no row ends its execution with SQL_NO_DATA.
+    if (code == SQL_NO_DATA && writeCounts) writeCounts->push_back(0);
     if (code != SQL_NO_DATA) {
       SQLSMALLINT width = 0;
       SQLNumResultCols(raw, &width);
@@ -166,7 +169,9 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
         }
       } else {
         SQLLEN changed = 0;
-        if (Succeeded(SQLRowCount(raw, &changed)) && changed > 0) rows.recordsAffected += changed;
+        if (!Succeeded(SQLRowCount(raw, &changed))) changed = -1;
+        if (changed > 0) rows.recordsAffected += changed;
+        if (writeCounts) writeCounts->push_back(changed);
       }
     }
     code = SQLMoreResults(raw);

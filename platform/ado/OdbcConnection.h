@@ -36,9 +36,12 @@ class OdbcConnection {
   // Runs `sql` with `parameters` for its "?" markers. The result is the first
   // result of the batch with columns, or its last with `lastResultWins`.
   // With `returnValue`, the first marker is the procedure's return value
-  // ("{? = call ...}"), read into it.
+  // ("{? = call ...}"), read into it. With `writeCounts`, the row count of
+  // each result without columns is appended to it in order (0 for a write
+  // that changed no row, -1 where the data source does not tell).
   RowSet Execute(const std::string& sql, const std::vector<Variant>& parameters,
-                 bool lastResultWins = false, Variant* returnValue = nullptr);
+                 bool lastResultWins = false, Variant* returnValue = nullptr,
+                 std::vector<int64_t>* writeCounts = nullptr);
 
   // Runs `sql` without parameters; false when the data source refuses it with
   // native error `nativeError` (any other failure raises as Execute does).

@@ -65,6 +65,23 @@ RowSet OdbcSession::Execute(const std::string& tsql) {
   return rows;
 }
 
+std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
+                                               const BatchCheck& check) {
+  const std::string tsql = batch.Text();
+  Count(tsql);
+  std::vector<int64_t> counts;
+  counts.reserve(batch.Statements().size());
+  connection_->Execute(tsql, {}, false, nullptr, &counts);
+  if (counts.size() != batch.Statements().size()) {
+    throw Error(kProviderError, kSource,
+                "The server reported " + std::to_string(counts.size()) + " row counts for the " +
+                    std::to_string(batch.Statements().size()) +
+                    " statements of a batch, so its writes cannot be counted (is NOCOUNT on?).");
+  }
+  if (check) check(counts);
+  return counts;
+}
+
 std::vector<Session::ProcedureParameter> OdbcSession::ProcedureParameters(const std::string& name) {
   std::string database;
   std::string procedureName;

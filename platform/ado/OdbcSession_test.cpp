@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/OdbcConnection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SessionFactory.h"
+#include "platform/ado/StatementBatch.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
@@ -154,6 +158,34 @@ TEST_F(OdbcSqliteTest, ARefusedStatementInsideATransactionLeavesNothingOfItsBatc
       "before");
 }
 
+// Each write of an execution gives the rows it changed, none included; a
+// result with columns gives no count.
+TEST_F(OdbcSqliteTest, EachWriteGivesTheRowsItChanged) {
+  server_.Exec(server_.AccountDatabase(),
+               "create table t_count (c text); insert into t_count values ('a'), ('b')");
+  OdbcConnection odbc("DRIVER=" + std::string(test::kSqliteOdbcDriver) +
+                          ";Database=" + server_.DatabasePath(server_.AccountDatabase()),
+                      5);
+  struct Case {
+    const char* sql;
+    std::vector<int64_t> counts;
+  };
+  const Case cases[] = {
+      {"update t_count set c=c where c='none'", {0}},
+      {"update t_count set c=c where c='a'", {1}},
+      {"update t_count set c=c", {2}},
+      {"insert into t_count values ('c')", {1}},
+      {"delete from t_count where c='none'", {0}},
+      {"delete from t_count where c='c'", {1}},
+      {"select count(*) from t_count", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> counts;
+    odbc.Execute(c.sql, {}, false, nullptr, &counts);
+    EXPECT_EQ(counts, c.counts) << c.sql;
+  }
+}
+
 // A writer of another process holds the file: a statement, and a transaction
 // begun, wait as long as the command timeout and then fail.
 TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {
@@ -203,6 +235,34 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
   connection.CommitTrans();
   auto rows = connection.Execute("select count(*) as n from #t select @@RowCount as r");
   EXPECT_EQ(rows->Value("n"), Variant(1));
+  unsetenv("CORVANE_DATA_SOURCES");
+}
+
+// The row count of each statement of a batch sent in one exchange, a first
+// statement that changes nothing included; with the counts switched off the
+// batch cannot be counted and fails.
+TEST(SqlServerTest, ABatchTellsTheRowsEachStatementChanged) {
+  const char* server = std::getenv("CORVANE_TEST_SQLSERVER");
+  if (!server || !*server) {
+    GTEST_SKIP() << "CORVANE_TEST_SQLSERVER is not set: no SQL Server to test against";
+  }
+  const std::string mapping = std::string("SQLSRV=\"odbc:") + server + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  Connection connection;
+  connection.Open("Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV");
+  connection.Execute("create table #t (c varchar(10), n int)");
+  StatementBatch batch;
+  batch.Add("update #t set n=@n where c=@c", {{"@n", Variant(int32_t{1})}, {"@c", Variant("x")}});
+  batch.Add("insert into #t values (@c, 1)", {{"@c", Variant("a")}});
+  batch.Add("insert into #t values (@c, 1)", {{"@c", Variant("b")}});
+  batch.Add("update #t set n=n+1", {});
+  batch.Add("delete from #t where c=@c", {{"@c", Variant("a")}});
+  connection.BeginTrans();
+  EXPECT_EQ(connection.ExecuteBatch(batch), (std::vector<int64_t>{0, 1, 1, 2, 1}));
+  connection.RollbackTrans();
+  connection.Execute("set nocount on");
+  EXPECT_NE(ErrorOf([&] { connection.ExecuteBatch(batch); }).find("row counts"), std::string::npos);
+  connection.Execute("set nocount off");
   unsetenv("CORVANE_DATA_SOURCES");
 }
 

@@ -26,8 +26,17 @@ class Session {
   // Runs a T-SQL statement or batch; the result is the first result of the
   // batch that has columns.
   virtual RowSet Execute(const std::string& tsql) = 0;
-  // Runs `batch` as Execute runs its text; by default it does just that.
-  virtual RowSet ExecuteBatch(const StatementBatch& batch) { return Execute(batch.Text()); }
+  // Sees the rows each statement of a batch changed before the batch is
+  // settled; what it raises fails the batch.
+  using BatchCheck = std::function<void(const std::vector<int64_t>& counts)>;
+
+  // Runs `batch`, whose statements are writes (insert, update, delete), as
+  // Execute runs its text; the rows each statement changed, in order, which
+  // `check` (when given) sees first. A driver that cannot tell one count per
+  // statement raises, so that a write whose row must exist is never taken as
+  // done.
+  virtual std::vector<int64_t> ExecuteBatch(const StatementBatch& batch,
+                                            const BatchCheck& check) = 0;
   // The parameter list of procedure `name` ("proc", "db..proc",
   // "db.dbo.proc"): the return value first, then the parameters in order.
   virtual std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) = 0;

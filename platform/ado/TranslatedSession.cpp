@@ -48,16 +48,23 @@ RowSet TranslatedSession::RunBatch(const std::vector<SqlStep>& steps) {
   return RunAsBatch(IsCompound(steps), [&](Run& run) { RunSteps(steps, run); });
 }
 
-RowSet TranslatedSession::ExecuteBatch(const StatementBatch& batch) {
+std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch,
+                                                     const BatchCheck& check) {
   const std::vector<StatementBatch::Statement>& statements = batch.Statements();
-  return RunAsBatch(statements.size() > 1, [&](Run& run) {
+  std::vector<int64_t> counts;
+  counts.reserve(statements.size());
+  RunAsBatch(statements.size() > 1, [&](Run& run) {
     for (const StatementBatch::Statement& statement : statements) {
       const std::shared_ptr<const std::vector<SqlStep>> steps =
           Translate(statement.tsql, run.currentDatabase);
       run.bindings = &statement.values;
+      const int64_t before = run.recordsAffected;
       RunSteps(*steps, run);
+      counts.push_back(run.recordsAffected - before);
     }
+    if (check) check(counts);
   });
+  return counts;
 }
 
 RowSet TranslatedSession::RunAsBatch(bool compound, const std::function<void(Run&)>& body) {

@@ -23,8 +23,10 @@ class TranslatedSession : public Session {
  public:
   RowSet Execute(const std::string& tsql) override;
   // Each statement is translated as its own text (a shape repeats, and its translation is
-  // kept) and run with its values bound.
-  RowSet ExecuteBatch(const StatementBatch& batch) override;
+  // kept) and run with its values bound; its count is what its steps changed together.
+  // Inside a transaction a failed check rolls a batch of several statements back to its
+  // savepoint, as a refused statement does (one statement runs without one).
+  std::vector<int64_t> ExecuteBatch(const StatementBatch& batch, const BatchCheck& check) override;
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
                           Variant& returnValue) override;
