@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace corvane {
@@ -25,6 +26,11 @@ class IniFile {
   // when the file cannot be read or holds no such key.
   static std::string GetString(const std::string& path, const std::string& section,
                                const std::string& key, const std::string& defaultValue);
+
+  // Every key of `section` (lower-cased) with its value; empty when the file
+  // cannot be read or holds no such section.
+  static std::map<std::string, std::string> GetSection(const std::string& path,
+                                                       const std::string& section);
 
   // Sets `key` in `section` to `value`: replaces the value of the key's last
   // occurrence in place, or adds the key at the end of the section's last
