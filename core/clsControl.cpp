@@ -21,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
+#include "platform/ado/DataSourceRouter.h"
 #include "platform/ado/Recordset.h"
 
 namespace corvane {
@@ -31,13 +32,13 @@ constexpr int16_t kNoPeriodOfDate = 1003;
 constexpr int16_t kInvalidDate = 1004;
 constexpr int32_t kConnectionTimeout = 90;
 constexpr int32_t kCommandTimeout = 360;
+constexpr int16_t kNoBudgetAccount = 1116;
 
 // The user of the provider connection strings that the conversion builds:
 // key ProviderUser of section [Config] in Corvane_Config.INI beside the
-// library; "sa" when the file or the key is missing or the value is empty.
+// library; "" when the file or the key is missing.
 std::string ProviderUser() {
-  std::string user = text::Trim(IniFunction::GetIniString("Config", "ProviderUser", "sa"));
-  return user.empty() ? "sa" : user;
+  return text::Trim(IniFunction::GetIniString("Config", "ProviderUser", ""));
 }
 
 // The value of `key` in a connection string: from the end of the key's first
@@ -47,7 +48,7 @@ std::string ProviderUser() {
 std::string EntryValue(const std::string& s, const std::string& low, const std::string& key,
                        bool& found) {
   size_t at = low.find(key);
-  if (at == std::string::npos) RaisePlatform(errnum::kInvalidCall);
+  if (at == std::string::npos) RaisePlatform(errnum::kInvalidCall, "no \"" + key + "\" entry");
   size_t begin = at + key.size();
   size_t end = low.find(';', begin);
   found = end != std::string::npos;
@@ -58,7 +59,9 @@ std::string EntryValue(const std::string& s, const std::string& low, const std::
 std::string EndedEntryValue(const std::string& s, const std::string& low, const std::string& key) {
   bool ended = false;
   std::string value = EntryValue(s, low, key, ended);
-  if (!ended) RaisePlatform(errnum::kInvalidCall);
+  if (!ended) {
+    RaisePlatform(errnum::kInvalidCall, "the \"" + key + "\" entry is not ended by \";\"");
+  }
   return value;
 }
 
@@ -77,6 +80,25 @@ void PrepareConnection(ado::Connection& connection) {
   connection.CursorLocation(ado::adUseClient);
   connection.ConnectionTimeout(kConnectionTimeout);
   connection.CommandTimeout(kCommandTimeout);
+}
+
+// A budget link of the suite's own form whose server entry is a relative
+// folder names it from the settings file's folder, not the current one.
+std::string WithStoredServer(const std::string& link) {
+  const std::string low = text::LCase(link);
+  const size_t at = low.find("server=");
+  const size_t end = at == std::string::npos ? at : low.find(';', at);
+  if (end == std::string::npos) return link;
+  const size_t begin = at + std::string("server=").size();
+  const std::string server = link.substr(begin, end - begin);
+  return link.substr(0, begin) + ado::DataSourceRouter::StoredDataSource(server) + link.substr(end);
+}
+
+// `cause` again, with the budget link it arose from (its password left out).
+[[noreturn]] void RaiseLinkError(const std::string& link, const Error& cause) {
+  Raise(cause.number(), cause.source(),
+        cause.description() + " (budget link \"" + ConnectionString::WithoutPassword(link) +
+            "\" of BG_BudgetAccount)");
 }
 
 bool IsFourDigits(const std::string& text) {
@@ -172,9 +194,16 @@ std::shared_ptr<ado::Connection> clsControl::GetBudgetCnn() {
   if (mBudgetCnn->State() == ado::adStateClosed) {
     PrepareConnection(*mBudgetCnn);
     if (mBudgetConnString.empty()) mBudgetConnString = GetBudgetConnString();
-    if (!mBudgetConnString.empty()) mBudgetCnn->Open(mBudgetConnString, "", "", -1);
+    if (!mBudgetConnString.empty()) OpenBudgetCnn();
   }
   return mBudgetCnn;
+}
+
+void clsControl::OpenBudgetCnn() {
+  if (!mBudgetCnn) mBudgetCnn = std::make_shared<ado::Connection>();
+  if (mBudgetCnn->State() != ado::adStateClosed) return;
+  PrepareConnection(*mBudgetCnn);
+  mBudgetCnn->Open(mBudgetConnString, "", "", -1);
 }
 
 void clsControl::CloseConnection() {
@@ -198,25 +227,47 @@ std::string clsControl::GetBudgetConnString() {
   mCtrlAccountID = text::Trim(rst.Value("cCtrlAccountID").ToString());
   Variant connString = rst.Value("cConnString");
   rst.Close();
-  std::string trimmed = text::Trim(connString.ToString());
-  // The suite's own form names the database as written; the conversion sets it.
-  std::string converted = ConvertConnString(trimmed);
-  if (!IsServerForm(trimmed)) SetBudgetDataBaseName(InitialCatalog(converted));
-  mBudgetConnString = converted;
+  const std::string link = text::Trim(connString.ToString());
+  try {
+    // The suite's own form names the database as written; the conversion sets it.
+    std::string converted = ConvertConnString(WithStoredServer(link));
+    if (!IsServerForm(link)) SetBudgetDataBaseName(InitialCatalog(converted));
+    if (mBudgetDataBaseName.empty()) RaisePlatform(errnum::kInvalidCall, "no database named");
+    mBudgetConnString = converted;
+    // Opened now, so that a link naming a server or database that is not there
+    // is reported as such, not as missing tables later.
+    OpenBudgetCnn();
+  } catch (const Error& error) {
+    // Nothing is left to address budget tables through a link that failed.
+    mBudgetConnString.clear();
+    mBudgetDataBaseName.clear();
+    RaiseLinkError(link, error);
+  }
   return mBudgetConnString;
+}
+
+const std::string& clsControl::LinkedBudgetDataBaseName() {
+  if (mBudgetDataBaseName.empty()) GetBudgetConnString();
+  if (mBudgetDataBaseName.empty()) {
+    ResourceError::RaiseBusiness(modGlobal::GetResString(kNoBudgetAccount) +
+                                 "！The account database has no budget link: BG_BudgetAccount "
+                                 "holds no row.");
+  }
+  return mBudgetDataBaseName;
 }
 
 std::shared_ptr<Dictionary> clsControl::GetCtrlAccountConnStrings() {
   if (mCtrlAccountConnStrings) return mCtrlAccountConnStrings;
+  const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
   mCtrlAccountConnStrings = std::make_shared<Dictionary>();
   ado::Recordset rst;
-  rst.Open(" select cAccountID,cConnString from " + mBudgetDataBaseName + ".dbo.BG_CtrlAccount",
+  rst.Open(" select cAccountID,cConnString from " + budgetDataBaseName + ".dbo.BG_CtrlAccount",
            GetCnn());
   for (; !rst.Eof(); rst.MoveNext()) {
     std::string accountID = text::Trim(rst.Value("cAccountID").ToString());
     // Another account's string must not move the budget database of this context.
     std::string connString =
-        Convert(text::Trim(rst.Value("cConnString").ToString()), nullptr, false);
+        Convert(WithStoredServer(text::Trim(rst.Value("cConnString").ToString())), nullptr, false);
     mCtrlAccountConnStrings->Add(accountID, Variant(connString));
   }
   rst.Close();
@@ -240,9 +291,13 @@ std::string clsControl::Convert(const std::string& s, std::string* server, bool 
   if (low.find("current language=") != std::string::npos) {
     tail = "Current Language=" + EndedEntryValue(s, low, "current language=");
   }
-  return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=" + ProviderUser() +
-         ";Password=" + password + ";Initial Catalog=" + database + ";Data Source=" + serverName +
-         ";" + tail;
+  // No login is assumed: without ProviderUser the data source's own user and
+  // password apply, and a password goes only with the user it belongs to.
+  const std::string user = ProviderUser();
+  const std::string credentials =
+      user.empty() ? "" : "User ID=" + user + ";Password=" + password + ";";
+  return "Provider=SQLOLEDB.1;Persist Security Info=True;" + credentials +
+         "Initial Catalog=" + database + ";Data Source=" + serverName + ";" + tail;
 }
 
 void clsControl::SetBudgetDataBaseName(const std::string& name) {
@@ -263,19 +318,21 @@ void clsControl::InitBudgetService() {
 
 std::shared_ptr<clsBGItems> clsControl::GetBGItems() {
   if (!mBGItems) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mBGItems = std::make_shared<clsBGItems>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mBGItems->Init(cnn, mBudgetDataBaseName);
+    mBGItems->Init(cnn, budgetDataBaseName);
   }
   return mBGItems;
 }
 
 std::shared_ptr<clsCtrlObjects> clsControl::GetCtrlObjects() {
   if (!mCtrlObjects) {
-    mCtrlObjects = std::make_shared<clsCtrlObjects>();
     GetBudgetConnString();
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
+    mCtrlObjects = std::make_shared<clsCtrlObjects>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCtrlObjects->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mCtrlObjects->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mCtrlObjects;
 }
@@ -290,9 +347,10 @@ std::shared_ptr<clsArchiveTypes> clsControl::GetArchiveTypes() {
 
 std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
   if (!mCaliberKeyConts) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mCaliberKeyConts = std::make_shared<clsCaliberKeyConts>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCaliberKeyConts->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mCaliberKeyConts->Init(cnn, mCtrlAccountID, budgetDataBaseName);
     // Every code mapping shares the context's one archive-type collection.
     for (int32_t i = 0; i < mCaliberKeyConts->Count(); ++i) {
       mCaliberKeyConts->Item(Variant(i))->CaliberCodeConts()->InitArchives(GetArchiveTypes());
@@ -304,36 +362,40 @@ std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
 std::shared_ptr<clsMoneyAuths> clsControl::GetMoneyAuths() {
   // The amounts belong to the user they were loaded for.
   if (!mMoneyAuths || mMoneyAuths->UserID() != mUserID) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mMoneyAuths = std::make_shared<clsMoneyAuths>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mMoneyAuths->Init(cnn, mUserID, mBudgetDataBaseName);
+    mMoneyAuths->Init(cnn, mUserID, budgetDataBaseName);
   }
   return mMoneyAuths;
 }
 
 std::shared_ptr<clsOptions> clsControl::GetOptions() {
   if (!mOptions) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mOptions = std::make_shared<clsOptions>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mOptions->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mOptions->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mOptions;
 }
 
 std::shared_ptr<clsRules> clsControl::GetRules() {
   if (!mRules) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mRules = std::make_shared<clsRules>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mRules->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mRules->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mRules;
 }
 
 std::shared_ptr<clsFactDatas> clsControl::GetFactDatas() {
   if (!mFactDatas) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mFactDatas = std::make_shared<clsFactDatas>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, mBudgetDataBaseName);
+    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, budgetDataBaseName);
   }
   return mFactDatas;
 }

@@ -106,9 +106,11 @@ class CORVANE_EXPORT clsControl : public Object {
   // --- Operations used by the other operations of the context ---
 
   // The budget connection string of the budget link ("" without one). The
-  // first call that finds none kept reads BG_BudgetAccount and sets the
-  // control account id; every call sets BudgetDataBaseName again. Error 5
-  // when the budget database name is not a plain identifier.
+  // first call that finds none kept reads BG_BudgetAccount, sets the control
+  // account id and opens the budget connection; every call sets
+  // BudgetDataBaseName again. A link that is malformed (error 5), names no
+  // database, or cannot be opened fails with the cause's number and text
+  // followed by the link (without its password), and leaves no link kept.
   std::string GetBudgetConnString();
   // Control account id -> provider connection string of that account, read
   // once from the budget database's BG_CtrlAccount. Leaves BudgetDataBaseName
@@ -602,6 +604,12 @@ class CORVANE_EXPORT clsControl : public Object {
   // mBudgetDataBaseName when asked, each as soon as it is read.
   std::string Convert(const std::string& s, std::string* server, bool setDatabaseName);
   void InitBudgetService();
+  // Opens the budget connection with mBudgetConnString unless it is open.
+  void OpenBudgetCnn();
+  // The budget database name for SQL on budget tables, the budget link read
+  // when none is known yet; business error 9999 (message 1116 and what is
+  // missing) without a budget link.
+  const std::string& LinkedBudgetDataBaseName();
 
   std::shared_ptr<Dictionary> mCtrlAccountConnStrings;
   std::shared_ptr<ado::Connection> mCnn;

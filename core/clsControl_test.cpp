@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -118,42 +119,53 @@ class clsControlTest : public ::testing::Test {
 
 namespace {
 
-constexpr const char* kProviderPrefix = "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=";
+constexpr size_t npos = std::string::npos;
+constexpr const char* kProviderPrefix = "Provider=SQLOLEDB.1;Persist Security Info=True;";
 
+// With a ProviderUser set, so that the password the conversion takes shows.
 TEST_F(clsControlTest, ConvertConnString) {
   struct Case {
     std::string input;
     std::string expected;  // "" when the conversion fails with error 5
     std::string server;
     std::string budgetDataBaseName;
+    std::string error;  // what the description of error 5 says is wrong
   };
-  const std::string sa = std::string(kProviderPrefix) + "sa;Password=";
+  WriteSettings("[Config]\nProviderUser=u\n");
+  const std::string u = std::string(kProviderPrefix) + "User ID=u;Password=";
   const Case cases[] = {
-      {"server=SRV1;database=Zk_9;password=Pw;", sa + "Pw;Initial Catalog=Zk_9;Data Source=SRV1;",
-       "SRV1", "Zk_9"},
-      {"Password=Pw;DATABASE=Zk_9;Server=SRV1;", sa + "Pw;Initial Catalog=Zk_9;Data Source=SRV1;",
-       "SRV1", "Zk_9"},
+      {"server=SRV1;database=Zk_9;password=Pw;", u + "Pw;Initial Catalog=Zk_9;Data Source=SRV1;",
+       "SRV1", "Zk_9", ""},
+      {"Password=Pw;DATABASE=Zk_9;Server=SRV1;", u + "Pw;Initial Catalog=Zk_9;Data Source=SRV1;",
+       "SRV1", "Zk_9", ""},
       {"server=S;database=D;password=p;current language=简体中文;",
-       sa + "p;Initial Catalog=D;Data Source=S;Current Language=简体中文", "S", "D"},
+       u + "p;Initial Catalog=D;Data Source=S;Current Language=简体中文", "S", "D", ""},
       // A password as the last entry, without ";", is lost.
-      {"server=S;database=D;password=secret", sa + ";Initial Catalog=D;Data Source=S;", "S", "D"},
-      {"server=S;database=D;", "", "S", ""},            // no password entry
-      {"server=S;password=p;", "", "S", ""},            // no database entry
-      {"server=S;password=p;database=D", "", "S", ""},  // database not ended
-      {"password=p;database=D;server=S", "", "", ""},   // server not ended
-      {"server=S;database=D;password=p;current language=x", "", "S", "D"},
-      {"server=S;database=zk-9;password=;", "", "S", ""},  // not a plain identifier
-      {"server=S;database=zk;drop;password=;", sa + ";Initial Catalog=zk;Data Source=S;", "S",
-       "zk"},
+      {"server=S;database=D;password=secret", u + ";Initial Catalog=D;Data Source=S;", "S", "D",
+       ""},
+      {"server=S;database=D;", "", "S", "", "no \"password=\" entry"},
+      {"server=S;password=p;", "", "S", "", "no \"database=\" entry"},
+      {"server=S;password=p;database=D", "", "S", "",
+       "the \"database=\" entry is not ended by \";\""},
+      {"password=p;database=D;server=S", "", "", "", "the \"server=\" entry is not ended by \";\""},
+      {"server=S;database=D;password=p;current language=x", "", "S", "D",
+       "the \"current language=\" entry is not ended"},
+      {"server=S;database=zk-9;password=;", "", "S", "", "\"zk-9\" is not a plain identifier"},
+      {"server=S;database=zk;drop;password=;", u + ";Initial Catalog=zk;Data Source=S;", "S", "zk",
+       ""},
   };
   for (const Case& c : cases) {
     clsControl control;
     std::string result;
-    int32_t error = ErrorOf([&] { result = control.ConvertConnString(c.input); });
+    std::string description;
+    int32_t error = ErrorOf([&] { result = control.ConvertConnString(c.input); }, &description);
     EXPECT_EQ(error, c.expected.empty() ? 5 : 0) << c.input;
     EXPECT_EQ(result, c.expected) << c.input;
     EXPECT_EQ(Server(control), c.server) << c.input;
     EXPECT_EQ(control.BudgetDataBaseName(), c.budgetDataBaseName) << c.input;
+    EXPECT_EQ(description.rfind("Invalid procedure call or argument", 0), error ? 0u : npos)
+        << description;
+    EXPECT_NE(description.find(c.error), npos) << c.input << ": " << description;
   }
 }
 
@@ -165,23 +177,25 @@ TEST_F(clsControlTest, ProviderFormPassesConversionUnchanged) {
   EXPECT_EQ(control.BudgetDataBaseName(), "");
 }
 
-TEST_F(clsControlTest, ProviderUserIsASetting) {
+// No login is assumed: without ProviderUser the string carries neither user nor
+// password, so those of the data source it is routed to apply.
+TEST_F(clsControlTest, ProviderUserIsAnOptionalSetting) {
   struct Case {
     const char* settings;
-    const char* user;
+    std::string credentials;
   };
   const Case cases[] = {
-      {"", "sa"},
-      {"[Config]\nProviderUser=budget_user\n", "budget_user"},
-      {"[Config]\nProviderUser=\n", "sa"},
-      {"[Other]\nProviderUser=x\n", "sa"},
+      {"", ""},
+      {"[Config]\nProviderUser=budget_user\n", "User ID=budget_user;Password=p;"},
+      {"[Config]\nProviderUser= sa \n", "User ID=sa;Password=p;"},
+      {"[Config]\nProviderUser=\n", ""},
+      {"[Other]\nProviderUser=x\n", ""},
   };
   for (const Case& c : cases) {
     WriteSettings(c.settings);
     clsControl control;
-    EXPECT_EQ(
-        control.ConvertConnString("server=S;database=D;password=p;"),
-        std::string(kProviderPrefix) + c.user + ";Password=p;Initial Catalog=D;Data Source=S;")
+    EXPECT_EQ(control.ConvertConnString("server=S;database=D;password=p;"),
+              std::string(kProviderPrefix) + c.credentials + "Initial Catalog=D;Data Source=S;")
         << c.settings;
   }
 }
@@ -334,6 +348,67 @@ TEST_F(clsControlTest, InitFailuresGiveFalseAndTheDescription) {
   }
 }
 
+// A budget link that cannot be used says what is wrong and names the link
+// (without its password); nothing of it is kept to address budget tables.
+TEST_F(clsControlTest, AFaultyBudgetLinkIsNamedWithWhatIsWrong) {
+  const std::string folder = server_.Folder();
+  struct Case {
+    std::string link;
+    std::string cause;
+    std::string shown;  // the link as the description names it
+  };
+  const Case cases[] = {
+      {"server=local;password=Secret9;",
+       "Invalid procedure call or argument: no \"database=\" entry", "server=local;"},
+      {"server=local;database=ZK;", "Invalid procedure call or argument: no \"password=\" entry",
+       "server=local;database=ZK;"},
+      {"server=" + folder + ";database=;password=Secret9;",
+       "Invalid procedure call or argument: no database named", "server=" + folder + ";database=;"},
+      {"server=" + folder + ";database=zkdata_absent;password=;",
+       "Database \"zkdata_absent\" does not exist in the server folder",
+       "server=" + folder + ";database=zkdata_absent;"},
+      {"server=NOSUCHSRV;database=ZKDATA_900_2026;password=Secret9;",
+       "The data source \"NOSUCHSRV\" is not configured",
+       "server=NOSUCHSRV;database=ZKDATA_900_2026;"},
+      {"Provider=SQLOLEDB.1;Password=Secret9;Initial Catalog=zkdata_absent;Data Source=" + folder +
+           ";",
+       "Database \"zkdata_absent\" does not exist in the server folder",
+       "Provider=SQLOLEDB.1;Initial Catalog=zkdata_absent;Data Source=" + folder + ";"},
+  };
+  for (const Case& c : cases) {
+    server_.Exec(server_.AccountDatabase(),
+                 "update BG_BudgetAccount set cConnString = '" + c.link + "'");
+    clsControl control;
+    EXPECT_FALSE(control.Init(Variant(OpenAccount()))) << c.link;
+    const std::string text = control.ShareString();
+    EXPECT_EQ(text.rfind(c.cause, 0), 0u) << text;
+    EXPECT_NE(text.find("(budget link \"" + c.shown + "\" of BG_BudgetAccount)"), npos) << text;
+    EXPECT_EQ(text.find("Secret9"), npos) << text;
+    EXPECT_EQ(control.BudgetDataBaseName(), "") << c.link;
+    std::string again;
+    EXPECT_NE(ErrorOf([&] { control.GetRules(); }, &again), 0) << c.link;
+    EXPECT_EQ(again, text);
+  }
+}
+
+// A link stored in the database names a relative server folder from the
+// settings file's folder, wherever the host's current folder is.
+TEST_F(clsControlTest, ARelativeServerInTheBudgetLinkIsTakenFromTheSettingsFolder) {
+  server_.Exec(server_.AccountDatabase(),
+               "update BG_BudgetAccount set cConnString = 'server=.;database=ZKDATA_900_2026;"
+               "password=;'");
+  const std::filesystem::path current = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  clsControl control;
+  const bool initialized = control.Init(Variant(OpenAccount()));
+  std::filesystem::current_path(current);
+  ASSERT_TRUE(initialized) << control.ShareString();
+  std::shared_ptr<ado::Connection> budget = control.GetBudgetCnn();
+  EXPECT_EQ(budget->State(), ado::adStateOpen);
+  EXPECT_EQ(budget->CurrentDatabase(), "zkdata_900_2026");
+  EXPECT_EQ(budget->ConnectionString(), server_.BudgetConnectionString());
+}
+
 TEST_F(clsControlTest, SuccessfulInitLeavesShareStringAsItWas) {
   clsControl control;
   EXPECT_FALSE(control.Init(Variant("server=S;")));
@@ -443,9 +518,8 @@ TEST_F(clsControlTest, ControlAccountStringsDoNotMoveTheBudgetDatabase) {
   EXPECT_EQ(strings->Item(server_.CtrlAccountId()).ToString(),
             server_.ConnectionString(server_.AccountDatabase()));
   EXPECT_EQ(strings->Item("ACC-2").ToString(), server_.ConnectionString("ZKDATA_002_2026"));
-  EXPECT_EQ(
-      strings->Item("ACC-3").ToString(),
-      std::string(kProviderPrefix) + "sa;Password=pw;Initial Catalog=Other_DB;Data Source=OTHER;");
+  EXPECT_EQ(strings->Item("ACC-3").ToString(),
+            std::string(kProviderPrefix) + "Initial Catalog=Other_DB;Data Source=OTHER;");
   EXPECT_EQ(control.BudgetDataBaseName(), "zkdata_900_2026");
   EXPECT_EQ(Server(control), server);
 
@@ -553,20 +627,42 @@ TEST_F(clsControlTest, CachedCollectionsAreMadeOnce) {
   EXPECT_EQ(control.GetArchiveTypes(), control.GetArchiveTypes());
 }
 
-TEST_F(clsControlTest, WithoutBudgetLinkSubsystemsAreReadWithEmptyKeys) {
-  // No prefix: the tables of the account connection's own database, rows of account "".
-  server_.Exec(server_.AccountDatabase(),
-               "delete from BG_BudgetAccount;"
-               "insert into BG_CtrlObject (cSysId, iStyle) values ('GL', 1), ('NE', 2);"
-               "insert into BG_CtrlObject_Res (cSysId, cLocalID, cName) values "
-               "('GL', '2052', 'G'), ('NE', '2052', 'N');"
-               "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
-               "('R1', 'GL', ''), ('R2', 'NE', 'ACC-1')");
+// Without a budget link there is no budget database to put before budget
+// tables: each collection of them fails with message 1116 and what is missing
+// (never a statement with an empty database name), and none is kept, so a link
+// added later counts at the next use.
+TEST_F(clsControlTest, WithoutBudgetLinkTheBudgetCollectionsAreAClearError) {
+  server_.Exec(server_.AccountDatabase(), "delete from BG_BudgetAccount");
   clsControl control;
   ASSERT_TRUE(control.Init(Variant(OpenAccount())));
-  std::shared_ptr<clsCtrlObjects> objects = control.GetCtrlObjects();
-  ASSERT_EQ(objects->Count(), 1);
-  EXPECT_TRUE(objects->IsExists("GL"));
+  struct Case {
+    const char* name;
+    std::function<void()> get;
+  };
+  const Case cases[] = {
+      {"GetCtrlObjects", [&] { control.GetCtrlObjects(); }},
+      {"GetBGItems", [&] { control.GetBGItems(); }},
+      {"GetOptions", [&] { control.GetOptions(); }},
+      {"GetRules", [&] { control.GetRules(); }},
+      {"GetFactDatas", [&] { control.GetFactDatas(); }},
+      {"GetMoneyAuths", [&] { control.GetMoneyAuths(); }},
+      {"GetCaliberKeyConts", [&] { control.GetCaliberKeyConts(); }},
+      {"GetCtrlAccountConnStrings", [&] { control.GetCtrlAccountConnStrings(); }},
+  };
+  for (const Case& c : cases) {
+    std::string description;
+    EXPECT_EQ(ErrorOf(c.get, &description), errnum::kBusiness) << c.name;
+    EXPECT_EQ(description.rfind(modGlobal::GetResString(1116) + "！", 0), 0u) << description;
+    EXPECT_NE(description.find("no budget link: BG_BudgetAccount holds no row"), npos)
+        << description;
+  }
+
+  server_.Exec(server_.AccountDatabase(),
+               "insert into BG_BudgetAccount (cConnString, cCtrlAccountID) values ('" +
+                   server_.ServerConnectionString(server_.BudgetDatabase()) + "', '" +
+                   server_.CtrlAccountId() + "')");
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.get), 0) << c.name;
+  EXPECT_EQ(control.BudgetDataBaseName(), "ZKDATA_900_2026");
 }
 
 TEST_F(clsControlTest, FailedSetUpLeavesTheCollectionCached) {

@@ -1,5 +1,7 @@
 #include "platform/ConnectionString.h"
 
+#include <algorithm>
+
 #include "platform/Text.h"
 
 namespace corvane {
@@ -118,6 +120,14 @@ bool ConnectionString::Has(const std::string& key) const {
     if (entry.key == wanted) return true;
   }
   return false;
+}
+
+std::vector<std::string> ConnectionString::Keys() const {
+  std::vector<std::string> keys;
+  for (const Entry& entry : entries_) {
+    if (std::find(keys.begin(), keys.end(), entry.key) == keys.end()) keys.push_back(entry.key);
+  }
+  return keys;
 }
 
 std::string ConnectionString::WithoutPassword(const std::string& text) {

@@ -20,6 +20,8 @@ class ConnectionString {
   // The value of `key`, unquoted; "" when absent.
   std::string Get(const std::string& key) const;
   bool Has(const std::string& key) const;
+  // The keys, trimmed and lower-cased, each once, in the order they first appear.
+  std::vector<std::string> Keys() const;
 
   // The text with every password entry ("Password", "PWD", any letter case,
   // in every form the reading above accepts) removed, the rest kept as

@@ -353,6 +353,14 @@ std::string IniFile::GetString(const std::string& path, const std::string& secti
   return entry == entries->second.end() ? defaultValue : entry->second;
 }
 
+std::map<std::string, std::string> IniFile::GetSection(const std::string& path,
+                                                       const std::string& section) {
+  std::shared_ptr<const Sections> sections = LoadSections(path);
+  if (sections == nullptr) return {};
+  auto entries = sections->find(text::LCase(Trim(section)));
+  return entries == sections->end() ? std::map<std::string, std::string>() : entries->second;
+}
+
 bool IniFile::WriteString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& value) {
   std::string sectionName = Trim(section);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace corvane {
@@ -41,6 +42,11 @@ class IniFile {
   // "cannot be read: " ("it is a directory", "Permission denied", ...); ""
   // when it can be read or is missing.
   static std::string Problem(const std::string& path);
+
+  // Every key of `section` (lower-cased) with its value; empty when the file
+  // cannot be read or holds no such section.
+  static std::map<std::string, std::string> GetSection(const std::string& path,
+                                                       const std::string& section);
 
   // Sets `key` in `section` to `value`: replaces the value of the key's last
   // occurrence in place, or adds the key at the end of the section's last

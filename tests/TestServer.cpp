@@ -143,8 +143,8 @@ TestServer::~TestServer() {
 }
 
 std::string TestServer::ConnectionString(const std::string& database) const {
-  return "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=;Initial Catalog=" +
-         database + ";Data Source=" + folder_ + ";";
+  return "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=" + database +
+         ";Data Source=" + folder_ + ";";
 }
 
 std::string TestServer::ServerConnectionString(const std::string& database) const {

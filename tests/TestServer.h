@@ -36,8 +36,9 @@ class TestServer {
   std::string CtrlAccountId() const { return "{C0A1B2C3-0001-0000-0000-000000000001}"; }
 
   // Provider form of the connection string of a database of this server, exactly as the
-  // component converts the suite's form: "Provider=SQLOLEDB.1;Persist Security Info=True;
-  // User ID=sa;Password=;Initial Catalog=<database>;Data Source=<folder>;".
+  // component converts the suite's form without a ProviderUser setting:
+  // "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=<database>;Data
+  // Source=<folder>;".
   std::string ConnectionString(const std::string& database) const;
   std::string AccountConnectionString() const { return ConnectionString(AccountDatabase()); }
   std::string BudgetConnectionString() const { return ConnectionString(BudgetDatabase()); }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
@@ -36,6 +37,13 @@ std::string Absolute(const std::string& path) {
   return absolute.string();
 }
 
+// Whether `path` names the existing folder `folder`, however either is spelled.
+bool SameFolder(const std::string& path, const std::string& folder) {
+  if (!IsFolder(path)) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(path, folder, error);
+}
+
 [[noreturn]] void Fail(const std::string& description) {
   throw Error(kCannotOpenDatabase, kSource, description);
 }
@@ -49,7 +57,12 @@ DataSourceRouter::Target DataSourceRouter::Resolve(const std::string& dataSource
   if (!fromSettings.empty()) return Parse(dataSource, fromSettings, LibraryFolder());
   const std::string fromEnvironment = FromEnvironment(dataSource);
   if (!fromEnvironment.empty()) return Parse(dataSource, fromEnvironment, "");
-  if (IsFolder(dataSource)) return Target{"sqlite", Absolute(dataSource)};
+  if (IsFolder(dataSource)) {
+    const std::string folder = Absolute(dataSource);
+    const std::string odbc = OdbcRouteOfFolder(folder);
+    if (!odbc.empty()) return Target{"odbc", odbc};
+    return Target{"sqlite", folder};
+  }
   // The settings file named with its folder, and why it could not be read.
   const std::string settings = FileBesideLibrary("Corvane_Config.INI");
   const std::string problem = IniFile::Problem(settings);
@@ -65,6 +78,32 @@ DataSourceRouter::Target DataSourceRouter::Resolve(const std::string& dataSource
 std::string DataSourceRouter::FromSettings(const std::string& dataSource) {
   if (dataSource.empty()) return "";
   return IniFile::GetString(FileBesideLibrary("Corvane_Config.INI"), "DataSources", dataSource, "");
+}
+
+std::string DataSourceRouter::StoredDataSource(const std::string& dataSource) {
+  if (dataSource.empty() || dataSource.front() == '/') return dataSource;
+  if (!FromSettings(dataSource).empty() || !FromEnvironment(dataSource).empty()) return dataSource;
+  const std::string beside = LibraryFolder() + "/" + dataSource;
+  return IsFolder(beside) ? Absolute(beside) : dataSource;
+}
+
+std::string DataSourceRouter::OdbcRouteOfFolder(const std::string& folder) {
+  std::vector<std::string> mappings;
+  for (const auto& [name, mapping] :
+       IniFile::GetSection(FileBesideLibrary("Corvane_Config.INI"), "DataSources")) {
+    mappings.push_back(mapping);
+  }
+  const char* environment = std::getenv("CORVANE_DATA_SOURCES");
+  const ConnectionString fromEnvironment(environment ? environment : "");
+  for (const std::string& name : fromEnvironment.Keys()) {
+    mappings.push_back(fromEnvironment.Get(name));
+  }
+  for (const std::string& mapping : mappings) {
+    if (strncasecmp(mapping.c_str(), "odbc:", 5) != 0) continue;
+    const std::string odbc = mapping.substr(5);
+    if (SameFolder(ConnectionString(odbc).Get("Database"), folder)) return odbc;
+  }
+  return "";
 }
 
 std::string DataSourceRouter::FromEnvironment(const std::string& dataSource) {

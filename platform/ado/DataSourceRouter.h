@@ -13,7 +13,10 @@ namespace corvane::ado {
 //  2. the environment variable CORVANE_DATA_SOURCES,
 //     "name=sqlite:<folder>;name=\"odbc:DRIVER=...;...\"..." (an ODBC string
 //     holding ";" in quotes; names compared without regard to case);
-//  3. a Data Source that is itself an existing folder: a SQLite server.
+//  3. a Data Source that is itself an existing folder: a SQLite server,
+//     reached as a mapping of step 1 or 2 reaches that folder when one routes
+//     it through ODBC (one process reaching the same files through both
+//     engines would wait on its own locks).
 // The settings file is read at every resolution, so a change takes effect at
 // the next open.
 class DataSourceRouter {
@@ -27,9 +30,18 @@ class DataSourceRouter {
   // the mapping names an unknown driver.
   static Target Resolve(const std::string& dataSource);
 
+  // The Data Source of a connection string stored in a database (a budget
+  // link): a relative folder that no mapping names is taken from the
+  // settings file's folder, as [DataSources] folders are, when the folder
+  // exists there; anything else is returned as it is.
+  static std::string StoredDataSource(const std::string& dataSource);
+
  private:
   static std::string FromSettings(const std::string& dataSource);
   static std::string FromEnvironment(const std::string& dataSource);
+  // The ODBC target of a mapping (settings first) whose SQLite server folder
+  // is `folder`; "" when none.
+  static std::string OdbcRouteOfFolder(const std::string& folder);
   // `base`: the folder a relative location is taken from, "" for the
   // current folder.
   static Target Parse(const std::string& dataSource, const std::string& mapping,

@@ -181,5 +181,54 @@ TEST_F(DataSourceRouterTest, AnUnreadableSettingsFileIsNamedWithItsReason) {
             std::string::npos);
 }
 
+// A folder named by its path goes the way a mapping routes that folder, so one
+// process never reaches the same files through both engines.
+TEST_F(DataSourceRouterTest, AFolderPathTakesTheOdbcRouteAMappingGivesItsFolder) {
+  const std::string odbcA = "DRIVER=/x.so;Database=" + serverA_ + "/;Timeout=100";
+  MapInSettings("LOCAL", "odbc:" + odbcA);
+  const std::string environment = "ENVSRV=\"odbc:DRIVER=/y.so;DATABASE=" + serverB_ + "\"";
+  setenv("CORVANE_DATA_SOURCES", environment.c_str(), 1);
+  struct Case {
+    std::string dataSource;
+    std::string driver;
+    std::string location;
+  };
+  const Case cases[] = {
+      {serverA_, "odbc", odbcA},
+      {serverA_ + "/.", "odbc", odbcA},
+      {serverB_, "odbc", "DRIVER=/y.so;DATABASE=" + serverB_},
+      {configFolder_, "sqlite", configFolder_},
+  };
+  for (const Case& c : cases) {
+    const DataSourceRouter::Target target = DataSourceRouter::Resolve(c.dataSource);
+    EXPECT_EQ(target.driver, c.driver) << c.dataSource;
+    EXPECT_EQ(target.location, c.location) << c.dataSource;
+  }
+}
+
+// A link stored in a database names a relative folder from the settings
+// file's folder, wherever the current folder is.
+TEST_F(DataSourceRouterTest, AStoredRelativeFolderIsTakenFromTheSettingsFilesFolder) {
+  fs::create_directories(configFolder_ + "/books");
+  fs::create_directories(serverA_ + "/elsewhere");
+  MapInSettings("books", "sqlite:" + serverB_);
+  struct Case {
+    std::string stored;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {".", configFolder_},       {"./books/", configFolder_ + "/books"},
+      {"books", "books"},          // a mapped name stays a name
+      {"elsewhere", "elsewhere"},  // no such folder beside the settings
+      {serverA_, serverA_},       {"", ""},
+  };
+  const fs::path current = fs::current_path();
+  fs::current_path(serverA_);
+  for (const Case& c : cases) {
+    EXPECT_EQ(DataSourceRouter::StoredDataSource(c.stored), c.expected) << c.stored;
+  }
+  fs::current_path(current);
+}
+
 }  // namespace
 }  // namespace corvane::ado

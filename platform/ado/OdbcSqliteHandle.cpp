@@ -97,7 +97,7 @@ OdbcSqliteHandle::~OdbcSqliteHandle() {
 }
 
 // The first database asked for is attached first, so it is among the ten; a
-// file of the folder that is no database fails only when it is asked for.
+// file of the folder that cannot be attached fails only when it is asked for.
 void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
   std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder_);
   auto first = std::find(names.begin(), names.end(), firstDatabase);
@@ -105,11 +105,23 @@ void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
   for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
     try {
-      Attach(name);
+      AttachOrKeepFailure(name);
     } catch (const Error&) {
       if (name == firstDatabase) throw;
     }
   }
+}
+
+void OdbcSqliteHandle::AttachOrKeepFailure(const std::string& name) {
+  try {
+    Attach(name);
+  } catch (const Error& error) {
+    const Error failure(error.number(), error.source(),
+                        error.description() + " (while attaching database \"" + name + "\")");
+    attachFailures_.insert_or_assign(name, failure);
+    throw failure;
+  }
+  attachFailures_.erase(name);
 }
 
 void OdbcSqliteHandle::Attach(const std::string& name) {
@@ -128,12 +140,35 @@ void OdbcSqliteHandle::Attach(const std::string& name) {
 
 void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
   if (attached_.count(name)) return;
+  const auto failed = attachFailures_.find(name);
+  if (failed != attachFailures_.end() && !levels_.Empty()) throw failed->second;
   SqliteHandle::RequireAttachable(folder_, name, attached_.size(), !levels_.Empty());
-  Attach(name);
+  AttachOrKeepFailure(name);
 }
 
 RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
   return connection_->Execute(sql, parameters);
+}
+
+RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
+                                      const std::vector<Variant>& parameters) {
+  try {
+    return Run(sql, parameters);
+  } catch (const Error& error) {
+    const std::string database = FailedDatabaseIn(error);
+    if (database.empty()) throw;
+    RequireDatabase(database);
+  }
+  return Run(sql, parameters);
+}
+
+// SQLite names an unknown database as the prefix of the table it looks for.
+std::string OdbcSqliteHandle::FailedDatabaseIn(const Error& failure) const {
+  const std::string text = text::LCase(failure.description());
+  for (const auto& [name, attachFailure] : attachFailures_) {
+    if (text.find(" " + name + ".") != std::string::npos) return name;
+  }
+  return "";
 }
 
 int32_t OdbcSqliteHandle::Begin(const void* owner) {

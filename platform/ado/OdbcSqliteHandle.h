@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/OdbcSession.h"
 #include "platform/ado/TransactionLevels.h"
@@ -19,11 +21,14 @@ namespace corvane::ado {
 // that folder, as the embedded engine handle is: its main database is in
 // memory and the "<name>.db" files of the folder are attached under their
 // names; a file that appears later is attached on demand while no transaction
-// is open. Transactions belong to the handle: the first Begin starts one, a
-// Begin while one is open (from any connection) becomes a savepoint; Commit
-// and Rollback end the caller's innermost level and every level opened after
-// it. So the account and budget connections of one check write in one
-// transaction. Not thread-safe: it belongs to one thread.
+// is open. A file that could not be attached (locked, not a database) gives
+// that failure when it is asked for by name or a statement names it; it is
+// tried again while no transaction is open. Transactions belong to the
+// handle: the first Begin starts one, a Begin while one is open (from any
+// connection) becomes a savepoint; Commit and Rollback end the caller's
+// innermost level and every level opened after it. So the account and budget
+// connections of one check write in one transaction. Not thread-safe: it
+// belongs to one thread.
 class OdbcSqliteHandle {
  public:
   // The calling thread's handle for the folder of `options`, connected on
@@ -37,8 +42,8 @@ class OdbcSqliteHandle {
   OdbcSqliteHandle& operator=(const OdbcSqliteHandle&) = delete;
 
   // Makes database `name` (lower-cased) usable, attaching its file when it is
-  // not attached yet. Error when it is not a plain name, has no file, or
-  // would need attaching inside a transaction.
+  // not attached yet. Error when it is not a plain name, has no file, cannot
+  // be attached, or would need attaching inside a transaction.
   void RequireDatabase(const std::string& name);
   // The translation of `tsql` with `currentDatabase` as current database.
   std::vector<SqlStep> Translate(const std::string& tsql, const std::string& currentDatabase) {
@@ -46,6 +51,10 @@ class OdbcSqliteHandle {
   }
   // Runs one SQLite statement with values for its "?" markers.
   RowSet Run(const std::string& sql, const std::vector<Variant>& parameters = {});
+  // Run for a statement of the caller: one that fails on a database whose
+  // file could not be attached gives the attach failure, or runs again once
+  // the file is attached now.
+  RowSet RunStatement(const std::string& sql, const std::vector<Variant>& parameters);
 
   // Transactions; `owner` is the logical connection (see SqliteHandle).
   int32_t Begin(const void* owner);
@@ -61,6 +70,10 @@ class OdbcSqliteHandle {
  private:
   void AttachFolder(const std::string& firstDatabase);
   void Attach(const std::string& name);
+  // Attach, a failure kept and raised as the failure to attach `name`.
+  void AttachOrKeepFailure(const std::string& name);
+  // The database of `failure`'s text whose attach failed; "" when none.
+  std::string FailedDatabaseIn(const Error& failure) const;
   std::vector<std::string> DatabaseFiles() const;
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name + ".db"; }
   void BeginWriteTransaction();
@@ -69,6 +82,7 @@ class OdbcSqliteHandle {
   int32_t busyTimeoutMs_;
   std::unique_ptr<OdbcConnection> connection_;
   std::set<std::string> attached_;
+  std::map<std::string, Error> attachFailures_;
   TsqlTranslator translator_;
   TransactionLevels levels_;
 };

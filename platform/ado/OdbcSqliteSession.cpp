@@ -60,7 +60,7 @@ std::shared_ptr<const SqliteProcedure> OdbcSqliteSession::LoadProcedure(const st
 RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                                  int64_t& rowCount) {
   if (bindings.empty()) {
-    RowSet rows = handle_->Run(sql);
+    RowSet rows = handle_->RunStatement(sql, {});
     rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
     return rows;
   }
@@ -79,7 +79,7 @@ RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::
     values.push_back(found->second);
   }
   text += sql.substr(copied);
-  RowSet rows = handle_->Run(text, values);
+  RowSet rows = handle_->RunStatement(text, values);
   rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
   return rows;
 }

@@ -549,7 +549,7 @@ TEST(TestServerTest, LaysOutTheThreeDatabasesAndTheBudgetLink) {
                   .ToString(),
               HasSubstr("database=ZKDATA_001_2026;"));
   EXPECT_EQ(server.AccountConnectionString(),
-            "Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=;"
+            "Provider=SQLOLEDB.1;Persist Security Info=True;"
             "Initial Catalog=ZKDATA_001_2026;Data Source=" +
                 server.Folder() + ";");
 }
