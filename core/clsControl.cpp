@@ -32,7 +32,6 @@ constexpr int16_t kNoPeriodOfDate = 1003;
 constexpr int16_t kInvalidDate = 1004;
 constexpr int32_t kConnectionTimeout = 90;
 constexpr int32_t kCommandTimeout = 360;
-constexpr int16_t kNoBudgetAccount = 1116;
 
 // The user of the provider connection strings that the conversion builds:
 // key ProviderUser of section [Config] in Corvane_Config.INI beside the
@@ -246,22 +245,11 @@ std::string clsControl::GetBudgetConnString() {
   return mBudgetConnString;
 }
 
-const std::string& clsControl::LinkedBudgetDataBaseName() {
-  if (mBudgetDataBaseName.empty()) GetBudgetConnString();
-  if (mBudgetDataBaseName.empty()) {
-    ResourceError::RaiseBusiness(modGlobal::GetResString(kNoBudgetAccount) +
-                                 "！The account database has no budget link: BG_BudgetAccount "
-                                 "holds no row.");
-  }
-  return mBudgetDataBaseName;
-}
-
 std::shared_ptr<Dictionary> clsControl::GetCtrlAccountConnStrings() {
   if (mCtrlAccountConnStrings) return mCtrlAccountConnStrings;
-  const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
   mCtrlAccountConnStrings = std::make_shared<Dictionary>();
   ado::Recordset rst;
-  rst.Open(" select cAccountID,cConnString from " + budgetDataBaseName + ".dbo.BG_CtrlAccount",
+  rst.Open(" select cAccountID,cConnString from " + mBudgetDataBaseName + ".dbo.BG_CtrlAccount",
            GetCnn());
   for (; !rst.Eof(); rst.MoveNext()) {
     std::string accountID = text::Trim(rst.Value("cAccountID").ToString());
@@ -318,21 +306,19 @@ void clsControl::InitBudgetService() {
 
 std::shared_ptr<clsBGItems> clsControl::GetBGItems() {
   if (!mBGItems) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mBGItems = std::make_shared<clsBGItems>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mBGItems->Init(cnn, budgetDataBaseName);
+    mBGItems->Init(cnn, mBudgetDataBaseName);
   }
   return mBGItems;
 }
 
 std::shared_ptr<clsCtrlObjects> clsControl::GetCtrlObjects() {
   if (!mCtrlObjects) {
-    GetBudgetConnString();
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mCtrlObjects = std::make_shared<clsCtrlObjects>();
+    GetBudgetConnString();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCtrlObjects->Init(cnn, mCtrlAccountID, budgetDataBaseName);
+    mCtrlObjects->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
   }
   return mCtrlObjects;
 }
@@ -347,10 +333,9 @@ std::shared_ptr<clsArchiveTypes> clsControl::GetArchiveTypes() {
 
 std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
   if (!mCaliberKeyConts) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mCaliberKeyConts = std::make_shared<clsCaliberKeyConts>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCaliberKeyConts->Init(cnn, mCtrlAccountID, budgetDataBaseName);
+    mCaliberKeyConts->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
     // Every code mapping shares the context's one archive-type collection.
     for (int32_t i = 0; i < mCaliberKeyConts->Count(); ++i) {
       mCaliberKeyConts->Item(Variant(i))->CaliberCodeConts()->InitArchives(GetArchiveTypes());
@@ -362,40 +347,36 @@ std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
 std::shared_ptr<clsMoneyAuths> clsControl::GetMoneyAuths() {
   // The amounts belong to the user they were loaded for.
   if (!mMoneyAuths || mMoneyAuths->UserID() != mUserID) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mMoneyAuths = std::make_shared<clsMoneyAuths>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mMoneyAuths->Init(cnn, mUserID, budgetDataBaseName);
+    mMoneyAuths->Init(cnn, mUserID, mBudgetDataBaseName);
   }
   return mMoneyAuths;
 }
 
 std::shared_ptr<clsOptions> clsControl::GetOptions() {
   if (!mOptions) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mOptions = std::make_shared<clsOptions>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mOptions->Init(cnn, mCtrlAccountID, budgetDataBaseName);
+    mOptions->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
   }
   return mOptions;
 }
 
 std::shared_ptr<clsRules> clsControl::GetRules() {
   if (!mRules) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mRules = std::make_shared<clsRules>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mRules->Init(cnn, mCtrlAccountID, budgetDataBaseName);
+    mRules->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
   }
   return mRules;
 }
 
 std::shared_ptr<clsFactDatas> clsControl::GetFactDatas() {
   if (!mFactDatas) {
-    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mFactDatas = std::make_shared<clsFactDatas>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, budgetDataBaseName);
+    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, mBudgetDataBaseName);
   }
   return mFactDatas;
 }

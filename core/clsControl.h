@@ -606,10 +606,6 @@ class CORVANE_EXPORT clsControl : public Object {
   void InitBudgetService();
   // Opens the budget connection with mBudgetConnString unless it is open.
   void OpenBudgetCnn();
-  // The budget database name for SQL on budget tables, the budget link read
-  // when none is known yet; business error 9999 (message 1116 and what is
-  // missing) without a budget link.
-  const std::string& LinkedBudgetDataBaseName();
 
   std::shared_ptr<Dictionary> mCtrlAccountConnStrings;
   std::shared_ptr<ado::Connection> mCnn;

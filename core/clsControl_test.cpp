@@ -627,42 +627,20 @@ TEST_F(clsControlTest, CachedCollectionsAreMadeOnce) {
   EXPECT_EQ(control.GetArchiveTypes(), control.GetArchiveTypes());
 }
 
-// Without a budget link there is no budget database to put before budget
-// tables: each collection of them fails with message 1116 and what is missing
-// (never a statement with an empty database name), and none is kept, so a link
-// added later counts at the next use.
-TEST_F(clsControlTest, WithoutBudgetLinkTheBudgetCollectionsAreAClearError) {
-  server_.Exec(server_.AccountDatabase(), "delete from BG_BudgetAccount");
+TEST_F(clsControlTest, WithoutBudgetLinkSubsystemsAreReadWithEmptyKeys) {
+  // No prefix: the tables of the account connection's own database, rows of account "".
+  server_.Exec(server_.AccountDatabase(),
+               "delete from BG_BudgetAccount;"
+               "insert into BG_CtrlObject (cSysId, iStyle) values ('GL', 1), ('NE', 2);"
+               "insert into BG_CtrlObject_Res (cSysId, cLocalID, cName) values "
+               "('GL', '2052', 'G'), ('NE', '2052', 'N');"
+               "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
+               "('R1', 'GL', ''), ('R2', 'NE', 'ACC-1')");
   clsControl control;
   ASSERT_TRUE(control.Init(Variant(OpenAccount())));
-  struct Case {
-    const char* name;
-    std::function<void()> get;
-  };
-  const Case cases[] = {
-      {"GetCtrlObjects", [&] { control.GetCtrlObjects(); }},
-      {"GetBGItems", [&] { control.GetBGItems(); }},
-      {"GetOptions", [&] { control.GetOptions(); }},
-      {"GetRules", [&] { control.GetRules(); }},
-      {"GetFactDatas", [&] { control.GetFactDatas(); }},
-      {"GetMoneyAuths", [&] { control.GetMoneyAuths(); }},
-      {"GetCaliberKeyConts", [&] { control.GetCaliberKeyConts(); }},
-      {"GetCtrlAccountConnStrings", [&] { control.GetCtrlAccountConnStrings(); }},
-  };
-  for (const Case& c : cases) {
-    std::string description;
-    EXPECT_EQ(ErrorOf(c.get, &description), errnum::kBusiness) << c.name;
-    EXPECT_EQ(description.rfind(modGlobal::GetResString(1116) + "！", 0), 0u) << description;
-    EXPECT_NE(description.find("no budget link: BG_BudgetAccount holds no row"), npos)
-        << description;
-  }
-
-  server_.Exec(server_.AccountDatabase(),
-               "insert into BG_BudgetAccount (cConnString, cCtrlAccountID) values ('" +
-                   server_.ServerConnectionString(server_.BudgetDatabase()) + "', '" +
-                   server_.CtrlAccountId() + "')");
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.get), 0) << c.name;
-  EXPECT_EQ(control.BudgetDataBaseName(), "ZKDATA_900_2026");
+  std::shared_ptr<clsCtrlObjects> objects = control.GetCtrlObjects();
+  ASSERT_EQ(objects->Count(), 1);
+  EXPECT_TRUE(objects->IsExists("GL"));
 }
 
 TEST_F(clsControlTest, FailedSetUpLeavesTheCollectionCached) {

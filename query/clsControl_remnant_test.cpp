@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/clsControl.h"
-#include "core/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/Variant.h"
 #include "suite/SuiteDefaults.h"
@@ -238,18 +237,18 @@ TEST_F(RemnantBudgetTest, SuiteServicesShowFiguresOnlyToAUserWithTheRight) {
   EXPECT_EQ(Ask(request), kTravelMarch);
 }
 
-// The business error of the missing link is the answer, as business errors
-// are, and says so rather than naming budget tables missing from the account
-// database.
-TEST_F(RemnantBudgetTest, WithoutBudgetLinkTheAnswerSaysSo) {
+TEST_F(RemnantBudgetTest, WithoutBudgetLinkTheQuestionFails) {
   AddTravelRule();
   AddTravelFamily();
   f_.Account("delete from BG_BudgetAccount");
   auto control = f_.NewControl();
-  const std::string answer =
-      control->GetRemnantBudgetValue(Request("6601", "2026-03-15", {"BDept", "D01"}), "NE");
-  EXPECT_EQ(answer.rfind(modGlobal::GetResString(1116) + "！", 0), 0u) << answer;
-  EXPECT_NE(answer.find("no budget link"), std::string::npos) << answer;
+  const Error error = test::ErrorOf([&] {
+    control->GetRemnantBudgetValue(Request("6601", "2026-03-15", {"BDept", "D01"}), "NE");
+  });
+  // The budget tables are looked for in the account database.
+  EXPECT_NE(error.number(), errnum::kBusiness);
+  EXPECT_NE(error.description().find("BG_CtrlRulesMaster"), std::string::npos)
+      << error.description();
 }
 
 TEST_F(RemnantBudgetTest, ControlSignDecidesTheRemnant) {
