@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "core/clsControl.h"
+#include "core/clsOption.h"
 #include "core/clsRule.h"
 #include "core/clsRuleRelation.h"
 #include "core/clsRules.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDataPeriodValues.h"
+#include "documents/clsFactDatas.h"
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "tests/CheckFixture.h"
@@ -247,6 +249,35 @@ TEST_F(FactRequestTest, YearBeginValueSumsTheAnswersOfOneRequestForAllBalanceMap
   for (const auto& c : calibers) expected += Row(kMonthlyDebitHead, c);
   for (const auto& c : calibers) expected += Row(credit, c);
   EXPECT_EQ(Requests(), std::vector<std::string>{expected + "</DataTable>"});
+}
+
+// The figure is set, not posted: two collections that both loaded 50 and
+// both set the general ledger's 100 leave 100 stored, not 150.
+TEST_F(FactRequestTest, YearBeginValueIsStoredAsSetByEveryWriter) {
+  auto rule = Rule({{.itemCode = "6601", .subjectCode = "1001", .ctrlDataType = 1}});
+  AnswerWith(
+      "<DataTable><Period1><FactValue TargetCode='1211'>100</FactValue></Period1></DataTable>");
+  const CaliberPairs calibers{"B1", "D1", "B2", "K1", "B3", "Z"};
+  f_.AddFactFamily({.itemCode = "6601", .calibers = calibers, .openingActual = 50});
+  auto probe = OpeningRecord(0, 0);
+  std::vector<std::shared_ptr<clsFactDatas>> writers;
+  for (int i = 0; i < 2; ++i) {
+    auto writer = std::make_shared<clsFactDatas>();
+    writer->Init(f_.AccountConnection(), std::make_shared<clsOption>(), f_.Server().CtrlAccountId(),
+                 control_->BudgetDataBaseName());
+    writer->FindControlFactDatas(probe);
+    writers.push_back(writer);
+  }
+  for (const auto& writer : writers) {
+    std::shared_ptr<clsFactData> record =
+        writer->Item(Variant(writer->GetFactDataKey(probe, probe->TargetCode())));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(PeriodOne(record), 50);
+    control_->GetFactDataYearBeginValue(rule, record);
+    record->IsUpdate(true);
+    EXPECT_TRUE(writer->Update());
+  }
+  EXPECT_EQ(f_.StoredFact("6601", FactTarget(1, 1), calibers, 1).ToDouble(), 100);
 }
 
 TEST_F(FactRequestTest, YearBeginValueIsZeroWithoutBalanceMappingOrMatchingAnswer) {
