@@ -16,6 +16,7 @@
 #include "platform/ado/Connection.h"
 #include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 
 namespace corvane {
@@ -355,6 +356,26 @@ TEST_F(ControlAdministrationTest, ClearVoucherFlagClearsAndStopsTheItemInEveryAc
   EXPECT_TRUE(control->ClearVoucherFlag("66'03"));
   EXPECT_EQ(Started(kFirstDb, "66'03"), 0);
   EXPECT_EQ(Started(kFirstDb, "6602"), 1);
+}
+
+class ClearVoucherFlagWithoutControlAccounts : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ClearVoucherFlagWithoutControlAccounts,
+                         ::testing::ValuesIn(test::kDrivers), test::DriverName);
+
+// With no control account to switch to, the item's rules of the context's own
+// account database are stopped, and only those of that item.
+TEST_P(ClearVoucherFlagWithoutControlAccounts, StopsTheRulesOfTheContextsAccount) {
+  test::CheckFixture f(GetParam());
+  f.Budget("delete from BG_CtrlAccount");
+  f.Account("insert into Bg_CtrlRule (cItemCode, bStarted) values ('66''01', 1), ('6602', 1)");
+  auto control = f.NewControl();
+
+  EXPECT_TRUE(control->ClearVoucherFlag("66'01")) << control->ShareString();
+
+  const std::string started = "select bStarted from Bg_CtrlRule where cItemCode = ";
+  EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'66''01'").ToLong(), 0);
+  EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'6602'").ToLong(), 1);
 }
 
 constexpr const char* kThirdDatabase = "ZKDATA_003_2026";

@@ -14,6 +14,7 @@
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -311,11 +312,16 @@ TEST(OptionsTest, FailedUpdateInsideACallersTransactionLeavesTheCallersWork) {
             Variant("caller"));
 }
 
+class OptionsOnTheAccountConnection : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OptionsOnTheAccountConnection,
+                         ::testing::ValuesIn(test::kDrivers), test::DriverName);
+
 // Stopped through the options on the account connection, the expense
 // subsystem keeps its rule set-up: the account's rule rows and the rule
 // enabled for it stay as the rule screens left them.
-TEST(OptionsTest, StoppingASubsystemLeavesItsRuleSetUp) {
-  test::CheckFixture f;
+TEST_P(OptionsOnTheAccountConnection, StoppingASubsystemLeavesItsRuleSetUp) {
+  test::CheckFixture f(GetParam());
   f.ControlSubsystem("NE");
   f.ControlSubsystem("GL");
   f.AddItem("6601", "Travel");
