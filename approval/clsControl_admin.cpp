@@ -43,6 +43,21 @@ std::string UnhandledFormsText(const clsCtrlObject& subsystem) {
   return subsystem.SysName() + modGlobal::GetResString(kMsgUnhandledForms);
 }
 
+// Stops the item's rules of the account database the statement runs in.
+std::string StopRulesStatement(const std::string& itemCode) {
+  return "update Bg_CtrlRule set bStarted=0 where citemcode='" + SqlText::Escape(itemCode) + "'";
+}
+
+// The position of the control account `accountID` in any letter case, -1
+// when there is none: the suite writes ids in either case.
+int32_t AccountPosition(const Dictionary& accounts, const std::string& accountID) {
+  const std::string wanted = text::UCase(accountID);
+  for (int32_t i = 0; i < accounts.Count(); ++i) {
+    if (text::UCase(accounts.KeyAt(i)) == wanted) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string clsControl::GetItemSubjectListXml(const std::string& itemCode,
@@ -69,6 +84,7 @@ std::string clsControl::GetItemSubjectListXml(const std::string& itemCode,
 }
 
 bool clsControl::CancelStartItem(const std::string& strItemCode) {
+  mShareString.clear();
   try {
     IniFunction::WriteLog("CancelStartItem", "strItemCode", strItemCode);
     std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
@@ -99,19 +115,24 @@ bool clsControl::CancelStartItem(const std::string& strItemCode) {
 }
 
 bool clsControl::CancelStartCtrlObject(const std::string& cAccountID, const std::string& cSysID) {
+  mShareString.clear();
   try {
     IniFunction::WriteLog("CancelStartCtrlObject", "cAccountID", cAccountID);
     IniFunction::WriteLog("CancelStartCtrlObject", "cSysID", cSysID);
     std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
-    if (!accounts->Exists(cAccountID)) {
+    const int32_t position = AccountPosition(*accounts, cAccountID);
+    // Nothing was asked: "nothing waits" would be a guess.
+    if (position < 0) {
       mShareString = std::string(kCancelCtrlObjectFailed) + kNoCtrlAccount;
-      return true;
+      return false;
     }
-    CtrlAccountSession account(cAccountID, text::Trim(accounts->Item(cAccountID).ToString()),
+    CtrlAccountSession account(accounts->KeyAt(position),
+                               text::Trim(accounts->ItemAt(position).ToString()),
                                mBudgetDataBaseName);
+    const std::string sysID = text::UCase(cSysID);
     for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
-      if (subsystem->SysID() != cSysID) continue;
-      ObjectPtr plugin = account.Plugin(cSysID);
+      if (text::UCase(subsystem->SysID()) != sysID) continue;
+      ObjectPtr plugin = account.Plugin(sysID);
       std::vector<Variant> none;
       if (Ask(*plugin, "CheckUnhandledByCtrlAccountForms", none)) {
         mShareString = UnhandledFormsText(*subsystem);
@@ -126,8 +147,12 @@ bool clsControl::CancelStartCtrlObject(const std::string& cAccountID, const std:
 }
 
 bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
+  mShareString.clear();
   try {
     std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
+    // Without a control account to switch to, the context's own account
+    // database holds the rules to stop.
+    if (accounts->Count() == 0) GetCnn()->Execute(StopRulesStatement(strItemCode));
     for (int32_t i = 0; i < accounts->Count(); ++i) {
       CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
                                  mBudgetDataBaseName);
@@ -141,8 +166,7 @@ bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
                                       : strItemCode)};
           plugin->Invoke("ClearOverVoucherFlag", args);
         }
-        account.Connection()->Execute("update Bg_CtrlRule set bStarted=0 where citemcode='" +
-                                      SqlText::Escape(strItemCode) + "'");
+        account.Connection()->Execute(StopRulesStatement(strItemCode));
       });
     }
     return true;

@@ -16,6 +16,7 @@
 #include "platform/ado/Connection.h"
 #include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 
 namespace corvane {
@@ -253,7 +254,6 @@ TEST_F(ControlAdministrationTest, CancelStartCtrlObjectAsksOneSubsystemOfOneAcco
   };
   const std::vector<Case> answeredTrue = {
       {f_.Server().CtrlAccountId(), "NE"},  // nothing waits there
-      {kSecondAccount, "ne"},               // ids are held upper-cased
       {f_.Server().CtrlAccountId(), "AP"},  // not started
       {kSecondAccount, "AP"},               // not controlled there
   };
@@ -266,11 +266,44 @@ TEST_F(ControlAdministrationTest, CancelStartCtrlObjectAsksOneSubsystemOfOneAcco
   EXPECT_TRUE(StateOf(*control) == before);
 }
 
-TEST_F(ControlAdministrationTest, AnUnknownControlAccountAnswersTrueWithATextInShareString) {
+// A claim waits in the second account: however the screen writes the ids,
+// the answer is False, and a later answer starts from an empty ShareString.
+TEST_F(ControlAdministrationTest, IdsAreReadWithoutRegardToLetterCase) {
+  answers_ = {{"NE zkdata_002_2026", Variant(true)}};
   auto control = f_.NewControl();
   const std::string lowerCased = "{c0a1b2c3-0002-0000-0000-000000000002}";
-  for (const std::string& account : {std::string("none"), std::string(""), lowerCased}) {
-    EXPECT_TRUE(control->CancelStartCtrlObject(account, "NE")) << account;
+  struct Case {
+    std::string account;
+    std::string sysID;
+  };
+  const std::vector<Case> cases = {
+      {kSecondAccount, "ne"},
+      {lowerCased, "NE"},
+      {lowerCased, "Ne"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.account + " " + c.sysID);
+    log_.clear();
+    EXPECT_FALSE(control->CancelStartCtrlObject(c.account, c.sysID));
+    EXPECT_EQ(control->ShareString(), "NE subsystem中存在中间状态单据");
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"NE zkdata_002_2026 CheckUnhandledByCtrlAccountForms()"}));
+    EXPECT_TRUE(control->CancelStartCtrlObject(f_.Server().CtrlAccountId(), c.sysID));
+    EXPECT_EQ(control->ShareString(), "");
+  }
+
+  EXPECT_FALSE(control->CancelStartCtrlObject(kSecondAccount, "NE"));
+  answers_.clear();
+  EXPECT_TRUE(control->CancelStartItem("6601"));
+  EXPECT_EQ(control->ShareString(), "");
+}
+
+// Nothing can be asked about an account that is not a control account: the
+// answer may not read as "nothing waits".
+TEST_F(ControlAdministrationTest, AnUnknownControlAccountAnswersFalseWithATextInShareString) {
+  auto control = f_.NewControl();
+  for (const std::string& account : {std::string("none"), std::string("")}) {
+    EXPECT_FALSE(control->CancelStartCtrlObject(account, "NE")) << account;
     EXPECT_EQ(control->ShareString(),
               "取消控制对象时验证是否存在中间状态单据时出错:没有找到指定的控制账套");
   }
@@ -283,16 +316,21 @@ TEST_F(ControlAdministrationTest, AnUnknownControlAccountAnswersTrueWithATextInS
   EXPECT_EQ(control->ShareString(), "取消控制对象时验证是否存在中间状态单据时出错:plug-in broken");
 }
 
+// Without control accounts no plug-in is asked; the item's rules of the
+// context's own account database are stopped all the same.
 TEST_F(ControlAdministrationTest, WithoutControlAccountsNothingIsAsked) {
   f_.Budget("delete from BG_CtrlAccount");
   auto control = f_.NewControl();
   EXPECT_TRUE(control->CancelStartItem("6601"));
-  EXPECT_TRUE(control->CancelStartCtrlObject(f_.Server().CtrlAccountId(), "NE"));
+  EXPECT_FALSE(control->CancelStartCtrlObject(f_.Server().CtrlAccountId(), "NE"));
   EXPECT_EQ(control->ShareString(),
             "取消控制对象时验证是否存在中间状态单据时出错:没有找到指定的控制账套");
-  EXPECT_TRUE(control->ClearVoucherFlag("6601"));
+  EXPECT_TRUE(control->ClearVoucherFlag("6601")) << control->ShareString();
+  EXPECT_EQ(control->ShareString(), "");
   EXPECT_TRUE(log_.empty());
-  EXPECT_EQ(Started(kFirstDb, "6601"), 1);
+  EXPECT_EQ(Started(kFirstDb, "6601"), 0);
+  EXPECT_EQ(Started(kFirstDb, "6602"), 1);
+  EXPECT_EQ(Started(kSecondDb, "6601"), 1) << "not the context's account";
 }
 
 TEST_F(ControlAdministrationTest, ClearVoucherFlagClearsAndStopsTheItemInEveryAccount) {
@@ -318,6 +356,26 @@ TEST_F(ControlAdministrationTest, ClearVoucherFlagClearsAndStopsTheItemInEveryAc
   EXPECT_TRUE(control->ClearVoucherFlag("66'03"));
   EXPECT_EQ(Started(kFirstDb, "66'03"), 0);
   EXPECT_EQ(Started(kFirstDb, "6602"), 1);
+}
+
+class ClearVoucherFlagWithoutControlAccounts : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ClearVoucherFlagWithoutControlAccounts,
+                         ::testing::ValuesIn(test::kDrivers), test::DriverName);
+
+// With no control account to switch to, the item's rules of the context's own
+// account database are stopped, and only those of that item.
+TEST_P(ClearVoucherFlagWithoutControlAccounts, StopsTheRulesOfTheContextsAccount) {
+  test::CheckFixture f(GetParam());
+  f.Budget("delete from BG_CtrlAccount");
+  f.Account("insert into Bg_CtrlRule (cItemCode, bStarted) values ('66''01', 1), ('6602', 1)");
+  auto control = f.NewControl();
+
+  EXPECT_TRUE(control->ClearVoucherFlag("66'01")) << control->ShareString();
+
+  const std::string started = "select bStarted from Bg_CtrlRule where cItemCode = ";
+  EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'66''01'").ToLong(), 0);
+  EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'6602'").ToLong(), 1);
 }
 
 constexpr const char* kThirdDatabase = "ZKDATA_003_2026";

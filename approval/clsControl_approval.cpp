@@ -386,8 +386,14 @@ bool clsControl::IsAdmin() {
     const std::string budgetConnString = GetBudgetConnString();
     const std::string accountId = modGlobal::GetAccountIdFromConnString(budgetConnString);
     const std::string year = modGlobal::GetAccountYearFromConnString(budgetConnString);
-    // The year stands unquoted in the statement: only digits may go there.
-    if (!IsFourDigits(year)) return false;
+    // A budget database not named as an account database (ZKBUDGET_nnn_yyyy)
+    // has no account year that authorities are held for: nobody administers it.
+    if (text::InStr(text::UCase(budgetConnString), "ZKDATA_") == 0) return false;
+    // The year stands unquoted in the statement: only digits may go there. A
+    // malformed one is a broken set-up, not "no administrator".
+    if (!IsFourDigits(year)) {
+      RaisePlatform(errnum::kTypeMismatch, "the account year \"" + year + "\" is not four digits");
+    }
     const std::string sql = AdminStatement(mUserID, accountId, year);
     IniFunction::WriteLog("IsAdmin", "strCmd", sql);
     ado::Recordset rst;

@@ -60,14 +60,28 @@ TEST(InitOverBudget, FindsAdministratorsOfTheBudgetAccountsYear) {
   }
 }
 
-TEST(InitOverBudget, AYearThatIsNotFourDigitsHasNoAdministrator) {
+// A broken set-up may not read as "not an administrator".
+TEST(InitOverBudget, AYearThatIsNotFourDigitsFailsWithMessage1055) {
   CheckFixture f;
   auto control = std::make_shared<clsControl>();
   control->InitBudget(
       "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_900_20X6;Data Source=" +
       f.Server().Folder() + ";");
   control->UserID("boss");
-  EXPECT_FALSE(control->IsAdmin());
+  Error error = test::ErrorOf([&] { control->IsAdmin(); });
+  EXPECT_EQ(error.number(), 1055);
+  EXPECT_EQ(error.description().rfind("验证用户是否是账套管理员时出错:", 0), 0u)
+      << error.description();
+  EXPECT_NE(error.description().find("20X6"), std::string::npos) << error.description();
+
+  // A budget database named in its own form has no account year: nobody
+  // administers it.
+  auto ownName = std::make_shared<clsControl>();
+  ownName->InitBudget(
+      "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKBUDGET_900_2026;Data Source=" +
+      f.Server().Folder() + ";");
+  ownName->UserID("boss");
+  EXPECT_FALSE(ownName->IsAdmin());
 }
 
 TEST(InitOverBudget, AFailureCarriesTheSetUpText) {

@@ -224,7 +224,7 @@ std::string clsControl::GetVoucherAuditDetailByPKID(const std::string& sPKID,
                                                     const std::string& sSysID,
                                                     const std::string& cRowId) {
   try {
-    const Layout layout = sSysID == "GL" ? GeneralLedgerLayout() : CommonLayout();
+    const Layout layout = text::UCase(sSysID) == "GL" ? GeneralLedgerLayout() : CommonLayout();
     GridXml grid(kGridName, layout.columns);
 
     // The budget service keeps the control account id without its braces.

@@ -364,7 +364,8 @@ TEST_F(ApprovalGridTest, QuantityRowsAndDirectionByLayout) {
       // The ledger reads the type as a number, the others compare the text.
       {"GL", {{"TargetGroupType", "2.0"}}, "BudgetQuantity", "借"},
       {"NE", {{"TargetGroupType", "2.0"}}, "BudgetValue", ""},
-      {"gl", {{"TargetGroupType", "2"}}, "BudgetQuantity", ""},
+      // A subsystem id is read in any letter case.
+      {"gl", {{"TargetGroupType", "2"}}, "BudgetQuantity", "借"},
       {"GL", {{"CtrlDirection", "x"}}, "BudgetValue", "贷"},
       {"GL", {{"CtrlDirection", "00"}}, "BudgetValue", "贷"},
       // A ratio rule shows its rates in the over columns.

@@ -250,5 +250,52 @@ TEST_P(CheckOverBudgetLedger, SeveralMasterRowsWhereOneIsAllowedRefuseTheDocumen
   }
 }
 
+// Subject 6601 maps debits to Travel and credits to the greater item 6699,
+// which has a rule of its own (February: 50 stored, up to 100). Each line
+// takes the item of its own direction and is controlled by that item's rule.
+TEST_P(CheckOverBudgetLedger, EachDirectionTakesTheItemItsMappingNames) {
+  Ledger l(GetParam());
+  std::string other = l.f_.AddRule({.itemCode = "6699", .sysIds = {"GL"}, .name = "Other"});
+  l.f_.AddParameter(other, {.targetCode = FactTarget(2, 1), .ctrlPoint = 100, .ctrlMode = 2});
+  l.f_.AddFactFamily({.itemCode = "6699", .actual = {10, 50}, .budget = {200, 200}});
+  l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .direction = kDebit});
+  l.f_.AddSubjectMapping({.itemCode = "6699", .subjectCode = "6601", .direction = kCredit});
+
+  auto voucher = l.Check({{"660101", kDebit, "80"}, {"660102", kCredit, "70"}});
+
+  EXPECT_EQ(LineAt(*voucher, 0)->itemCode(), "6601");
+  EXPECT_EQ(LineAt(*voucher, 1)->itemCode(), "6699");
+  EXPECT_EQ(voucher->ControlResult(), 2) << voucher->ControlResultInfo();
+  EXPECT_TRUE(LineAt(*voucher, 0)->IsOver());
+  EXPECT_TRUE(LineAt(*voucher, 1)->IsOver());
+  EXPECT_EQ(l.StoredFebruary(), 130);
+  EXPECT_EQ(l.f_.StoredFact("6699", FactTarget(2, 1), {}, 2).ToDouble(), 120);
+}
+
+// Another control account enables a rigid rule of Travel's second money group
+// (February: 50 stored, up to 10) for the ledger; this account maps the
+// subject in that group too but has not enabled the rule, so only the
+// warning rule of group 001 controls the line.
+TEST_P(CheckOverBudgetLedger, RulesEnabledInOtherControlAccountsNeverApply) {
+  Ledger l(GetParam());
+  l.f_.AddTargetGroup("002", 1, "Money 2");
+  std::string foreign =
+      l.f_.AddRule({.itemCode = "6601", .targetGroup = "002", .sysIds = {}, .name = "Foreign"});
+  l.f_.Budget("insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values ('" +
+              foreign + "', 'GL', 'another account')");
+  l.f_.AddParameter(foreign, {.targetCode = FactTarget(2, 1, "002"), .ctrlPoint = 10});
+  l.f_.AddFactFamily(
+      {.itemCode = "6601", .targetGroup = "002", .actual = {10, 50}, .budget = {200, 200}});
+  l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601"});
+  l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601", .targetGroup = "002"});
+
+  auto voucher = l.Check({{"660101", kDebit, "80"}});
+
+  EXPECT_EQ(voucher->ControlResult(), 2) << voucher->ControlResultInfo();
+  EXPECT_EQ(voucher->ControlResultInfo(), kOverWarning);
+  EXPECT_EQ(l.StoredFebruary(), 130);
+  EXPECT_EQ(l.f_.StoredFact("6601", FactTarget(2, 1, "002"), {}, 2).ToDouble(), 50);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -130,6 +130,9 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
                   "the opening-balance record " + factData->PKID() + " has no period 1");
   }
   first->FactValue(0);
+  // The general ledger's figure replaces what is stored: a write-back must
+  // store it as set, since adding its change would count it once per writer.
+  first->IsFactValueSet(true);
   std::string rows;
   std::shared_ptr<clsRuleRelations> relations = rule->RuleRelations();
   for (int32_t i = 0; i < relations->Count(); ++i) {

@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "core/clsControl.h"
+#include "core/clsOption.h"
 #include "core/clsRule.h"
 #include "core/clsRuleRelation.h"
 #include "core/clsRules.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDataPeriodValues.h"
+#include "documents/clsFactDatas.h"
 #include "platform/Error.h"
 #include "platform/Registry.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 
 namespace corvane {
 namespace {
@@ -339,6 +342,52 @@ TEST_F(FactRequestTest, GetFactDataRefusesARequestXmlCannotCarry) {
         << control_->ShareString();
   }
   EXPECT_TRUE(f_.GLPlugin()->CallsOf("GetFactData").empty()) << "nothing reaches the ledger";
+}
+
+class YearBeginWriteBack : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, YearBeginWriteBack, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+// The general ledger's figure is set, not posted: two collections that both
+// loaded 50 and both set the general ledger's 100 leave 100 stored, not 150.
+TEST_P(YearBeginWriteBack, TheValueIsStoredAsSetByEveryWriter) {
+  CheckFixture f(GetParam());
+  f.AddItem("6601", "Travel");
+  f.AddTargetGroup("001", 1, "Money");
+  f.AddRule({.itemCode = "6601"});
+  f.AddSubjectMapping({.itemCode = "6601", .subjectCode = "1001", .ctrlDataType = 1});
+  f.AddFactFamily({.itemCode = "6601", .openingActual = 50});
+  f.GLPlugin()->On("GetFactData", [](std::vector<Variant>&) {
+    return Variant(
+        "<DataTable><Period1><FactValue TargetCode='1211'>100</FactValue></Period1></DataTable>");
+  });
+  auto control = f.NewControl();
+  control->GetRules()->SetClsRules("6601");
+  std::shared_ptr<clsRule> rule = control->GetRules()->Item(Variant(0));
+  auto probe = std::make_shared<clsFactData>();
+  probe->itemCode("6601");
+  probe->TargetCode(FactTarget(1, 1));
+  std::vector<std::shared_ptr<clsFactDatas>> writers;
+  for (int i = 0; i < 2; ++i) {
+    auto writer = std::make_shared<clsFactDatas>();
+    writer->Init(f.AccountConnection(), std::make_shared<clsOption>(), f.Server().CtrlAccountId(),
+                 control->BudgetDataBaseName());
+    writer->FindControlFactDatas(probe);
+    writers.push_back(writer);
+  }
+
+  for (const auto& writer : writers) {
+    std::shared_ptr<clsFactData> record =
+        writer->Item(Variant(writer->GetFactDataKey(probe, probe->TargetCode())));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(PeriodOne(record), 50);
+    control->GetFactDataYearBeginValue(rule, record);
+    record->IsUpdate(true);
+    EXPECT_TRUE(writer->Update());
+  }
+
+  EXPECT_EQ(f.StoredFact("6601", FactTarget(1, 1), {}, 1).ToDouble(), 100);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "check/CaliberSlots.h"
-#include "check/FactDataLookup.h"
 #include "core/CodePrefix.h"
 #include "core/clsCaliberKeyCont.h"
 #include "core/clsCaliberKeyConts.h"
@@ -196,8 +195,6 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
       }
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);
-        // The general ledger's opening replaces what is stored; it is no posting.
-        FactDataLookup::PeriodValue(*record, 1)->IsFactValueSet(true);
       }
     }
   }

@@ -40,7 +40,7 @@ class CORVANE_EXPORT clsBGAuth : public Object {
   bool IsInputAuth() const { return isInputAuth_; }
   void IsInputAuth(bool value) { isInputAuth_ = value; }
 
-  // The caller's subsystem; exactly "GL" selects the general-ledger path.
+  // The caller's subsystem; "GL" in any letter case selects the general-ledger path.
   const std::string& SysID() const { return sysID_; }
   void SysID(const std::string& value) { sysID_ = value; }
 

@@ -280,7 +280,9 @@ class CORVANE_EXPORT clsControl : public Object {
   ObjectPtr GetGLCtrlObject();
   // Period 1 of an opening-balance record = the general ledger's year-begin
   // actual of the subjects that the rule maps with control data type 1 (0
-  // without such a mapping). Errors of the plug-in pass on with its text.
+  // without such a mapping), marked as set rather than posted so that a
+  // write-back stores it as it stands. Errors of the plug-in pass on with its
+  // text.
   void GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
                                  const std::shared_ptr<clsFactData>& factData);
   // The request rows of one subject mapping: one per combination of the
@@ -434,11 +436,11 @@ class CORVANE_EXPORT clsControl : public Object {
   // ShareString at the first that does; False with message 1053 and the
   // error's text on any error.
   bool CancelStartItem(const std::string& strItemCode);
-  // True when subsystem cSysID (compared exactly) of control account
-  // cAccountID holds no document in an intermediate state; also True, with a
-  // not-found text in ShareString, for an account that is not a control
-  // account. False with the subsystem's name and message 1002, or with the
-  // error's text, otherwise.
+  // True when subsystem cSysID of control account cAccountID (both ids in
+  // any letter case) holds no document in an intermediate state. False with
+  // the subsystem's name and message 1002, with a not-found text for an
+  // account that is not a control account, or with the error's text.
+  // ShareString is emptied first.
   bool CancelStartCtrlObject(const std::string& cAccountID, const std::string& cSysID);
   // Per control account, in one transaction of that account's own
   // connection: its started subsystems' plug-ins clear the item's over-budget
@@ -446,7 +448,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // (Bg_CtrlRule.bStarted = 0). True when every account is done. On an error
   // that account is rolled back, later accounts are not touched, accounts
   // already done stay committed, and the answer is False with message 1054
-  // and the error's text in ShareString.
+  // and the error's text in ShareString. Without control accounts the item's
+  // rules of the context's own account database are stopped.
   bool ClearVoucherFlag(const std::string& strItemCode);
   // Whether subsystem strSubId (any letter case) is controlled and started for
   // the context's control account; False without a budget link. Errors reach
@@ -459,8 +462,9 @@ class CORVANE_EXPORT clsControl : public Object {
 
   // The approval-detail grid "超预算审批意见" of a document's stored over-budget
   // audit information: one row per stored detail that is over, under control
-  // and on whose item and calibers the user holds the query right. "GL" gets
-  // the general-ledger layout (31 columns), any other subsystem id the common
+  // and on whose item and calibers the user holds the query right. "GL", in
+  // any letter case, gets the general-ledger layout (31 columns), any other
+  // subsystem id the common
   // one (28 columns). A non-blank cRowId keeps only the details of the
   // document line of that row id. "" when nothing is stored or on any error
   // (traced; ShareString is left alone).
@@ -564,9 +568,10 @@ class CORVANE_EXPORT clsControl : public Object {
   // user is emptied first, so a refusal leaves none.
   bool InitUser(const std::string& strUserID);
   // Writes into the carrier whether the user may input (right "13") and
-  // query (right "12") budget data of its item (for SysID "GL": of the item
-  // its subject maps to) and calibers: a right holds unless the authority
-  // service refuses it for a started rule; without started rules both hold.
+  // query (right "12") budget data of its item (for SysID "GL", in any letter
+  // case: of the item its subject maps to) and calibers: a right holds unless
+  // the authority service refuses it for a started rule; without started
+  // rules both hold.
   // A refused input right puts message 1113 ("GL") or 1114 with "！" into
   // `errorMsg`. Returns the carrier; errors reach the caller.
   std::shared_ptr<clsBGAuth> GetBudgetAuth(std::shared_ptr<clsBGAuth>& objBGAuth,

@@ -81,7 +81,7 @@ bool clsCtrlObjects::Update() {
       GetCnn()->Execute("update " + budgetDataBaseName_ + "..bg_CtrlObject set bIsStart=" +
                         std::to_string(modGlobal::BoolToInt(object->IsStart())) +
                         " where cSysId='" + SqlText::Escape(object->SysID()) + "'");
-      WriteRuleRows(*object);
+      if (object->IsStart()) RequireRuleId(*object);
     }
     return true;
   } catch (...) {
@@ -89,16 +89,12 @@ bool clsCtrlObjects::Update() {
   }
 }
 
-void clsCtrlObjects::WriteRuleRows(const clsCtrlObject& object) {
-  const std::string table = budgetDataBaseName_ + "..BG_CtrlRuleObjectsDetail";
-  const std::string rows = " where cSysId='" + SqlText::Escape(object.SysID()) +
-                           "' and cAccountID='" + SqlText::Escape(ctrlAccountID_) + "'";
-  if (!object.IsStart()) {
-    GetCnn()->Execute("update " + table + " set cCtrlRuleID=''" + rows);
-    return;
-  }
+void clsCtrlObjects::RequireRuleId(const clsCtrlObject& object) {
   ado::Recordset rst;
-  rst.Open("select count(*) as n from " + table + rows + " and cCtrlRuleID<>''", GetCnn());
+  rst.Open("select count(*) as n from " + budgetDataBaseName_ +
+               "..BG_CtrlRuleObjectsDetail where cSysId='" + SqlText::Escape(object.SysID()) +
+               "' and cAccountID='" + SqlText::Escape(ctrlAccountID_) + "' and cCtrlRuleID<>''",
+           GetCnn());
   if (rst.Value("n").ToLong() == 0) {
     ResourceError::RaiseBusiness(text::Replace(
         text::Replace(kNoRuleToStart, "#SysID#", object.SysID()), "#AccountID#", ctrlAccountID_));

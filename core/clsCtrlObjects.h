@@ -43,11 +43,11 @@ class CORVANE_EXPORT clsCtrlObjects : public Object {
   // are listed.
   std::string GetXml(bool bStart) const;
 
-  // Writes every held subsystem's started flag where Init reads it, in the
-  // subsystem's rule rows of the control account: a stopped one has their
-  // rule ids emptied, a started one needs a rule id among them (else business
-  // error 9999 naming the subsystem, within 1023). Also writes bIsStart of
-  // BG_CtrlObject for the suite's other readers. No transaction of its own
+  // Writes every held subsystem's started flag into bIsStart of
+  // BG_CtrlObject. The rule rows, which the suite's rule screens own, stay as
+  // they are; a subsystem started here needs a rule id among its rule rows of
+  // the control account, since Init reads its flag from them (else business
+  // error 9999 naming the subsystem, within 1023). No transaction of its own
   // (a caller's transaction covers it). Error 1023; the statements before
   // the failing one stay executed.
   bool Update();
@@ -55,7 +55,7 @@ class CORVANE_EXPORT clsCtrlObjects : public Object {
  private:
   std::string Statement(const std::string& sCtrlAccountID) const;
   std::shared_ptr<clsCtrlObject> AddItemByRst(ado::Recordset& rst);
-  void WriteRuleRows(const clsCtrlObject& object);
+  void RequireRuleId(const clsCtrlObject& object);
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
   std::shared_ptr<ado::Connection> cnn_;

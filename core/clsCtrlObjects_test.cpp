@@ -164,11 +164,10 @@ TEST_F(CtrlObjectsTest, GetXmlListsStartedSubsystemsWithEscapedValues) {
   EXPECT_EQ(objects->GetXml(false), expected);
 }
 
-// The flags are written where Init reads them, in the rule rows of the
-// account: a stopped subsystem's rule ids are emptied, and a started one
-// needs a rule id to carry it. bIsStart is written for the suite's other
-// readers.
-TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagWhereInitReadsIt) {
+// The flags go into bIsStart; the rule rows, owned by the rule screens, stay
+// as they are, so a stopped subsystem still reads as started from them, and a
+// subsystem without a rule id cannot be started.
+TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagAndLeavesTheRuleRows) {
   server_.Exec(server_.BudgetDatabase(),
                "update BG_CtrlObject set bIsStart = 1;"
                "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
@@ -187,9 +186,13 @@ TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagWhereInitReadsIt) {
         std::string("select bIsStart from BG_CtrlObject where cSysId='") + c.sysID + "'");
     EXPECT_EQ(flag.ToLong(), c.flag) << c.sysID;
   }
+  EXPECT_EQ(server_.Scalar(server_.BudgetDatabase(),
+                           "select cCtrlRuleID from BG_CtrlRuleObjectsDetail "
+                           "where cSysId = 'GL' and cAccountID = 'ACC-1'"),
+            Variant("R1"));
   std::shared_ptr<clsCtrlObjects> reloaded = Load();
-  EXPECT_FALSE(reloaded->Item(Variant("GL"))->IsStart());
-  EXPECT_TRUE(Load("ACC-2")->Item(Variant("GL"))->IsStart()) << "another account's rows stay";
+  EXPECT_TRUE(reloaded->Item(Variant("GL"))->IsStart());
+  EXPECT_TRUE(Load("ACC-2")->Item(Variant("GL"))->IsStart());
 
   reloaded->Item(Variant("NE"))->IsStart(true);
   std::string description;
@@ -198,12 +201,17 @@ TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagWhereInitReadsIt) {
 }
 
 TEST_F(CtrlObjectsTest, UpdateInsideACallersTransactionRollsBackWithIt) {
+  server_.Exec(server_.BudgetDatabase(), "update BG_CtrlObject set bIsStart = 1");
   std::shared_ptr<clsCtrlObjects> objects = Load();
   objects->Item(Variant("GL"))->IsStart(false);
   cnn_->BeginTrans();
   EXPECT_TRUE(objects->Update());
   cnn_->RollbackTrans();
-  EXPECT_TRUE(Load()->Item(Variant("GL"))->IsStart());
+  EXPECT_EQ(server_
+                .Scalar(server_.BudgetDatabase(),
+                        "select bIsStart from BG_CtrlObject where cSysId = 'GL'")
+                .ToLong(),
+            1);
 }
 
 TEST_F(CtrlObjectsTest, UpdateFailureRaisesUpdateMessage) {

@@ -23,20 +23,19 @@ constexpr int16_t kUpdateVersionFailed = 1036;
 constexpr const char* kNotControlled =
     "子系统#SysID#在控制账套#AccountID#中没有控制规则，不能启动预算控制";
 
-// Sets the flag on each of `sysIDs` that is controlled. A started flag that
-// none of them can carry (no rule row of the account) would be lost: error.
-void SetStartFlag(const clsCtrlObjects& objects, const std::vector<std::string>& sysIDs,
-                  bool started, const std::string& ctrlAccountID) {
-  bool carried = false;
-  for (const std::string& sysID : sysIDs) {
-    if (!objects.IsExists(sysID)) continue;
-    objects.Item(Variant(sysID))->IsStart(started);
-    carried = true;
+// Sets the flag of `sysID` when it is controlled. A started flag that no
+// subsystem it is read from is there to carry (no rule row of the account)
+// would be lost: error.
+void SetStartFlag(const clsCtrlObjects& objects, const std::string& sysID,
+                  const std::vector<std::string>& readFrom, bool started,
+                  const std::string& ctrlAccountID) {
+  if (objects.IsExists(sysID)) objects.Item(Variant(sysID))->IsStart(started);
+  if (!started) return;
+  for (const std::string& reader : readFrom) {
+    if (objects.IsExists(reader)) return;
   }
-  if (started && !carried) {
-    ResourceError::RaiseBusiness(text::Replace(
-        text::Replace(kNotControlled, "#SysID#", sysIDs.front()), "#AccountID#", ctrlAccountID));
-  }
+  ResourceError::RaiseBusiness(
+      text::Replace(text::Replace(kNotControlled, "#SysID#", sysID), "#AccountID#", ctrlAccountID));
 }
 
 // The started flag of a controlled subsystem, or `otherwise` when it is not controlled.
@@ -146,9 +145,9 @@ void clsOptions::UpdateVersion(const std::shared_ptr<clsOption>& obj) {
 void clsOptions::UpdateStartFlags(const clsOption& obj) {
   auto objects = std::make_shared<clsCtrlObjects>();
   objects->Init(GetConnection(), ctrlAccountID_, budgetDataBaseName_);
-  SetStartFlag(*objects, {"NE"}, obj.IsStartNE(), ctrlAccountID_);
-  // "ST" stands for the general ledger when it is controlled: both carry the flag.
-  SetStartFlag(*objects, {"GL", "ST"}, obj.IsStartGL(), ctrlAccountID_);
+  SetStartFlag(*objects, "NE", {"NE"}, obj.IsStartNE(), ctrlAccountID_);
+  // The GL flag is read from "ST" when that is controlled, but "ST" keeps its own.
+  SetStartFlag(*objects, "GL", {"GL", "ST"}, obj.IsStartGL(), ctrlAccountID_);
   objects->Update();
 }
 

@@ -40,11 +40,12 @@ class CORVANE_EXPORT clsOptions : public Object {
   // before a failure stays cached, filled as far as the reading went.
   std::shared_ptr<clsOption> GetControlOption();
 
-  // Writes the version and the GL and NE started flags in one transaction
-  // (the GL flag to "GL" and "ST", whichever are controlled). False with
+  // Writes the version and the GL and NE started flags in one transaction:
+  // bIsStart of "GL" and "NE" takes them, every other controlled subsystem
+  // ("ST" included) its loaded flag; the rule rows stay. False with
   // ShareString = message 1036 when the version update fails, or the error's
-  // description when the flags or the commit fail, a started flag that no
-  // controlled subsystem with a rule of the account can carry included;
+  // description when the flags or the commit fail, a started flag of a
+  // subsystem that is not controlled (no rule row of the account) included;
   // everything is rolled back then. A failing begin of the transaction raises.
   bool UpdateControlOption(const std::shared_ptr<clsOption>& obj);
 

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "core/clsControl.h"
-#include "core/clsCtrlObject.h"
-#include "core/clsCtrlObjects.h"
 #include "core/clsOption.h"
-#include "documents/clsVoucher.h"
+#include "core/clsRules.h"
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -60,6 +59,18 @@ class OptionsServer {
   Variant StoredVersion() {
     return server.Scalar(server.BudgetDatabase(),
                          "select cValue from AccInformation where cSysID='bm' and cID='03'");
+  }
+  // The rule ids of the account's rule rows as "GL:R2 NE:R3 ...", by subsystem id.
+  std::string RuleIds() {
+    std::string ids;
+    for (const char* sysId : {"AP", "GL", "NE", "ST"}) {
+      Variant id = server.Scalar(server.BudgetDatabase(),
+                                 std::string("select cCtrlRuleID from BG_CtrlRuleObjectsDetail "
+                                             "where cSysId='") +
+                                     sysId + "' and cAccountID='" + server.CtrlAccountId() + "'");
+      if (!id.IsEmpty()) ids += std::string(ids.empty() ? "" : " ") + sysId + ":" + id.ToString();
+    }
+    return ids;
   }
   // The bIsStart flags of BG_CtrlObject as "GL=1 NE=0 ...", by subsystem id.
   std::string StoredFlags() {
@@ -176,10 +187,9 @@ TEST(OptionsTest, FailedReadKeepsThePartlyFilledOption) {
   EXPECT_FALSE(option->IsStartGL());
 }
 
-// A saved flag reads back as saved: a stopped subsystem's rule rows of the
-// account lose their rule ids ("ST", read as the general ledger, follows
-// "GL"); a started flag that no rule row carries is refused, with its reason,
-// and nothing is written.
+// The flags go into bIsStart of "GL" and "NE"; "ST", though read as the
+// general ledger's flag, keeps its own, and the account's rule rows, which
+// the rule screens own, stay as they are.
 TEST(OptionsTest, UpdateWritesTheVersionAndTheFlagsOfGLAndNE) {
   OptionsServer server;
   server.AddVersions("('V1')");
@@ -193,34 +203,52 @@ TEST(OptionsTest, UpdateWritesTheVersionAndTheFlagsOfGLAndNE) {
   EXPECT_EQ(server.StoredVersion(), Variant("it's V2"));
   EXPECT_EQ(server.StoredFlags(), "AP=1 GL=1 NE=1 ST=1");
 
-  EXPECT_TRUE(options->UpdateControlOption(MakeOption("V3", false, true)));
+  EXPECT_TRUE(options->UpdateControlOption(MakeOption("V3", false, false)));
   EXPECT_EQ(server.StoredVersion(), Variant("V3"));
-  EXPECT_EQ(server.StoredFlags(), "AP=1 GL=0 NE=1 ST=0");
-  std::shared_ptr<clsOptions> reread = server.Options();
-  EXPECT_FALSE(reread->IsStartGL());
-  EXPECT_TRUE(reread->IsStartNE());
+  EXPECT_EQ(server.StoredFlags(), "AP=1 GL=0 NE=0 ST=1");
+  EXPECT_EQ(server.RuleIds(), "AP:R1 GL:R2 NE:R3 ST:R4");
   EXPECT_EQ(server.server.Scalar(server.server.BudgetDatabase(),
                                  "select cValue from AccInformation where cID='04'"),
             Variant("keep"));
   EXPECT_FALSE(server.cnn->InTransaction());
 
-  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V4", true, true)));
-  EXPECT_NE(options->ShareString().find("子系统GL"), std::string::npos) << options->ShareString();
-  EXPECT_EQ(server.StoredVersion(), Variant("V3"));
-  EXPECT_FALSE(server.Options()->IsStartGL());
-  EXPECT_FALSE(options->IsStartGL()) << "a refused save changes nothing";
+  EXPECT_TRUE(options->UpdateControlOption(MakeOption("V4", true, true)));
+  EXPECT_EQ(server.StoredVersion(), Variant("V4"));
+  EXPECT_EQ(server.StoredFlags(), "AP=1 GL=1 NE=1 ST=1");
 }
 
-// An expense subsystem that is not controlled cannot be started here.
+// A subsystem that is not controlled cannot be started here; the general
+// ledger's flag is also carried by "ST", from which it is read. A subsystem
+// whose rule rows hold no rule id cannot be started either.
 TEST(OptionsTest, AStartedFlagWithoutARuleRowIsRefused) {
-  OptionsServer server;
-  server.AddVersions("('V1')");
-  server.AddSubsystem("GL", "'R1'");
-  std::shared_ptr<clsOptions> options = server.Options();
-  EXPECT_FALSE(options->UpdateControlOption(MakeOption("V2", true, true)));
-  EXPECT_NE(options->ShareString().find("子系统NE"), std::string::npos) << options->ShareString();
-  EXPECT_EQ(server.StoredVersion(), Variant("V1"));
-  EXPECT_TRUE(options->UpdateControlOption(MakeOption("V2", true, false)));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> subsystems;  // id, rule id as SQL
+    bool startGL;
+    bool startNE;
+    const char* refused;  // the subsystem named, "" when saved
+  };
+  const Case cases[] = {
+      {"NE not controlled", {{"GL", "'R1'"}}, true, true, "子系统NE"},
+      {"NE stopped", {{"GL", "'R1'"}}, true, false, ""},
+      {"GL not controlled", {{"NE", "'R1'"}}, true, true, "子系统GL"},
+      {"ST stands for GL", {{"NE", "'R1'"}, {"ST", "'R2'"}}, true, true, ""},
+      {"NE without rule id", {{"GL", "'R1'"}, {"NE", "''"}}, true, true, "子系统NE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OptionsServer server;
+    server.AddVersions("('V1')");
+    for (const auto& [sysId, ruleId] : c.subsystems) server.AddSubsystem(sysId, ruleId);
+    std::shared_ptr<clsOptions> options = server.Options();
+    const bool saved = options->UpdateControlOption(MakeOption("V2", c.startGL, c.startNE));
+    EXPECT_EQ(saved, *c.refused == '\0');
+    if (!saved) {
+      EXPECT_NE(options->ShareString().find(c.refused), std::string::npos)
+          << options->ShareString();
+    }
+    EXPECT_EQ(server.StoredVersion(), Variant(saved ? "V2" : "V1"));
+  }
 }
 
 TEST(OptionsTest, FailedUpdateRollsBackEverything) {
@@ -284,11 +312,16 @@ TEST(OptionsTest, FailedUpdateInsideACallersTransactionLeavesTheCallersWork) {
             Variant("caller"));
 }
 
-// Saved through options on the account connection, a flag is what the
-// context reads: the stopped expense subsystem lets a claim over its cap pass
-// unchecked, and nothing is posted.
-TEST(OptionsTest, ASavedFlagIsWhatTheContextReads) {
-  test::CheckFixture f;
+class OptionsOnTheAccountConnection : public ::testing::TestWithParam<test::Driver> {};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OptionsOnTheAccountConnection,
+                         ::testing::ValuesIn(test::kDrivers), test::DriverName);
+
+// Stopped through the options on the account connection, the expense
+// subsystem keeps its rule set-up: the account's rule rows and the rule
+// enabled for it stay as the rule screens left them.
+TEST_P(OptionsOnTheAccountConnection, StoppingASubsystemLeavesItsRuleSetUp) {
+  test::CheckFixture f(GetParam());
   f.ControlSubsystem("NE");
   f.ControlSubsystem("GL");
   f.AddItem("6601", "Travel");
@@ -302,23 +335,18 @@ TEST(OptionsTest, ASavedFlagIsWhatTheContextReads) {
   ASSERT_TRUE(options->Init(f.AccountConnection(), f.Server().CtrlAccountId(),
                             control->BudgetDataBaseName()));
 
+  const std::string ruleRows =
+      "select count(*) from BG_CtrlRuleObjectsDetail where cSysId = 'NE' and cCtrlRuleID <> ''";
+  ASSERT_EQ(f.BudgetScalar(ruleRows).ToLong(), 2);
+
   ASSERT_TRUE(options->UpdateControlOption(MakeOption("V1", true, false)))
       << options->ShareString();
 
+  EXPECT_EQ(f.BudgetScalar("select bIsStart from BG_CtrlObject where cSysId = 'NE'").ToLong(), 0);
+  EXPECT_EQ(f.BudgetScalar(ruleRows).ToLong(), 2);
   std::shared_ptr<clsControl> after = f.NewControl();
-  EXPECT_FALSE(after->GetCtrlObjects()->Item(Variant("NE"))->IsStart());
-  EXPECT_TRUE(after->GetCtrlObjects()->Item(Variant("GL"))->IsStart());
-  auto voucher = test::CheckFixture::NewVoucher("NE", "V1", "2026-03-15");
-  test::CheckFixture::AddLine(voucher, "6601", "50");
-  after->CheckOverBudget(voucher);
-  EXPECT_EQ(voucher->ControlResult(), -1);
-  EXPECT_EQ(voucher->ControlResultInfo(), "通过");
-  EXPECT_EQ(f.StoredFact("6601", test::FactTarget(2, 1), {}, 3).ToDouble(), 0);
-
-  auto reread = std::make_shared<clsOptions>();
-  reread->Init(f.AccountConnection(), f.Server().CtrlAccountId(), control->BudgetDataBaseName());
-  EXPECT_FALSE(reread->IsStartNE());
-  EXPECT_TRUE(reread->IsStartGL());
+  after->GetRules()->GetItems("6601", "NE");
+  EXPECT_EQ(after->GetRules()->Count(), 1);
 }
 
 TEST(OptionsTest, ConnectionStringIsOpenedOnFirstUseAndAfterClosing) {

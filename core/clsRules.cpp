@@ -38,6 +38,15 @@ bool clsRules::Init(const std::shared_ptr<ado::Connection>& objCn, const std::st
 }
 
 std::string clsRules::GetItemCodeByCode(const std::string& sCode) {
+  return ItemCodeBySubject(sCode, "");
+}
+
+std::string clsRules::GetItemCodeByCodeAndDirection(const std::string& sCode, int16_t direction) {
+  return ItemCodeBySubject(sCode, " and b.iCtrlDirection=" + std::to_string(direction));
+}
+
+std::string clsRules::ItemCodeBySubject(const std::string& sCode,
+                                        const std::string& mappingCondition) {
   try {
     const std::string& d = budgetDataBaseName_;
     // Only the control account's own mappings: another account's row would
@@ -47,9 +56,10 @@ std::string clsRules::GetItemCodeByCode(const std::string& sCode) {
                       "..BG_SubjectContradistinguish_Master a where a.cAccountID='" + account +
                       "' and citemcode=(select Top 1 cItemCode from  " + d +
                       "..BG_SubjectContradistinguish_Master b where b.cAccountID='" + account +
-                      "' and a.cTargetGroup = b.cTargetGroup and '" + SqlText::Escape(sCode) +
-                      "' like " + SqlText::LikeEscapedColumn("cSubjectCode") + "+'%'" +
-                      SqlText::kLikeEscape + " order by citemCode desc)";
+                      "' and a.cTargetGroup = b.cTargetGroup" + mappingCondition + " and '" +
+                      SqlText::Escape(sCode) + "' like " +
+                      SqlText::LikeEscapedColumn("cSubjectCode") + "+'%'" + SqlText::kLikeEscape +
+                      " order by citemCode desc)";
     ado::Recordset rst;
     rst.Open(sql, GetCnn());
     std::string itemCode;
@@ -114,7 +124,8 @@ Variant clsRules::GetItemsByVoucher(const std::shared_ptr<clsVoucher>& objVouche
       if (!line->itemCode().empty()) getItems(line->itemCode());
       continue;
     }
-    std::string itemCode = GetItemCodeByCode(line->Code());
+    // A subject may map each direction to an item of its own.
+    std::string itemCode = GetItemCodeByCodeAndDirection(line->Code(), line->Direction());
     if (itemCode.empty()) continue;
     getItems(itemCode);
     line->itemCode(itemCode);
@@ -124,10 +135,14 @@ Variant clsRules::GetItemsByVoucher(const std::shared_ptr<clsVoucher>& objVouche
 
 Variant clsRules::GetItems(const std::string& itemCode, const std::string& CtrlObject) {
   const std::string& d = budgetDataBaseName_;
-  ReadRules(RuleSelect(itemCode) + "INNER JOIN " + d + ".dbo.BG_CtrlRuleObjectsDetail ON " + d +
-            ".dbo.BG_CtrlRulesMaster.cId=" + d + ".dbo.BG_CtrlRuleObjectsDetail.cCtrlRuleID and " +
-            d + ".dbo.BG_CtrlRuleObjectsDetail.cSysID='" + SqlText::Escape(CtrlObject) + "'" +
-            " where " + d + ".dbo.BG_CtrlRulesMaster.bStartCtrl=1" + RuleOrder());
+  const std::string objects = d + ".dbo.BG_CtrlRuleObjectsDetail";
+  // Enabled for the subsystem in this control account: another account's
+  // enabling says nothing about this account's documents.
+  ReadRules(RuleSelect(itemCode) + "INNER JOIN " + objects + " ON " + d +
+            ".dbo.BG_CtrlRulesMaster.cId=" + objects + ".cCtrlRuleID and " + objects + ".cSysID='" +
+            SqlText::Escape(CtrlObject) + "' and " + objects + ".cAccountID='" +
+            SqlText::Escape(ctrlAccountID_) + "'" + " where " + d +
+            ".dbo.BG_CtrlRulesMaster.bStartCtrl=1" + RuleOrder());
   return Variant();
 }
 

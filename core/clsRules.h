@@ -37,6 +37,9 @@ class CORVANE_EXPORT clsRules : public Object {
   // mappings whose subject code leads `sCode`, the greatest item code within a
   // target group; "" when none. Error 1041.
   std::string GetItemCodeByCode(const std::string& sCode);
+  // As GetItemCodeByCode, among the mappings of one direction
+  // (iCtrlDirection) only: the item of a ledger line of that direction.
+  std::string GetItemCodeByCodeAndDirection(const std::string& sCode, int16_t direction);
   // Adds the rules of the general-ledger line's item (found by its subject
   // Code) enabled for "GL", writes that item into the line's itemCode and
   // returns this collection; no object, nothing changed, when the code maps
@@ -59,15 +62,18 @@ class CORVANE_EXPORT clsRules : public Object {
   // Empties the collection, then holds the rules of every line of the
   // document enabled for its subsystem, line by line: by the line's itemCode,
   // or for a general-ledger document ("GL") by the item of the line's subject
-  // Code, which is then written into the line's itemCode. An error ends the
-  // selection and reaches the caller; the rules gathered before stay.
+  // Code and Direction, which is then written into the line's itemCode. An
+  // error ends the selection and reaches the caller; the rules gathered
+  // before stay.
   Variant GetItemsByVoucher(const std::shared_ptr<clsVoucher>& objVoucher);
-  // As SetClsRules, limited to the rules enabled for subsystem `CtrlObject`,
-  // and added to what is held.
+  // As SetClsRules, limited to the rules enabled for subsystem `CtrlObject`
+  // in the control account, and added to what is held.
   Variant GetItems(const std::string& itemCode, const std::string& CtrlObject);
   Variant RemoveAll();
 
  private:
+  // GetItemCodeByCode with `mappingCondition` added to the choice of mappings.
+  std::string ItemCodeBySubject(const std::string& sCode, const std::string& mappingCondition);
   std::string RuleSelect(const std::string& itemCode) const;
   std::string RuleOrder() const;
   void ReadRules(const std::string& sql);

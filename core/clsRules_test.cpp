@@ -43,10 +43,15 @@ class RulesTest : public ::testing::Test {
                  "('R6', '0', 'No item row', '001', 0, '', '', '', 1), "
                  "('R7', 'K1', 'Kit cap', '001', 0, '', '', '', 1), "
                  "('R8', 'O''K', 'Quoted cap', '001', 0, '', '', '', 1)");
-    // R1 and R3 are enabled for expense reimbursement, R2 for the ledger only.
+    // In the control account R1 and R3 are enabled for expense reimbursement,
+    // R2 for the ledger only; another account enables R4 for expense
+    // reimbursement.
+    const std::string account = "'" + server_.CtrlAccountId() + "'";
     server_.Exec(budget,
                  "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
-                 "('R1', 'NE', 'acc'), ('R3', 'NE', 'acc'), ('R2', 'GL', 'acc')");
+                 "('R1', 'NE', " +
+                     account + "), ('R3', 'NE', " + account + "), ('R2', 'GL', " + account +
+                     "), ('R4', 'NE', 'other')");
     cnn_->Open(server_.AccountConnectionString());
     rules_->Init(cnn_, server_.CtrlAccountId(), kBudget);
   }
@@ -134,7 +139,8 @@ TEST_F(RulesTest, OneRuleRowPerKey) {
   // the same rules again keeps the objects already held.
   server_.Exec(server_.BudgetDatabase(),
                "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
-               "('R1', 'NE', 'other')");
+               "('R1', 'NE', '" +
+                   server_.CtrlAccountId() + "')");
   rules_->GetItems("01", "NE");
   ASSERT_EQ(rules_->Count(), 1);
   std::shared_ptr<clsRule> first = rules_->Item(Variant(0));
@@ -170,6 +176,10 @@ TEST_F(RulesTest, GetItemsAddsTheRulesEnabledForOneSubsystem) {
   EXPECT_EQ(Keys(), (std::vector<std::string>{"01'001", "0101'002", "0101'001"}));
 
   rules_->GetItems("0101", "AP");
+  EXPECT_EQ(rules_->Count(), 3);
+
+  // Enabled for the subsystem in another control account only.
+  rules_->GetItems("010101", "NE");
   EXPECT_EQ(rules_->Count(), 3);
 
   // SetClsRules starts over and ignores the subsystems.
@@ -254,6 +264,33 @@ TEST_F(RulesTest, ItemCodeOfASubjectCodeIsTheGreatestItemAmongTheAccountsLeading
   for (const Case& c : cases) {
     EXPECT_EQ(rules_->GetItemCodeByCode(c.code), c.itemCode) << c.code;
   }
+}
+
+// Subject 6601 maps debits to 0101 and credits to 0102; 66 maps debits of
+// target group 002 to 05.
+TEST_F(RulesTest, ItemCodeOfASubjectCodeForOneDirection) {
+  const std::string account = "'" + server_.CtrlAccountId() + "'";
+  server_.Exec(server_.BudgetDatabase(),
+               "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
+               "cTargetGroup, cSubjectCode, iCtrlDirection) values "
+               "('0101', " +
+                   account + ", '001', '6601', 0), ('0102', " + account +
+                   ", '001', '6601', 1), ('05', " + account +
+                   ", '002', '66', 0), ('0199', 'other', '001', '6601', 0)");
+  struct Case {
+    const char* code;
+    int16_t direction;
+    const char* itemCode;
+  };
+  const Case cases[] = {
+      {"660101", 0, "0101"}, {"660101", 1, "0102"}, {"6602", 0, "05"},
+      {"6602", 1, ""},       {"6601", 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rules_->GetItemCodeByCodeAndDirection(c.code, c.direction), c.itemCode)
+        << c.code << " " << c.direction;
+  }
+  EXPECT_EQ(rules_->GetItemCodeByCode("660101"), "0102") << "without direction: the greatest";
 }
 
 TEST_F(RulesTest, FailuresCarryTheirMessageOrPassThrough) {

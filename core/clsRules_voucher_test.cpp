@@ -65,12 +65,14 @@ class RulesVoucherTest : public ::testing::Test {
                  "('R4', '0102', 'Office cap', '001', 0, 1), "
                  "('R5', '0102', 'Stopped', '002', 0, 0), "
                  "('R6', 'K1', 'Kit cap', '001', 0, 1)");
+    // Every rule is enabled in the control account the rules are read for.
+    const std::string account = "'" + server_.CtrlAccountId() + "'";
     server_.Exec(budget,
                  "insert into BG_CtrlRuleObjectsDetail (cCtrlRuleID, cSysId, cAccountID) values "
                  "('R1', 'NE', 'acc'), ('R1', 'GL', 'acc'), ('R2', 'NE', 'acc'), "
                  "('R3', 'GL', 'acc'), ('R4', 'NE', 'acc'), ('R4', 'GL', 'acc'), "
                  "('R5', 'NE', 'acc'), ('R6', 'NE', 'acc'), ('R6', 'GL', 'acc')");
-    const std::string account = "'" + server_.CtrlAccountId() + "'";
+    server_.Exec(budget, "update BG_CtrlRuleObjectsDetail set cAccountID = " + account);
     server_.Exec(budget,
                  "insert into BG_SubjectContradistinguish_Master (cItemCode, cAccountID, "
                  "cTargetGroup, cSubjectCode) values ('0101', " +

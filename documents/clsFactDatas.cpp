@@ -281,7 +281,8 @@ struct DrillDownRoute {
   const char* billDetailMember;
 };
 
-DrillDownRoute RouteOf(const std::string& sysID) {
+DrillDownRoute RouteOf(const std::string& sSysID) {
+  const std::string sysID = text::UCase(sSysID);
   if (sysID == "GL") return {"Z7ARUdur.clsBook", "GetBook"};
   if (sysID == "NE") return {"W7NECtrl.clsCtrl", "GetVouchList"};
   if (sysID == "ST") return {"W7STCtrl.clsCtrl", "GetOverVoucherList"};

@@ -84,8 +84,8 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   bool Exits(const std::shared_ptr<clsFactData>& obj) const;
 
   // Drill-down: hands `strXml` to the subsystem's component ("GL": the
-  // general ledger's book, "NE"/"ST"/others: the control plug-ins) and returns
-  // its answer as text. Errors pass on unchanged.
+  // general ledger's book, "NE"/"ST"/others: the control plug-ins; the id in
+  // any letter case) and returns its answer as text. Errors pass on unchanged.
   std::string ShowFactBillDetail(const std::string& SysID, const std::string& strXml);
   std::string ShowFactVoucherHtml(const std::string& SysID, const std::string& strXml);
 

@@ -1209,7 +1209,8 @@ TEST_F(clsFactDatasTest, DrillDownGoesToTheSubsystemsComponent) {
       {"NE", "W7NECtrl.clsCtrl|GetVouchList|<q/>", "W7NECtrl.clsCtrl|GetVouch|<q/>"},
       {"ST", "W7STCtrl.clsCtrl|GetOverVoucherList|<q/>", "W7STCtrl.clsCtrl|GetVouch|<q/>"},
       {"AP", "W7APCtrl.clsCtrl|GetVouchList|<q/>", "W7APCtrl.clsCtrl|GetVouch|<q/>"},
-      {"gl", "W7APCtrl.clsCtrl|GetVouchList|<q/>", "W7APCtrl.clsCtrl|GetVouch|<q/>"},
+      {"gl", "Z7ARUdur.clsBook|GetBook|<q/>", "Z7ARUdur.clsBook|GetVouch|<q/>"},
+      {"ne", "W7NECtrl.clsCtrl|GetVouchList|<q/>", "W7NECtrl.clsCtrl|GetVouch|<q/>"},
       {"", "W7APCtrl.clsCtrl|GetVouchList|<q/>", "W7APCtrl.clsCtrl|GetVouch|<q/>"},
   };
   for (const Case& c : cases) {

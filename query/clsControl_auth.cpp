@@ -12,6 +12,7 @@
 #include "documents/clsVoucherChild.h"
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
+#include "platform/Text.h"
 
 namespace corvane {
 
@@ -99,8 +100,9 @@ std::shared_ptr<clsBGAuth> clsControl::GetBudgetAuth(std::shared_ptr<clsBGAuth>&
   IniFunction::WriteLog("GetBudgetAuth", "mUserID", mUserID);
   IniFunction::WriteLog("GetBudgetAuth", "itemCode", auth.itemCode());
 
-  // Exactly "GL": the item is the one the subject maps to.
-  const bool ledger = auth.SysID() == "GL";
+  // "GL" in any letter case: the item is the one the subject maps to. Read
+  // otherwise, "gl" would take the subject code for an item and find no rule.
+  const bool ledger = text::UCase(auth.SysID()) == "GL";
   std::shared_ptr<clsRules> rules = GetRules();
   rules->RemoveAll();
   std::string mappedItem;

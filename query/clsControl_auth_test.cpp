@@ -36,7 +36,7 @@ std::shared_ptr<clsBGAuth> Carrier(const std::string& sysID, const std::string& 
 }
 
 // Item 0101 with two started rules for NE (target groups 001 and 002), item 6601 with a
-// rule for GL to which subject 6601 maps (fixing the caliber Proj/P1), and an authority
+// rule for GL to which subjects 6601 and 5501 map (fixing the caliber Proj/P1), and an authority
 // service that accepts user "ann" and answers CheckRight from a programmable list.
 class BudgetAuthTest : public ::testing::Test {
  protected:
@@ -48,6 +48,8 @@ class BudgetAuthTest : public ::testing::Test {
     f_.AddRule({.itemCode = "6601", .sysIds = {"GL"}, .key1 = "Dept", .key2 = "Proj"});
     f_.AddSubjectMapping(
         {.itemCode = "6601", .subjectCode = "6601", .fixed = {.key1 = "Proj", .code1 = "P1"}});
+    f_.AddSubjectMapping(
+        {.itemCode = "6601", .subjectCode = "5501", .fixed = {.key1 = "Proj", .code1 = "P1"}});
     authority().On("CheckUser", [](std::vector<Variant>& args) {
       args[1] = Variant(args[0].ToString() == "ann");
       return Variant();
@@ -168,8 +170,11 @@ TEST_F(BudgetAuthTest, RightsAreTheAndOverTheStartedRules) {
       {"rules of another subsystem", "ST", "0101", {no, no}, false, true, true, kKept, 0},
       {"ledger: refused input", "GL", "660101", {no, ""}, true, false, true, kLedgerInput, 2},
       {"ledger: subject without item", "GL", "1001", {no, no}, false, true, true, kKept, 0},
-      // The code is taken as an item: the rule of item 6601 leads it.
-      {"lower-case gl: other form", "gl", "660101", {no, no}, true, false, false, kInput, 2},
+      // Subject 5501 maps to 6601 although no item code leads it: taken as an
+      // item, it would find no rule and grant both rights.
+      {"ledger: subject 5501", "GL", "5501", {no, no}, true, false, false, kLedgerInput, 2},
+      {"lower-case gl: the ledger", "gl", "5501", {no, no}, true, false, false, kLedgerInput, 2},
+      {"mixed-case Gl: the ledger", "Gl", "660101", {no, ""}, true, false, true, kLedgerInput, 2},
   };
   for (const Case& c : cases) {
     Answers(c.answers);
