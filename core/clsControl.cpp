@@ -236,8 +236,10 @@ std::string clsControl::GetBudgetConnString() {
     // Opened now, so that a link naming a server or database that is not there
     // is reported as such, not as missing tables later.
     OpenBudgetCnn();
+    mBudgetLinkFaulty = false;
   } catch (const Error& error) {
     // Nothing is left to address budget tables through a link that failed.
+    mBudgetLinkFaulty = true;
     mBudgetConnString.clear();
     mBudgetDataBaseName.clear();
     RaiseLinkError(link, error);
@@ -245,11 +247,19 @@ std::string clsControl::GetBudgetConnString() {
   return mBudgetConnString;
 }
 
+const std::string& clsControl::LinkedBudgetDataBaseName() {
+  // A link that is there but faulty is read again, so that its error is told
+  // again instead of budget tables being looked for in the account database.
+  if (mBudgetLinkFaulty) GetBudgetConnString();
+  return mBudgetDataBaseName;
+}
+
 std::shared_ptr<Dictionary> clsControl::GetCtrlAccountConnStrings() {
   if (mCtrlAccountConnStrings) return mCtrlAccountConnStrings;
+  const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
   mCtrlAccountConnStrings = std::make_shared<Dictionary>();
   ado::Recordset rst;
-  rst.Open(" select cAccountID,cConnString from " + mBudgetDataBaseName + ".dbo.BG_CtrlAccount",
+  rst.Open(" select cAccountID,cConnString from " + budgetDataBaseName + ".dbo.BG_CtrlAccount",
            GetCnn());
   for (; !rst.Eof(); rst.MoveNext()) {
     std::string accountID = text::Trim(rst.Value("cAccountID").ToString());
@@ -306,19 +316,21 @@ void clsControl::InitBudgetService() {
 
 std::shared_ptr<clsBGItems> clsControl::GetBGItems() {
   if (!mBGItems) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mBGItems = std::make_shared<clsBGItems>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mBGItems->Init(cnn, mBudgetDataBaseName);
+    mBGItems->Init(cnn, budgetDataBaseName);
   }
   return mBGItems;
 }
 
 std::shared_ptr<clsCtrlObjects> clsControl::GetCtrlObjects() {
   if (!mCtrlObjects) {
-    mCtrlObjects = std::make_shared<clsCtrlObjects>();
     GetBudgetConnString();
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
+    mCtrlObjects = std::make_shared<clsCtrlObjects>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCtrlObjects->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mCtrlObjects->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mCtrlObjects;
 }
@@ -333,9 +345,10 @@ std::shared_ptr<clsArchiveTypes> clsControl::GetArchiveTypes() {
 
 std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
   if (!mCaliberKeyConts) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mCaliberKeyConts = std::make_shared<clsCaliberKeyConts>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mCaliberKeyConts->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mCaliberKeyConts->Init(cnn, mCtrlAccountID, budgetDataBaseName);
     // Every code mapping shares the context's one archive-type collection.
     for (int32_t i = 0; i < mCaliberKeyConts->Count(); ++i) {
       mCaliberKeyConts->Item(Variant(i))->CaliberCodeConts()->InitArchives(GetArchiveTypes());
@@ -347,36 +360,40 @@ std::shared_ptr<clsCaliberKeyConts> clsControl::GetCaliberKeyConts() {
 std::shared_ptr<clsMoneyAuths> clsControl::GetMoneyAuths() {
   // The amounts belong to the user they were loaded for.
   if (!mMoneyAuths || mMoneyAuths->UserID() != mUserID) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mMoneyAuths = std::make_shared<clsMoneyAuths>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mMoneyAuths->Init(cnn, mUserID, mBudgetDataBaseName);
+    mMoneyAuths->Init(cnn, mUserID, budgetDataBaseName);
   }
   return mMoneyAuths;
 }
 
 std::shared_ptr<clsOptions> clsControl::GetOptions() {
   if (!mOptions) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mOptions = std::make_shared<clsOptions>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mOptions->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mOptions->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mOptions;
 }
 
 std::shared_ptr<clsRules> clsControl::GetRules() {
   if (!mRules) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mRules = std::make_shared<clsRules>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mRules->Init(cnn, mCtrlAccountID, mBudgetDataBaseName);
+    mRules->Init(cnn, mCtrlAccountID, budgetDataBaseName);
   }
   return mRules;
 }
 
 std::shared_ptr<clsFactDatas> clsControl::GetFactDatas() {
   if (!mFactDatas) {
+    const std::string budgetDataBaseName = LinkedBudgetDataBaseName();
     mFactDatas = std::make_shared<clsFactDatas>();
     std::shared_ptr<ado::Connection> cnn = GetCnn();
-    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, mBudgetDataBaseName);
+    mFactDatas->Init(cnn, GetOptions()->GetControlOption(), mCtrlAccountID, budgetDataBaseName);
   }
   return mFactDatas;
 }

@@ -611,6 +611,10 @@ class CORVANE_EXPORT clsControl : public Object {
   void InitBudgetService();
   // Opens the budget connection with mBudgetConnString unless it is open.
   void OpenBudgetCnn();
+  // The budget database name for SQL on budget tables; raises again the error
+  // of a budget link that is there but faulty. Empty without a link: the
+  // account database's own tables are read then.
+  const std::string& LinkedBudgetDataBaseName();
 
   std::shared_ptr<Dictionary> mCtrlAccountConnStrings;
   std::shared_ptr<ado::Connection> mCnn;
@@ -619,6 +623,7 @@ class CORVANE_EXPORT clsControl : public Object {
   std::string mBudgetConnString;
   std::string mServer;
   std::string mBudgetDataBaseName;
+  bool mBudgetLinkFaulty = false;
   std::string mCtrlAccountID;
   std::string mShareString;
   std::shared_ptr<clsRules> mRules;
