@@ -7,9 +7,12 @@
 //   corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]
 //   corvane --version
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clsControl.h"
@@ -65,8 +70,9 @@ const char kDemoHelp[] =
     "sample documents one after another and prints each verdict. The documents that need\n"
     "approval wait in their subsystem; an approver then approves the first, rejects the\n"
     "second and takes the approval back, and the stored state is printed after each step.\n"
-    "FOLDER must not hold the demo databases yet; without --dir a new folder under the\n"
-    "temporary folder is used.\n";
+    "FOLDER must hold no database (*.db) yet: a folder with databases is refused (exit\n"
+    "status 2) and left as it is. Without --dir a new folder under the temporary folder\n"
+    "is used.\n";
 
 const char kCheckHelp[] =
     "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
@@ -86,8 +92,10 @@ const char kCheckHelp[] =
     "           approval requests name this user. Without it the user is empty: figures\n"
     "           are not shown.\n"
     "--summary  prints one line per document instead of the XML, fields separated by a tab:\n"
-    "           the verdict number, its word (passed, blocked, needs approval, warning,\n"
-    "           no budget; error when the check could not decide) and the message.\n"
+    "           the verdict number (-1 passed, 0 blocked, 1 needs approval, 2 warning,\n"
+    "           3 no budget), its word and the message. A document without a verdict has\n"
+    "           \"-\" as its number and the word \"error\" (the check could not decide, exit\n"
+    "           status 3) or \"unreadable\" (exit status 1); the message says why.\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
@@ -113,7 +121,8 @@ const char kInitHelp[] =
     "With --odbc: creates the same databases on a SQL Server, reached through the ODBC\n"
     "connection string CONNECTION (for example\n"
     "\"DRIVER=FreeTDS;SERVER=db1;PORT=1433;TDS_Version=7.4;UID=sa;PWD=...\"; the login\n"
-    "needs the right to create databases): ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
+    "needs the right to create databases; CONNECTION \"-\" reads it from the first line of\n"
+    "standard input, which keeps the password out of the process list): ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
     "T-SQL scripts in schema/sqlserver, run batch by batch (a line holding only GO ends a\n"
     "batch), ZKSystem when the server has none, the budget link and the periods of the year.\n"
     "A server that holds the account or budget database already, or the periods of this\n"
@@ -241,23 +250,53 @@ const char* VerdictName(int16_t result) {
 
 // A document file is a regular file of at most this size (not a device, a pipe
 // or a folder, which could block or exhaust memory).
-constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
+constexpr off_t kMaxDocumentBytes = 16 << 20;
 
-std::string ReadFile(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) throw BadArguments{path + ": not a regular file"};
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) throw BadArguments{"cannot read " + path};
-  if (size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadArguments{"cannot read " + path};
-  // One byte more than its size tells a file that grows while it is read.
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > size) {
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a document file without blocking (a pipe's open would wait for a writer) and tests
+// its type and size on what was opened, so no other file can take its place in between.
+FileDescriptor OpenDocumentFile(const std::string& path, off_t& size) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
     throw BadArguments{"cannot read " + path};
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  if (!S_ISREG(status.st_mode)) throw BadArguments{path + ": not a regular file"};
+  if (status.st_size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
+  size = status.st_size;
+  return file;
+}
+
+std::string ReadFile(const std::string& path) {
+  off_t size = 0;
+  const FileDescriptor file = OpenDocumentFile(path, size);
+  // One byte more than its size tells a file that grows while it is read.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = read(file.get(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw BadArguments{"cannot read " + path};
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  if (done > static_cast<size_t>(size)) throw BadArguments{"cannot read " + path};
+  text.resize(done);
   return text;
 }
 
@@ -419,6 +458,17 @@ void RunApprovals(const ServerFolder& server, const std::string& account, const 
   std::printf("messages in the message centre's outbox: %s\n", outbox.front().front().c_str());
 }
 
+// Whether a folder holds any database file (or cannot be listed, and so might).
+bool HoldsDatabases(const std::string& folder) {
+  std::error_code error;
+  if (!fs::exists(folder, error)) return static_cast<bool>(error);
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().extension() == ".db") return true;
+  }
+  return static_cast<bool>(error);
+}
+
 std::string NewTemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "corvane-demo-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -455,6 +505,10 @@ int Demo(int argc, char** argv) {
                            : NewTemporaryFolder();
   if (folder.find(';') != std::string::npos) {
     throw BadArguments{"--dir: a folder name with \";\" cannot be used"};
+  }
+  // The demo adds users, budgets and messages of its own: never into someone's data.
+  if (HoldsDatabases(folder)) {
+    throw BadArguments{"--dir: " + folder + " holds databases already; the demo needs a new folder"};
   }
 
   const std::string schema = SchemaFolder();
@@ -526,7 +580,10 @@ int CheckOne(corvane::clsControl& control, const std::string& path, bool update,
                  OneLine(voucher->ControlResultInfo()).c_str());
   }
   if (summary) {
-    std::printf("%d\t%s\t%s\n", voucher->ControlResult(),
+    // A document that could not be checked has no verdict: its first column is no number,
+    // so a script never takes it for one.
+    const std::string verdict = failed ? "-" : std::to_string(voucher->ControlResult());
+    std::printf("%s\t%s\t%s\n", verdict.c_str(),
                 failed ? "error" : VerdictName(voucher->ControlResult()),
                 OneLine(voucher->ControlResultInfo()).c_str());
   } else {
@@ -548,7 +605,8 @@ int Check(int argc, char** argv) {
     throw BadArguments{"no database " + database + " in " + folder};
   }
   for (const std::string& path : args.words) {
-    if (!std::ifstream(path, std::ios::binary)) throw BadArguments{"cannot read " + path};
+    off_t size = 0;
+    OpenDocumentFile(path, size);
   }
   if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
       fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
@@ -576,10 +634,21 @@ int Check(int argc, char** argv) {
   return status;
 }
 
+// The first line of standard input: a connection string given so keeps its password out of
+// the process list and the shell's history.
+std::string ConnectionFromInput() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) throw BadArguments{"--odbc -: standard input holds no connection string"};
+  return line;
+}
+
 // init --odbc: the databases of an account year on a SQL Server.
 int InitOnServer(const Arguments& args, const std::string& account, const std::string& year) {
   if (args.values.count("--server")) throw BadArguments{"--server and --odbc exclude each other"};
-  const std::string connection = Required(args, "--odbc");
+  std::string connection = Required(args, "--odbc");
+  if (connection == "-") connection = ConnectionFromInput();
   const std::string dataSource =
       args.values.count("--data-source") ? args.values.at("--data-source") : kDefaultDataSource;
   if (!SqlServerSetup::IsDataSourceName(dataSource)) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/Drivers.h"
 
 namespace {
 
@@ -207,11 +210,11 @@ TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
   const std::vector<Case> cases = {
       {DemoDocument("02-trade-fair-claim.xml"), 0, "0\tblocked\t"},
       {DemoDocument("03-client-dinner-claim.xml"), 0, "1\tneeds approval\t"},
-      {noSubsystem, 3, "0\terror\t"},
+      {noSubsystem, 3, "-\terror\t"},
       {notANumber, 1, "-\tunreadable\t"},
       {notWellFormed, 1, "-\tunreadable\t"},
       {DemoDocument("04-office-supplies-claim.xml") + " " + noSubsystem, 3, "2\twarning\t"},
-      {noSubsystem + " " + notANumber, 1, "0\terror\t"},
+      {noSubsystem + " " + notANumber, 1, "-\terror\t"},
   };
   for (const Case& c : cases) {
     HostRun run = RunHost(check + c.documents);
@@ -366,14 +369,55 @@ TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
   const fs::path large = folder_ / "large.xml";
   std::ofstream(large) << "<Voucher/>";
   fs::resize_file(large, (16u << 20) + 1);  // one byte over the limit the help states
+  // A pipe blocks whoever opens it for reading until a writer comes: none ever does here.
+  const fs::path pipe = folder_ / "pipe.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path link = folder_ / "link.xml";
+  fs::create_symlink(pipe, link);
+  // A host that waits on the pipe is ended, and fails the case, instead of hanging the test.
   const std::string check = "check --server " + folder_.string() + " --database ZKDATA_001_2026 ";
-  for (const std::string& document : {folder_.string(), std::string("/dev/zero"), large.string()}) {
-    HostRun run = RunHost(check + document);
+  for (const std::string& document : {folder_.string(), std::string("/dev/zero"), large.string(),
+                                      pipe.string(), link.string()}) {
+    HostRun run = RunShell("timeout 60 " + std::string(CORVANE_HOST) + " " + check + document +
+                           " 2>/dev/null");
     EXPECT_EQ(run.status, 2) << document;
     EXPECT_EQ(run.output, "") << document;
   }
   EXPECT_NE(RunHost("check --help").output.find("regular file of at most 16 MiB"),
             std::string::npos);
+}
+
+// The demo adds users, budgets and messages of its own: a folder that holds databases is
+// refused and left as it was.
+TEST_F(HostTest, DemoRefusesAFolderThatHoldsDatabases) {
+  ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account 042 --year 2026").status, 0);
+  const auto before = Databases(folder_);
+
+  HostRun run = RunHostForErrors("demo --dir " + folder_.string());
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("holds databases already"), std::string::npos) << run.output;
+  EXPECT_TRUE(Databases(folder_) == before) << "nothing added";
+}
+
+// "--odbc -" takes the connection string from standard input, so its password never shows
+// in the process list: here the SQLite ODBC driver answers, which init then refuses as no
+// SQL Server, and an empty input is a bad argument.
+TEST_F(HostTest, InitTakesTheOdbcConnectionFromStandardInput) {
+  fs::create_directories(folder_);
+  const std::string connection = std::string("DRIVER=") + corvane::test::kSqliteOdbcDriver +
+                                 ";Database=" + (folder_ / "odbc.db").string() + ";PWD=Secret-4711";
+  const std::string init = std::string(CORVANE_HOST) + " init --odbc - --account 001 --year 2026";
+
+  HostRun run = RunShell("echo '" + connection + "' | " + init + " 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("not SQL Server"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Secret-4711"), std::string::npos) << run.output;
+
+  HostRun empty = RunShell(init + " </dev/null 2>&1");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.output.find("standard input holds no connection string"), std::string::npos)
+      << empty.output;
 }
 
 }  // namespace
