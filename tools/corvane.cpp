@@ -117,12 +117,16 @@ const char kInitHelp[] =
     "year already is refused. The links name the server \"local\", which Corvane_Config.INI\n"
     "maps to FOLDER itself, so the folder can be copied or moved and then reaches only its own\n"
     "databases. What to put into the databases before a check: docs/data.md.\n"
+    "All or nothing: a new folder is built beside FOLDER and renamed into place, an added\n"
+    "account year under hidden names put in place at the end; an init that is killed\n"
+    "leaves the folder as it was, or is finished by the next init of that account year.\n"
     "\n"
     "With --odbc: creates the same databases on a SQL Server, reached through the ODBC\n"
     "connection string CONNECTION (for example\n"
     "\"DRIVER=FreeTDS;SERVER=db1;PORT=1433;TDS_Version=7.4;UID=sa;PWD=...\"; the login\n"
-    "needs the right to create databases; CONNECTION \"-\" reads it from the first line of\n"
-    "standard input, which keeps the password out of the process list): ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
+    "needs the right to create databases). CONNECTION \"-\" reads it from the first line\n"
+    "of standard input, which keeps the password out of the process list. It creates\n"
+    "ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
     "T-SQL scripts in schema/sqlserver, run batch by batch (a line holding only GO ends a\n"
     "batch), ZKSystem when the server has none, the budget link and the periods of the year.\n"
     "A server that holds the account or budget database already, or the periods of this\n"
@@ -508,7 +512,8 @@ int Demo(int argc, char** argv) {
   }
   // The demo adds users, budgets and messages of its own: never into someone's data.
   if (HoldsDatabases(folder)) {
-    throw BadArguments{"--dir: " + folder + " holds databases already; the demo needs a new folder"};
+    throw BadArguments{"--dir: " + folder +
+                       " holds databases already; the demo needs a new folder"};
   }
 
   const std::string schema = SchemaFolder();
@@ -520,7 +525,6 @@ int Demo(int argc, char** argv) {
   server.RunScript(account, "demo_account.sql");
   server.RunScript(budget, "demo_budget.sql");
   server.RunScript(ServerFolder::SystemDatabase(), "demo_system.sql");
-  server.WriteSettings();
   UseSettingsOf(folder);
 
   std::vector<fs::path> documents;
@@ -678,6 +682,12 @@ int Init(int argc, char** argv) {
   if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
   const std::string folder = ServerFolderArgument(args);
   ServerFolder server(folder, SchemaFolder());
+  // An init of this account year that was killed after making all its files is finished.
+  if (server.FinishInterrupted() == account + " " + year) {
+    std::printf("the interrupted init of account %s in %s is finished in %s\n", account.c_str(),
+                year.c_str(), folder.c_str());
+    return 0;
+  }
   for (const std::string& database : {ServerFolder::AccountDatabase(account, year),
                                       ServerFolder::BudgetDatabase(account, year)}) {
     if (server.Holds(database)) {
@@ -685,7 +695,6 @@ int Init(int argc, char** argv) {
     }
   }
   server.Create(account, year);
-  server.WriteSettings();
   std::printf("account database %s, budget database %s and %s laid out in %s\n",
               ServerFolder::AccountDatabase(account, year).c_str(),
               ServerFolder::BudgetDatabase(account, year).c_str(),

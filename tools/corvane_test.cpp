@@ -376,8 +376,8 @@ TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
   fs::create_symlink(pipe, link);
   // A host that waits on the pipe is ended, and fails the case, instead of hanging the test.
   const std::string check = "check --server " + folder_.string() + " --database ZKDATA_001_2026 ";
-  for (const std::string& document : {folder_.string(), std::string("/dev/zero"), large.string(),
-                                      pipe.string(), link.string()}) {
+  for (const std::string& document :
+       {folder_.string(), std::string("/dev/zero"), large.string(), pipe.string(), link.string()}) {
     HostRun run = RunShell("timeout 60 " + std::string(CORVANE_HOST) + " " + check + document +
                            " 2>/dev/null");
     EXPECT_EQ(run.status, 2) << document;
