@@ -220,10 +220,12 @@ fs::path ProgramFolder() {
   return error ? fs::path() : program.parent_path();
 }
 
-// The DDL and demo scripts: installed beside the program by the build, else the source tree
-// the program was built from.
+// The DDL and demo scripts: beside the program in the build tree, where an install puts them,
+// else the source tree the program was built from.
 std::string SchemaFolder() {
-  fs::path installed = ProgramFolder() / "schema";
+  fs::path built = ProgramFolder() / "schema";
+  if (fs::exists(built / "account.sql")) return built.string();
+  fs::path installed = (ProgramFolder() / CORVANE_INSTALLED_SCHEMA).lexically_normal();
   if (fs::exists(installed / "account.sql")) return installed.string();
 #ifdef CORVANE_SOURCE_DIR
   fs::path source = fs::path(CORVANE_SOURCE_DIR) / "schema";
