@@ -5,6 +5,8 @@
 //                 FILE.xml...
 //   corvane init --server FOLDER --account NNN --year YYYY
 //   corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]
+//   corvane approve | reject | take-back --server FOLDER --database NAME --user ID
+//           --date YYYY-MM-DD --subsystem SYS [--remark TEXT] PKID
 //   corvane --version
 
 #include <fcntl.h>
@@ -61,6 +63,8 @@ const char kUsage[] =
     "                     [--summary] FILE.xml...\n"
     "       corvane init --server FOLDER --account NNN --year YYYY\n"
     "       corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]\n"
+    "       corvane approve | reject | take-back --server FOLDER --database NAME --user ID\n"
+    "                     --date YYYY-MM-DD --subsystem SYS [--remark TEXT] PKID\n"
     "       corvane --version | --help | COMMAND --help\n";
 
 const char kDemoHelp[] =
@@ -76,7 +80,7 @@ const char kDemoHelp[] =
 
 const char kCheckHelp[] =
     "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
-    "                     [--summary] FILE.xml...\n"
+    "                     [--summary] [--hold] FILE.xml...\n"
     "Checks each document (document XML, see docs/data.md) against account database NAME of\n"
     "the server folder FOLDER and prints its over-budget result XML, one line per document.\n"
     "\n"
@@ -96,6 +100,10 @@ const char kCheckHelp[] =
     "           3 no budget), its word and the message. A document without a verdict has\n"
     "           \"-\" as its number and the word \"error\" (the check could not decide, exit\n"
     "           status 3) or \"unreadable\" (exit status 1); the message says why.\n"
+    "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
+    "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
+    "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
+    "           decides it with corvane approve or reject (see docs/approval.md).\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
@@ -136,6 +144,24 @@ const char kInitHelp[] =
     "digits, \"_\", \"-\", \".\"): each client maps NAME to the server in section\n"
     "[DataSources] of its Corvane_Config.INI, NAME=odbc:CONNECTION (see README). The\n"
     "password never appears in a message.\n";
+
+const char kDecideHelp[] =
+    "usage: corvane approve --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                       --subsystem SYS [--remark TEXT] PKID\n"
+    "       corvane reject --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                      --subsystem SYS [--remark TEXT] PKID\n"
+    "       corvane take-back --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                         --subsystem SYS PKID\n"
+    "Decides the over-budget approval of the document PKID of subsystem SYS as the approver\n"
+    "ID on the login date YYYY-MM-DD. approve posts the document's amounts into the actuals\n"
+    "and reject does not; both take a waiting document (check --hold keeps one waiting) and\n"
+    "store the opinion \"Approved\" or \"Rejected\" and TEXT on each of its lines.\n"
+    "take-back returns a decided document to waiting; an approval's amounts are posted\n"
+    "negated. The approver needs money authority (BG_MoneyAuth) for the item of each line\n"
+    "over budget, covering its amount over budget, unless an admin; the document may not\n"
+    "be dated after the login date. The recipients of the items (BG_CtrlInfoPass) are told.\n"
+    "Prints what was done. Exit status 0; 3 when the step was refused or failed (the reason\n"
+    "is printed on standard error) and nothing was changed; 2 for bad arguments.\n";
 
 // A command's options: "--name value" pairs, flags, and the remaining words.
 struct Arguments {
@@ -236,6 +262,14 @@ std::string SchemaFolder() {
 
 // Settings beside the databases: the message centre's outbox (see ServerFolder).
 void UseSettingsOf(const std::string& folder) { setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1); }
+
+// The server folder's own settings, unless the environment names others.
+void UseSettingsOfServer(const std::string& folder) {
+  if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
+      fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
+    UseSettingsOf(folder);
+  }
+}
 
 const char* VerdictName(int16_t result) {
   switch (result) {
@@ -360,7 +394,7 @@ void HoldForApproval(const ServerFolder& server, const std::string& account,
                      const std::shared_ptr<corvane::clsVoucher>& voucher) {
   voucher->OverFlag(kNeedsApproval);
   server.Execute(account,
-                 "INSERT INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
+                 "INSERT OR REPLACE INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
                  "VALUES (?, ?, ?, 1)",
                  {voucher->ControlObject(), voucher->PKID(), voucher->GetXml()});
 }
@@ -373,14 +407,31 @@ const char* OverFlagName(const std::string& flag) {
   return "?";
 }
 
+// A text as XML element content.
+std::string XmlText(const std::string& text) {
+  std::string xml;
+  for (char c : text) {
+    if (c == '&') {
+      xml += "&amp;";
+    } else if (c == '<') {
+      xml += "&lt;";
+    } else if (c == '>') {
+      xml += "&gt;";
+    } else {
+      xml += c;
+    }
+  }
+  return xml;
+}
+
 // Opinions of an approver on every line of a document (AuditOpinionXml).
 std::string Opinions(corvane::clsVoucher& voucher, const std::string& opinion,
                      const std::string& remark) {
   std::string xml = "<Opinions>";
   for (int32_t i = 0; i < voucher.VoucherChilds()->Count(); ++i) {
-    xml += "<Line><RowID>" + voucher.VoucherChilds()->Item(corvane::Variant(i))->RowID() +
-           "</RowID><AuditOpinion>" + opinion + "</AuditOpinion><AuditRemark>" + remark +
-           "</AuditRemark></Line>";
+    xml += "<Line><RowID>" + XmlText(voucher.VoucherChilds()->Item(corvane::Variant(i))->RowID()) +
+           "</RowID><AuditOpinion>" + XmlText(opinion) + "</AuditOpinion><AuditRemark>" +
+           XmlText(remark) + "</AuditRemark></Line>";
   }
   return xml + "</Opinions>";
 }
@@ -568,8 +619,19 @@ int Demo(int argc, char** argv) {
   return 0;
 }
 
-// Checks one document file and prints its result: the exit status it asks for.
-int CheckOne(corvane::clsControl& control, const std::string& path, bool update, bool summary) {
+// How `check` treats each document.
+struct CheckOptions {
+  bool update = true;
+  bool summary = false;
+  bool hold = false;
+};
+
+// Checks one document file and prints its result: the exit status it asks for. A document
+// that needs approval is kept waiting in its subsystem when asked.
+int CheckOne(corvane::clsControl& control, const ServerFolder& server, const std::string& database,
+             const std::string& path, const CheckOptions& options) {
+  const bool update = options.update;
+  const bool summary = options.summary;
   std::shared_ptr<corvane::clsVoucher> voucher;
   try {
     voucher = LoadDocument(path);
@@ -595,12 +657,15 @@ int CheckOne(corvane::clsControl& control, const std::string& path, bool update,
   } else {
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }
+  if (options.hold && !failed && voucher->ControlResult() == kNeedsApproval) {
+    HoldForApproval(server, database, voucher);
+  }
   return failed ? kUndecided : kDecided;
 }
 
 int Check(int argc, char** argv) {
-  Arguments args =
-      Parse(argc, argv, {"--server", "--database", "--user"}, {"--no-update", "--summary"});
+  Arguments args = Parse(argc, argv, {"--server", "--database", "--user"},
+                         {"--no-update", "--summary", "--hold"});
   if (args.help) return std::fputs(kCheckHelp, stdout), 0;
   const std::string folder = ServerFolderArgument(args);
   const std::string database = Required(args, "--database");
@@ -614,10 +679,7 @@ int Check(int argc, char** argv) {
     off_t size = 0;
     OpenDocumentFile(path, size);
   }
-  if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
-      fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
-    UseSettingsOf(folder);
-  }
+  UseSettingsOfServer(folder);
   std::string user = args.values.count("--user") ? args.values["--user"] : "";
   std::shared_ptr<corvane::clsControl> control;
   try {
@@ -631,13 +693,73 @@ int Check(int argc, char** argv) {
                  database.c_str());
     return kUndecided;
   }
+  const CheckOptions options{!HasFlag(args, "--no-update"), HasFlag(args, "--summary"),
+                             HasFlag(args, "--hold")};
   int status = kDecided;
   for (const std::string& path : args.words) {
-    const int one =
-        CheckOne(*control, path, !HasFlag(args, "--no-update"), HasFlag(args, "--summary"));
+    const int one = CheckOne(*control, server, database, path, options);
     if (one == kUnreadable || (one == kUndecided && status == kDecided)) status = one;
   }
   return status;
+}
+
+// The opinions of an approver on every line of a waiting document, as its subsystem holds
+// it; none when it holds no such document (the decision then says so).
+std::string StoredOpinions(const ServerFolder& server, const std::string& database,
+                           const std::string& subsystem, const std::string& pkid,
+                           const std::string& opinion, const std::string& remark) {
+  const auto rows = server.Query(
+      database, "SELECT cVoucherXml FROM W7_OverVoucher WHERE cSysID = ? AND cPKID = ?",
+      {subsystem, pkid});
+  if (rows.empty()) return "<Opinions/>";
+  corvane::clsVoucher voucher;
+  voucher.LoadXml(rows.front().front());
+  return Opinions(voucher, opinion, remark);
+}
+
+// approve, reject, take-back: one approval step on a document waiting in its subsystem.
+int Decide(int argc, char** argv, const std::string& command) {
+  Arguments args = Parse(
+      argc, argv, {"--server", "--database", "--user", "--date", "--subsystem", "--remark"}, {});
+  if (args.help) return std::fputs(kDecideHelp, stdout), 0;
+  const std::string folder = ServerFolderArgument(args);
+  const std::string database = Required(args, "--database");
+  if (!IsDatabaseName(database)) throw BadArguments{"--database: not a database name"};
+  const std::string user = Required(args, "--user");
+  const std::string date = Required(args, "--date");
+  const std::string subsystem = Required(args, "--subsystem");
+  const std::string remark = args.values.count("--remark") ? args.values["--remark"] : "";
+  if (command == "take-back" && args.values.count("--remark")) {
+    throw BadArguments{"take-back takes no --remark"};
+  }
+  if (args.words.size() != 1) throw BadArguments{"one document key (PKID) is needed"};
+  const std::string pkid = args.words.front();
+  ServerFolder server(folder, "");
+  if (!server.Holds(database)) throw BadArguments{"no database " + database + " in " + folder};
+  UseSettingsOfServer(folder);
+
+  auto control = OpenControl(server, database, "");
+  control->InitOverBudget(user, date);
+  bool done = false;
+  if (command == "approve") {
+    done = control->DoOverAudit(
+        pkid, StoredOpinions(server, database, subsystem, pkid, "Approved", remark), subsystem);
+  } else if (command == "reject") {
+    done = control->DoOverCancel(
+        pkid, StoredOpinions(server, database, subsystem, pkid, "Rejected", remark), subsystem);
+  } else {
+    done = control->DoOverUnAudit(pkid, subsystem);
+  }
+  if (!done) {
+    std::fprintf(stderr, "corvane: %s %s refused: %s\n", command.c_str(), pkid.c_str(),
+                 OneLine(control->ShareString()).c_str());
+    return kUndecided;
+  }
+  const char* past = command == "approve"  ? "approved"
+                     : command == "reject" ? "rejected"
+                                           : "taken back";
+  std::printf("%s %s\n", past, pkid.c_str());
+  return kDecided;
 }
 
 // The first line of standard input: a connection string given so keeps its password out of
@@ -710,6 +832,9 @@ int Run(int argc, char** argv) {
   if (command == "demo") return Demo(argc, argv);
   if (command == "check") return Check(argc, argv);
   if (command == "init") return Init(argc, argv);
+  if (command == "approve" || command == "reject" || command == "take-back") {
+    return Decide(argc, argv, command);
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -322,46 +322,90 @@ std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to
   return text;
 }
 
-// The data guide's worked example, run as printed: its console commands (with the built
-// host for "corvane") in a fresh folder, each SQL block pasted into the database its info
-// string names, each document block saved under its name; every command's output is what
-// the guide shows.
-TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
-  const std::string guide = ReadText(fs::path(CORVANE_SOURCE_DIR) / "docs/data.md");
-  const std::vector<Block> blocks = FencedBlocks(guide);
-  ASSERT_FALSE(blocks.empty());
-  fs::create_directories(folder_);
-  const std::string in = "cd " + folder_.string() + " && ";
+// A block a test neither runs nor writes carries one of these words in its info string:
+// a piece of a program (`cpp fragment`) or a command that cannot run here (`console not-run`,
+// with the reason in the text around it).
+bool IsMarkedNotRun(const Block& block) {
+  return block.argument == "fragment" || block.argument == "not-run";
+}
+
+// Whether a test runs or writes a block: console sessions are run, SQL is pasted into the
+// database its info string names, other blocks named by a file are saved under that name.
+bool IsRun(const Block& block) {
+  if (IsMarkedNotRun(block)) return false;
+  return block.language == "console" || !block.argument.empty();
+}
+
+// A guide of docs/ run as printed, in a fresh folder: each console command (the lines after
+// "$ ") by the shell, with the built host as "corvane" on the path and no Corvane variable
+// set; its output (the lines up to the next command) must be what the guide shows. Each SQL
+// block is pasted into the database its info string names, each other named block saved
+// under its name. Returns the number of commands run.
+int RunGuide(const fs::path& markdown, const fs::path& folder) {
+  const std::vector<Block> blocks = FencedBlocks(ReadText(markdown));
+  const fs::path bin = folder / ".bin";
+  fs::create_directories(bin);
+  fs::create_symlink(CORVANE_HOST, bin / "corvane");
+  const std::string in = "cd " + folder.string() +
+                         " && export PATH=\"$PWD/.bin:$PATH\" && unset CORVANE_CONFIG_DIR "
+                         "CORVANE_DATA_SOURCES && ";
   int commands = 0;
   for (const Block& block : blocks) {
+    if (!IsRun(block)) continue;
     const std::string text = Joined(block.lines, 0, block.lines.size());
     if (block.language == "sql") {
-      ASSERT_FALSE(block.argument.empty());
-      std::ofstream(folder_ / "pasted.sql") << text;
-      HostRun run = RunShell(in + "sqlite3 -bail " + block.argument + " < pasted.sql 2>&1");
-      ASSERT_EQ(run.status, 0) << run.output;
-    } else if (block.language == "xml") {
-      ASSERT_FALSE(block.argument.empty());
-      std::ofstream(folder_ / block.argument) << text;
-    } else if (block.language == "console") {
+      std::ofstream(folder / ".pasted.sql") << text;
+      HostRun run = RunShell(in + "sqlite3 -bail " + block.argument + " < .pasted.sql 2>&1");
+      EXPECT_EQ(run.status, 0) << markdown << ": " << block.argument << "\n" << run.output;
+    } else if (block.language != "console") {
+      std::ofstream(folder / block.argument) << text;
+    } else {
       for (size_t i = 0; i < block.lines.size(); ++i) {
         const std::string& line = block.lines[i];
-        ASSERT_EQ(line.rfind("$ ", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("$ ", 0), 0u) << markdown << ": " << line;
         size_t end = i + 1;
         while (end < block.lines.size() && block.lines[end].rfind("$ ", 0) != 0) ++end;
-        std::string command = line.substr(2);
-        if (command.rfind("corvane ", 0) == 0) command = CORVANE_HOST + command.substr(7);
-        HostRun run = RunShell(in + command + " 2>/dev/null");
-        EXPECT_EQ(run.status, 0) << line;
+        HostRun run = RunShell(in + line.substr(2) + " 2>/dev/null");
+        EXPECT_EQ(run.status, 0) << markdown << ": " << line;
         if (end > i + 1) {
-          EXPECT_EQ(run.output, Joined(block.lines, i + 1, end)) << line;
+          EXPECT_EQ(run.output, Joined(block.lines, i + 1, end)) << markdown << ": " << line;
         }
         ++commands;
         i = end - 1;
       }
     }
   }
-  EXPECT_GE(commands, 4);
+  return commands;
+}
+
+// The data guide's worked example, run as printed: every command's output is what the guide
+// shows.
+TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/data.md", folder_), 4);
+}
+
+// The approval guide's worked example, run as printed: a claim waits, is approved (posted),
+// taken back (posted negated) and rejected, as the guide shows.
+TEST_F(HostTest, TheApprovalGuidesWorkedExampleDecidesAsItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md", folder_), 10);
+}
+
+// Every fenced block of the README and the guides is one a test runs or writes (the guides'
+// tests above), or is marked as not run.
+TEST_F(HostTest, EveryFencedBlockOfTheDocsIsRunOrMarked) {
+  const fs::path source(CORVANE_SOURCE_DIR);
+  std::vector<fs::path> documents = {source / "README.md"};
+  for (const auto& entry : fs::directory_iterator(source / "docs")) {
+    if (entry.path().extension() == ".md") documents.push_back(entry.path());
+  }
+  for (const fs::path& document : documents) {
+    for (const Block& block : FencedBlocks(ReadText(document))) {
+      EXPECT_TRUE(IsRun(block) || IsMarkedNotRun(block))
+          << document << ": a block \"" << block.language << "\" that is neither run nor marked";
+    }
+  }
 }
 
 TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
@@ -418,6 +462,36 @@ TEST_F(HostTest, InitTakesTheOdbcConnectionFromStandardInput) {
   EXPECT_EQ(empty.status, 2);
   EXPECT_NE(empty.output.find("standard input holds no connection string"), std::string::npos)
       << empty.output;
+}
+
+// The approval commands refuse what the approver may not do, with the reason and status 3,
+// and bad arguments with status 2. After the demo, CLAIM-003 waits again and CLAIM-007 is
+// rejected; the approver boss may approve entertainment up to 100 over budget, demo not.
+TEST_F(HostTest, ApprovalCommandsRefuseWhatTheApproverMayNotDo) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string on = " --server " + folder_.string() +
+                         " --database ZKDATA_001_2026 --date 2026-02-28 --subsystem NE ";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string error;  // a piece of standard error
+  };
+  const std::vector<Case> cases = {
+      {"approve --user demo" + on + "CLAIM-003", 3, "approve CLAIM-003 refused"},
+      {"approve --user boss" + on + "NO-SUCH-CLAIM", 3, "approve NO-SUCH-CLAIM refused"},
+      {"take-back --user boss" + on + "--remark no CLAIM-007", 2, "takes no --remark"},
+      {"reject --user boss --server " + folder_.string() + " --database ZKDATA_001_2026 CLAIM-003",
+       2, "--date is required"},
+      {"approve --user boss" + on + "CLAIM-003 CLAIM-007", 2, "one document key"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHostForErrors(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+  HostRun waiting = RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
+                             " \"SELECT cPKID, iOverFlag FROM W7_OverVoucher ORDER BY cPKID\"");
+  EXPECT_EQ(waiting.output, "CLAIM-003|1\nCLAIM-007|3\n") << "nothing changed";
 }
 
 }  // namespace
