@@ -213,7 +213,11 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
     Step("budget link");
     WriteSettings();
     const std::string note = NotePath() + ".new";
-    std::ofstream(note, std::ios::binary | std::ios::trunc) << account << " " << year << "\n";
+    {
+      std::ofstream out(note, std::ios::binary | std::ios::trunc);
+      out << account << " " << year << "\n";
+      if (!out.flush()) throw std::runtime_error("cannot write " + note);
+    }
     fs::rename(note, NotePath());
     Step("note");
   } catch (...) {
