@@ -336,9 +336,34 @@ bool IsRun(const Block& block) {
   return block.language == "console" || !block.argument.empty();
 }
 
-// A guide of docs/ run as printed, in a fresh folder: each console command (the lines after
-// "$ ") by the shell, with the built host as "corvane" on the path and no Corvane variable
-// set; its output (the lines up to the next command) must be what the guide shows. Each SQL
+// Whether a command's output is the one a guide shows, where a line "..." stands for any
+// lines (none included).
+bool ShowsOutput(const std::vector<std::string>& shown, const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t at = 0;
+  bool anywhere = false;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == "...") {
+      anywhere = true;
+      continue;
+    }
+    size_t end = i;
+    while (end < shown.size() && shown[end] != "...") ++end;
+    const std::vector<std::string> piece(shown.begin() + i, shown.begin() + end);
+    auto found = std::search(lines.begin() + at, lines.end(), piece.begin(), piece.end());
+    if (found == lines.end() || (!anywhere && found != lines.begin() + at)) return false;
+    at = (found - lines.begin()) + piece.size();
+    i = end - 1;
+  }
+  return (!shown.empty() && shown.back() == "...") || at == lines.size();
+}
+
+// A guide (the README or one of docs/) run as printed, in a fresh folder: each console
+// command (the lines after "$ ") by the shell, with the built host as "corvane" on the path
+// and no Corvane variable set; its output (the lines up to the next command) must be what
+// the guide shows, "..." standing for lines left out. Each SQL
 // block is pasted into the database its info string names, each other named block saved
 // under its name. Returns the number of commands run.
 int RunGuide(const fs::path& markdown, const fs::path& folder) {
@@ -368,7 +393,12 @@ int RunGuide(const fs::path& markdown, const fs::path& folder) {
         HostRun run = RunShell(in + line.substr(2) + " 2>/dev/null");
         EXPECT_EQ(run.status, 0) << markdown << ": " << line;
         if (end > i + 1) {
-          EXPECT_EQ(run.output, Joined(block.lines, i + 1, end)) << markdown << ": " << line;
+          const std::vector<std::string> shown(block.lines.begin() + i + 1,
+                                               block.lines.begin() + end);
+          EXPECT_TRUE(ShowsOutput(shown, run.output))
+              << markdown << ": " << line << "\nshown:\n"
+              << Joined(block.lines, i + 1, end) << "printed:\n"
+              << run.output;
         }
         ++commands;
         i = end - 1;
@@ -390,6 +420,13 @@ TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
 TEST_F(HostTest, TheApprovalGuidesWorkedExampleDecidesAsItShows) {
   fs::create_directories(folder_);
   EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md", folder_), 10);
+}
+
+// The README's commands, run as printed: the demo prints the verdicts and approval steps the
+// README shows.
+TEST_F(HostTest, TheReadmesCommandsPrintWhatItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "README.md", folder_), 1);
 }
 
 // Every fenced block of the README and the guides is one a test runs or writes (the guides'
