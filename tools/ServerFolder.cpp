@@ -1,6 +1,7 @@
 #include "tools/ServerFolder.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool IsDigits(const std::string& text, size_t length) {
+  if (text.size() != length) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -127,21 +136,162 @@ std::vector<std::pair<std::string, std::string>> ServerFolder::MonthlyPeriods(
 }
 
 void ServerFolder::Create(const std::string& account, const std::string& year) const {
-  const std::string accountDb = AccountDatabase(account, year);
-  const std::string budgetDb = BudgetDatabase(account, year);
-  for (const std::string& database : {accountDb, budgetDb}) {
+  FinishInterrupted();
+  for (const std::string& database :
+       {AccountDatabase(account, year), BudgetDatabase(account, year)}) {
     if (Holds(database)) throw std::runtime_error(DatabasePath(database) + " exists already");
   }
   if (HoldsPeriods(account, year)) {
     throw std::runtime_error(DatabasePath(SystemDatabase()) + " holds the periods of account " +
                              account + " in " + year + " already");
   }
-  fs::create_directories(folder_);
-  CreateDatabase(accountDb, ReadScript("account.sql"));
-  CreateDatabase(budgetDb, ReadScript("budget.sql") + ReadScript("procedures_budget.sql"));
-  if (!Holds(SystemDatabase())) CreateDatabase(SystemDatabase(), ReadScript("system.sql"));
-  LinkBudget(account, year);
+  if (!fs::exists(folder_) || fs::is_empty(folder_)) {
+    CreateFresh(account, year);
+  } else {
+    AddAccountYear(account, year);
+  }
+}
+
+std::string ServerFolder::FinishInterrupted() const {
+  if (!fs::exists(NotePath())) {
+    RemoveStaged();
+    return "";
+  }
+  std::ifstream in(NotePath());
+  std::string account;
+  std::string year;
+  in >> account >> year;
+  if (!IsDigits(account, 3) || !IsDigits(year, 4)) {
+    throw std::runtime_error(NotePath() + ": not a note of an account year being added");
+  }
+  FinishAddition(account, year);
+  return account + " " + year;
+}
+
+// A new folder is laid out whole beside its place, then renamed into it: a process killed
+// before the rename leaves nothing where the folder goes.
+void ServerFolder::CreateFresh(const std::string& account, const std::string& year) const {
+  fs::path target(folder_);
+  if (!target.has_filename()) target = target.parent_path();
+  const fs::path parent = target.parent_path();
+  fs::create_directories(parent);
+  const std::string prefix = "." + target.filename().string() + ".init-";
+  for (const auto& entry : fs::directory_iterator(parent)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(entry.path());
+  }
+  const fs::path staging = parent / (prefix + std::to_string(getpid()));
+  fs::create_directory(staging);
+  try {
+    ServerFolder staged(staging.string(), schemaFolder_);
+    staged.onStep_ = onStep_;
+    staged.LayOut(account, year);
+    fs::rename(staging, target);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    throw;
+  }
+  Step("folder in place");
+}
+
+// An account year added to a folder that holds others: its databases are built under hidden
+// names; the note written last says that they are whole and which account year they are.
+void ServerFolder::AddAccountYear(const std::string& account, const std::string& year) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string budgetDb = BudgetDatabase(account, year);
+  try {
+    CreateDatabase(StagedPath(accountDb), ReadScript("account.sql"));
+    Step("account database");
+    CreateDatabase(StagedPath(budgetDb),
+                   ReadScript("budget.sql") + ReadScript("procedures_budget.sql"));
+    Step("budget database");
+    if (!Holds(SystemDatabase())) {
+      CreateDatabase(StagedPath(SystemDatabase()), ReadScript("system.sql"));
+      Step("system database");
+    }
+    LinkBudget(account, year, StagedPath(accountDb), StagedPath(budgetDb));
+    Step("budget link");
+    WriteSettings();
+    const std::string note = NotePath() + ".new";
+    {
+      std::ofstream out(note, std::ios::binary | std::ios::trunc);
+      out << account << " " << year << "\n";
+      if (!out.flush()) throw std::runtime_error("cannot write " + note);
+    }
+    fs::rename(note, NotePath());
+    Step("note");
+  } catch (...) {
+    RemoveStaged();
+    throw;
+  }
+  FinishAddition(account, year);
+}
+
+// Puts the staged databases of a noted account year in place; each step can be repeated, so
+// an addition killed half-way is finished by running this again. The account database comes
+// last: once it is there, so is everything it needs.
+void ServerFolder::FinishAddition(const std::string& account, const std::string& year) const {
+  for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase()}) {
+    if (!fs::exists(StagedPath(database))) continue;
+    if (Holds(database)) {
+      fs::remove(StagedPath(database));
+    } else {
+      fs::rename(StagedPath(database), DatabasePath(database));
+    }
+    Step(database + " in place");
+  }
+  if (!HoldsPeriods(account, year)) {
+    AddPeriods(account, year);
+    Step("periods");
+  }
+  const std::string accountDb = AccountDatabase(account, year);
+  if (fs::exists(StagedPath(accountDb))) {
+    fs::rename(StagedPath(accountDb), DatabasePath(accountDb));
+    Step(accountDb + " in place");
+  }
+  fs::remove(NotePath());
+  Step("note removed");
+}
+
+// What an addition killed before its note left: hidden files whose names end in ".new".
+void ServerFolder::RemoveStaged() const {
+  if (!fs::is_directory(folder_)) return;
+  std::vector<fs::path> staged;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".", 0) == 0 && entry.path().extension() == ".new")
+      staged.push_back(entry.path());
+  }
+  for (const fs::path& path : staged) fs::remove(path);
+}
+
+// The databases, the budget link, the periods and the settings of an account year, each
+// written in place (in a folder nobody sees yet).
+void ServerFolder::LayOut(const std::string& account, const std::string& year) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string budgetDb = BudgetDatabase(account, year);
+  CreateDatabase(DatabasePath(accountDb), ReadScript("account.sql"));
+  Step("account database");
+  CreateDatabase(DatabasePath(budgetDb),
+                 ReadScript("budget.sql") + ReadScript("procedures_budget.sql"));
+  Step("budget database");
+  CreateDatabase(DatabasePath(SystemDatabase()), ReadScript("system.sql"));
+  Step("system database");
+  LinkBudget(account, year, DatabasePath(accountDb), DatabasePath(budgetDb));
+  Step("budget link");
   AddPeriods(account, year);
+  Step("periods");
+  WriteSettings();
+}
+
+std::string ServerFolder::StagedPath(const std::string& database) const {
+  return folder_ + "/." + Lower(database) + ".db.new";
+}
+
+std::string ServerFolder::NotePath() const { return folder_ + "/.corvane-init"; }
+
+void ServerFolder::Step(const std::string& step) const {
+  if (onStep_) onStep_(step);
 }
 
 bool ServerFolder::HoldsPeriods(const std::string& account, const std::string& year) const {
@@ -170,11 +320,16 @@ std::vector<std::vector<std::string>> ServerFolder::Query(
 void ServerFolder::WriteSettings() const {
   const std::string path = folder_ + "/Corvane_Config.INI";
   if (fs::exists(path)) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "[DataSources]\r\n"
-      << kLocalServer << "=sqlite:.\r\n"
-      << "[MessageCenter]\r\nOutbox=" << LocalConnectionString(SystemDatabase()) << "\r\n";
-  if (!out) throw std::runtime_error("cannot write " + path);
+  const std::string staged = folder_ + "/.Corvane_Config.INI.new";
+  {
+    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
+    out << "[DataSources]\r\n"
+        << kLocalServer << "=sqlite:.\r\n"
+        << "[MessageCenter]\r\nOutbox=" << LocalConnectionString(SystemDatabase()) << "\r\n";
+    if (!out.flush()) throw std::runtime_error("cannot write " + staged);
+  }
+  fs::rename(staged, path);
+  Step("settings");
 }
 
 std::string ServerFolder::ReadScript(const std::string& script) const {
@@ -186,29 +341,31 @@ std::string ServerFolder::ReadScript(const std::string& script) const {
   return text.str();
 }
 
-void ServerFolder::CreateDatabase(const std::string& database, const std::string& scripts) const {
-  Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  Run(db.get(), "BEGIN;" + scripts + ";COMMIT;", database);
+void ServerFolder::CreateDatabase(const std::string& path, const std::string& scripts) const {
+  fs::remove(path);  // a file left by a process killed while building it
+  Handle db = Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  Run(db.get(), "BEGIN;" + scripts + ";COMMIT;", path);
 }
 
-void ServerFolder::LinkBudget(const std::string& account, const std::string& year) const {
-  const std::string accountDb = AccountDatabase(account, year);
-  const std::string budgetDb = BudgetDatabase(account, year);
-  RunBound(DatabasePath(accountDb),
-           "INSERT INTO BG_BudgetAccount (cConnString, cCtrlAccountID) VALUES (?, ?)",
-           {ServerString(kLocalServer, budgetDb), CtrlAccountId(account)});
-  RunBound(DatabasePath(budgetDb),
-           "INSERT INTO BG_CtrlAccount (cAccountID, cConnString) VALUES (?, ?)",
-           {CtrlAccountId(account), ServerString(kLocalServer, accountDb)});
+void ServerFolder::LinkBudget(const std::string& account, const std::string& year,
+                              const std::string& accountPath, const std::string& budgetPath) const {
+  RunBound(accountPath, "INSERT INTO BG_BudgetAccount (cConnString, cCtrlAccountID) VALUES (?, ?)",
+           {ServerString(kLocalServer, BudgetDatabase(account, year)), CtrlAccountId(account)});
+  RunBound(budgetPath, "INSERT INTO BG_CtrlAccount (cAccountID, cConnString) VALUES (?, ?)",
+           {CtrlAccountId(account), ServerString(kLocalServer, AccountDatabase(account, year))});
 }
 
+// The twelve periods in one statement, so they are all there or none is.
 void ServerFolder::AddPeriods(const std::string& account, const std::string& year) const {
+  std::string sql = "INSERT INTO KA_period (cAcc_Id, iYear, iId, dbegin, dend) VALUES ";
+  std::vector<std::string> values;
   const auto periods = MonthlyPeriods(year);
   for (size_t i = 0; i < periods.size(); ++i) {
-    RunBound(DatabasePath(SystemDatabase()),
-             "INSERT INTO KA_period (cAcc_Id, iYear, iId, dbegin, dend) VALUES (?, ?, ?, ?, ?)",
-             {account, year, std::to_string(i + 1), periods[i].first, periods[i].second});
+    sql += i == 0 ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)";
+    values.insert(values.end(),
+                  {account, year, std::to_string(i + 1), periods[i].first, periods[i].second});
   }
+  RunBound(DatabasePath(SystemDatabase()), sql, values);
 }
 
 }  // namespace corvane::tools

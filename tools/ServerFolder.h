@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,11 +39,20 @@ class ServerFolder {
   // Provider form on the server "local": the folder whose settings map it.
   static std::string LocalConnectionString(const std::string& database);
 
-  // Creates the folder when missing and lays out the account and budget databases of an
-  // account year, and the system database when missing: the schema, the budget link in both
-  // directions and the twelve monthly accounting periods. Throws std::runtime_error when the
-  // account year is there already.
+  // Lays out the account and budget databases of an account year, and the system database
+  // and Corvane_Config.INI when missing: the schema, the budget link in both directions and
+  // the twelve monthly accounting periods. All or nothing, even when the process is killed:
+  // a new (or empty) folder is built beside its place and renamed into it; an account year
+  // added to a folder that holds others is built under hidden names, and a note written
+  // last puts the files in place (FinishInterrupted completes it after a kill). Throws
+  // std::runtime_error when the account year is there already.
   void Create(const std::string& account, const std::string& year) const;
+  // Completes an addition that was killed after its note was written and removes what an
+  // addition killed before it left behind. Returns the account year it completed
+  // ("<account> <year>"), or "".
+  std::string FinishInterrupted() const;
+  // Called after each step that changes the disk (tests stop the process there).
+  void OnStep(std::function<void(const std::string& step)> hook) { onStep_ = std::move(hook); }
   // Runs a script of the schema folder on a database of this folder.
   void RunScript(const std::string& database, const std::string& script) const;
   // Runs one statement on a database of this folder with its "?" parameters bound to
@@ -52,21 +62,33 @@ class ServerFolder {
   // The rows of a query on a database of this folder, each column as text ("" for NULL).
   std::vector<std::vector<std::string>> Query(const std::string& database, const std::string& sql,
                                               const std::vector<std::string>& values) const;
-  // Writes Corvane_Config.INI into the folder unless it is there: the server "local" is the
-  // folder itself, the message centre's outbox the system database's MC_Outbox.
-  void WriteSettings() const;
 
   static constexpr const char* kLocalServer = "local";
 
  private:
   bool HoldsPeriods(const std::string& account, const std::string& year) const;
   std::string ReadScript(const std::string& script) const;
-  void CreateDatabase(const std::string& database, const std::string& scripts) const;
-  void LinkBudget(const std::string& account, const std::string& year) const;
+  // The hidden name a database is built under before it is put in place.
+  std::string StagedPath(const std::string& database) const;
+  std::string NotePath() const;
+  void CreateFresh(const std::string& account, const std::string& year) const;
+  void AddAccountYear(const std::string& account, const std::string& year) const;
+  void FinishAddition(const std::string& account, const std::string& year) const;
+  void RemoveStaged() const;
+  void LayOut(const std::string& account, const std::string& year) const;
+  void CreateDatabase(const std::string& path, const std::string& scripts) const;
+  void LinkBudget(const std::string& account, const std::string& year,
+                  const std::string& accountPath, const std::string& budgetPath) const;
   void AddPeriods(const std::string& account, const std::string& year) const;
+  // Writes Corvane_Config.INI into the folder unless it is there, under a temporary name
+  // first: the server "local" is the folder itself, the message centre's outbox the system
+  // database's MC_Outbox.
+  void WriteSettings() const;
+  void Step(const std::string& step) const;
 
   std::string folder_;
   std::string schemaFolder_;
+  std::function<void(const std::string& step)> onStep_;
 };
 
 }  // namespace corvane::tools

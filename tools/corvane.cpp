@@ -5,11 +5,16 @@
 //                 FILE.xml...
 //   corvane init --server FOLDER --account NNN --year YYYY
 //   corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]
+//   corvane approve | reject | take-back --server FOLDER --database NAME --user ID
+//           --date YYYY-MM-DD --subsystem SYS [--remark TEXT] PKID
 //   corvane --version
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +22,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clsControl.h"
@@ -56,6 +63,8 @@ const char kUsage[] =
     "                     [--summary] FILE.xml...\n"
     "       corvane init --server FOLDER --account NNN --year YYYY\n"
     "       corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]\n"
+    "       corvane approve | reject | take-back --server FOLDER --database NAME --user ID\n"
+    "                     --date YYYY-MM-DD --subsystem SYS [--remark TEXT] PKID\n"
     "       corvane --version | --help | COMMAND --help\n";
 
 const char kDemoHelp[] =
@@ -65,12 +74,13 @@ const char kDemoHelp[] =
     "sample documents one after another and prints each verdict. The documents that need\n"
     "approval wait in their subsystem; an approver then approves the first, rejects the\n"
     "second and takes the approval back, and the stored state is printed after each step.\n"
-    "FOLDER must not hold the demo databases yet; without --dir a new folder under the\n"
-    "temporary folder is used.\n";
+    "FOLDER must hold no database (*.db) yet: a folder with databases is refused (exit\n"
+    "status 2) and left as it is. Without --dir a new folder under the temporary folder\n"
+    "is used.\n";
 
 const char kCheckHelp[] =
     "usage: corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
-    "                     [--summary] FILE.xml...\n"
+    "                     [--summary] [--hold] FILE.xml...\n"
     "Checks each document (document XML, see docs/data.md) against account database NAME of\n"
     "the server folder FOLDER and prints its over-budget result XML, one line per document.\n"
     "\n"
@@ -86,8 +96,14 @@ const char kCheckHelp[] =
     "           approval requests name this user. Without it the user is empty: figures\n"
     "           are not shown.\n"
     "--summary  prints one line per document instead of the XML, fields separated by a tab:\n"
-    "           the verdict number, its word (passed, blocked, needs approval, warning,\n"
-    "           no budget; error when the check could not decide) and the message.\n"
+    "           the verdict number (-1 passed, 0 blocked, 1 needs approval, 2 warning,\n"
+    "           3 no budget), its word and the message. A document without a verdict has\n"
+    "           \"-\" as its number and the word \"error\" (the check could not decide, exit\n"
+    "           status 3) or \"unreadable\" (exit status 1); the message says why.\n"
+    "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
+    "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
+    "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
+    "           decides it with corvane approve or reject (see docs/approval.md).\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
@@ -109,11 +125,16 @@ const char kInitHelp[] =
     "year already is refused. The links name the server \"local\", which Corvane_Config.INI\n"
     "maps to FOLDER itself, so the folder can be copied or moved and then reaches only its own\n"
     "databases. What to put into the databases before a check: docs/data.md.\n"
+    "All or nothing: a new folder is built beside FOLDER and renamed into place, an added\n"
+    "account year under hidden names put in place at the end; an init that is killed\n"
+    "leaves the folder as it was, or is finished by the next init of that account year.\n"
     "\n"
     "With --odbc: creates the same databases on a SQL Server, reached through the ODBC\n"
     "connection string CONNECTION (for example\n"
     "\"DRIVER=FreeTDS;SERVER=db1;PORT=1433;TDS_Version=7.4;UID=sa;PWD=...\"; the login\n"
-    "needs the right to create databases): ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
+    "needs the right to create databases). CONNECTION \"-\" reads it from the first line\n"
+    "of standard input, which keeps the password out of the process list. It creates\n"
+    "ZKDATA_NNN_YYYY and ZKBUDGET_NNN_YYYY from the\n"
     "T-SQL scripts in schema/sqlserver, run batch by batch (a line holding only GO ends a\n"
     "batch), ZKSystem when the server has none, the budget link and the periods of the year.\n"
     "A server that holds the account or budget database already, or the periods of this\n"
@@ -123,6 +144,24 @@ const char kInitHelp[] =
     "digits, \"_\", \"-\", \".\"): each client maps NAME to the server in section\n"
     "[DataSources] of its Corvane_Config.INI, NAME=odbc:CONNECTION (see README). The\n"
     "password never appears in a message.\n";
+
+const char kDecideHelp[] =
+    "usage: corvane approve --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                       --subsystem SYS [--remark TEXT] PKID\n"
+    "       corvane reject --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                      --subsystem SYS [--remark TEXT] PKID\n"
+    "       corvane take-back --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
+    "                         --subsystem SYS PKID\n"
+    "Decides the over-budget approval of the document PKID of subsystem SYS as the approver\n"
+    "ID on the login date YYYY-MM-DD. approve posts the document's amounts into the actuals\n"
+    "and reject does not; both take a waiting document (check --hold keeps one waiting) and\n"
+    "store the opinion \"Approved\" or \"Rejected\" and TEXT on each of its lines.\n"
+    "take-back returns a decided document to waiting; an approval's amounts are posted\n"
+    "negated. The approver needs money authority (BG_MoneyAuth) for the item of each line\n"
+    "over budget, covering its amount over budget, unless an admin; the document may not\n"
+    "be dated after the login date. The recipients of the items (BG_CtrlInfoPass) are told.\n"
+    "Prints what was done. Exit status 0; 3 when the step was refused or failed (the reason\n"
+    "is printed on standard error) and nothing was changed; 2 for bad arguments.\n";
 
 // A command's options: "--name value" pairs, flags, and the remaining words.
 struct Arguments {
@@ -207,10 +246,12 @@ fs::path ProgramFolder() {
   return error ? fs::path() : program.parent_path();
 }
 
-// The DDL and demo scripts: installed beside the program by the build, else the source tree
-// the program was built from.
+// The DDL and demo scripts: beside the program in the build tree, where an install puts them,
+// else the source tree the program was built from.
 std::string SchemaFolder() {
-  fs::path installed = ProgramFolder() / "schema";
+  fs::path built = ProgramFolder() / "schema";
+  if (fs::exists(built / "account.sql")) return built.string();
+  fs::path installed = (ProgramFolder() / CORVANE_INSTALLED_SCHEMA).lexically_normal();
   if (fs::exists(installed / "account.sql")) return installed.string();
 #ifdef CORVANE_SOURCE_DIR
   fs::path source = fs::path(CORVANE_SOURCE_DIR) / "schema";
@@ -221,6 +262,14 @@ std::string SchemaFolder() {
 
 // Settings beside the databases: the message centre's outbox (see ServerFolder).
 void UseSettingsOf(const std::string& folder) { setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1); }
+
+// The server folder's own settings, unless the environment names others.
+void UseSettingsOfServer(const std::string& folder) {
+  if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
+      fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
+    UseSettingsOf(folder);
+  }
+}
 
 const char* VerdictName(int16_t result) {
   switch (result) {
@@ -241,23 +290,53 @@ const char* VerdictName(int16_t result) {
 
 // A document file is a regular file of at most this size (not a device, a pipe
 // or a folder, which could block or exhaust memory).
-constexpr std::uintmax_t kMaxDocumentBytes = 16u << 20;
+constexpr off_t kMaxDocumentBytes = 16 << 20;
 
-std::string ReadFile(const std::string& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) throw BadArguments{path + ": not a regular file"};
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) throw BadArguments{"cannot read " + path};
-  if (size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadArguments{"cannot read " + path};
-  // One byte more than its size tells a file that grows while it is read.
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) > size) {
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens a document file without blocking (a pipe's open would wait for a writer) and tests
+// its type and size on what was opened, so no other file can take its place in between.
+FileDescriptor OpenDocumentFile(const std::string& path, off_t& size) {
+  FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
     throw BadArguments{"cannot read " + path};
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  if (!S_ISREG(status.st_mode)) throw BadArguments{path + ": not a regular file"};
+  if (status.st_size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
+  size = status.st_size;
+  return file;
+}
+
+std::string ReadFile(const std::string& path) {
+  off_t size = 0;
+  const FileDescriptor file = OpenDocumentFile(path, size);
+  // One byte more than its size tells a file that grows while it is read.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = read(file.get(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw BadArguments{"cannot read " + path};
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  if (done > static_cast<size_t>(size)) throw BadArguments{"cannot read " + path};
+  text.resize(done);
   return text;
 }
 
@@ -315,7 +394,7 @@ void HoldForApproval(const ServerFolder& server, const std::string& account,
                      const std::shared_ptr<corvane::clsVoucher>& voucher) {
   voucher->OverFlag(kNeedsApproval);
   server.Execute(account,
-                 "INSERT INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
+                 "INSERT OR REPLACE INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
                  "VALUES (?, ?, ?, 1)",
                  {voucher->ControlObject(), voucher->PKID(), voucher->GetXml()});
 }
@@ -328,14 +407,31 @@ const char* OverFlagName(const std::string& flag) {
   return "?";
 }
 
+// A text as XML element content.
+std::string XmlText(const std::string& text) {
+  std::string xml;
+  for (char c : text) {
+    if (c == '&') {
+      xml += "&amp;";
+    } else if (c == '<') {
+      xml += "&lt;";
+    } else if (c == '>') {
+      xml += "&gt;";
+    } else {
+      xml += c;
+    }
+  }
+  return xml;
+}
+
 // Opinions of an approver on every line of a document (AuditOpinionXml).
 std::string Opinions(corvane::clsVoucher& voucher, const std::string& opinion,
                      const std::string& remark) {
   std::string xml = "<Opinions>";
   for (int32_t i = 0; i < voucher.VoucherChilds()->Count(); ++i) {
-    xml += "<Line><RowID>" + voucher.VoucherChilds()->Item(corvane::Variant(i))->RowID() +
-           "</RowID><AuditOpinion>" + opinion + "</AuditOpinion><AuditRemark>" + remark +
-           "</AuditRemark></Line>";
+    xml += "<Line><RowID>" + XmlText(voucher.VoucherChilds()->Item(corvane::Variant(i))->RowID()) +
+           "</RowID><AuditOpinion>" + XmlText(opinion) + "</AuditOpinion><AuditRemark>" +
+           XmlText(remark) + "</AuditRemark></Line>";
   }
   return xml + "</Opinions>";
 }
@@ -419,6 +515,17 @@ void RunApprovals(const ServerFolder& server, const std::string& account, const 
   std::printf("messages in the message centre's outbox: %s\n", outbox.front().front().c_str());
 }
 
+// Whether a folder holds any database file (or cannot be listed, and so might).
+bool HoldsDatabases(const std::string& folder) {
+  std::error_code error;
+  if (!fs::exists(folder, error)) return static_cast<bool>(error);
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().extension() == ".db") return true;
+  }
+  return static_cast<bool>(error);
+}
+
 std::string NewTemporaryFolder() {
   std::string pattern = (fs::temp_directory_path() / "corvane-demo-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -456,6 +563,11 @@ int Demo(int argc, char** argv) {
   if (folder.find(';') != std::string::npos) {
     throw BadArguments{"--dir: a folder name with \";\" cannot be used"};
   }
+  // The demo adds users, budgets and messages of its own: never into someone's data.
+  if (HoldsDatabases(folder)) {
+    throw BadArguments{"--dir: " + folder +
+                       " holds databases already; the demo needs a new folder"};
+  }
 
   const std::string schema = SchemaFolder();
   ServerFolder server(folder, schema);
@@ -466,7 +578,6 @@ int Demo(int argc, char** argv) {
   server.RunScript(account, "demo_account.sql");
   server.RunScript(budget, "demo_budget.sql");
   server.RunScript(ServerFolder::SystemDatabase(), "demo_system.sql");
-  server.WriteSettings();
   UseSettingsOf(folder);
 
   std::vector<fs::path> documents;
@@ -508,8 +619,19 @@ int Demo(int argc, char** argv) {
   return 0;
 }
 
-// Checks one document file and prints its result: the exit status it asks for.
-int CheckOne(corvane::clsControl& control, const std::string& path, bool update, bool summary) {
+// How `check` treats each document.
+struct CheckOptions {
+  bool update = true;
+  bool summary = false;
+  bool hold = false;
+};
+
+// Checks one document file and prints its result: the exit status it asks for. A document
+// that needs approval is kept waiting in its subsystem when asked.
+int CheckOne(corvane::clsControl& control, const ServerFolder& server, const std::string& database,
+             const std::string& path, const CheckOptions& options) {
+  const bool update = options.update;
+  const bool summary = options.summary;
   std::shared_ptr<corvane::clsVoucher> voucher;
   try {
     voucher = LoadDocument(path);
@@ -526,18 +648,24 @@ int CheckOne(corvane::clsControl& control, const std::string& path, bool update,
                  OneLine(voucher->ControlResultInfo()).c_str());
   }
   if (summary) {
-    std::printf("%d\t%s\t%s\n", voucher->ControlResult(),
+    // A document that could not be checked has no verdict: its first column is no number,
+    // so a script never takes it for one.
+    const std::string verdict = failed ? "-" : std::to_string(voucher->ControlResult());
+    std::printf("%s\t%s\t%s\n", verdict.c_str(),
                 failed ? "error" : VerdictName(voucher->ControlResult()),
                 OneLine(voucher->ControlResultInfo()).c_str());
   } else {
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }
+  if (options.hold && !failed && voucher->ControlResult() == kNeedsApproval) {
+    HoldForApproval(server, database, voucher);
+  }
   return failed ? kUndecided : kDecided;
 }
 
 int Check(int argc, char** argv) {
-  Arguments args =
-      Parse(argc, argv, {"--server", "--database", "--user"}, {"--no-update", "--summary"});
+  Arguments args = Parse(argc, argv, {"--server", "--database", "--user"},
+                         {"--no-update", "--summary", "--hold"});
   if (args.help) return std::fputs(kCheckHelp, stdout), 0;
   const std::string folder = ServerFolderArgument(args);
   const std::string database = Required(args, "--database");
@@ -548,12 +676,10 @@ int Check(int argc, char** argv) {
     throw BadArguments{"no database " + database + " in " + folder};
   }
   for (const std::string& path : args.words) {
-    if (!std::ifstream(path, std::ios::binary)) throw BadArguments{"cannot read " + path};
+    off_t size = 0;
+    OpenDocumentFile(path, size);
   }
-  if (std::getenv("CORVANE_CONFIG_DIR") == nullptr &&
-      fs::exists(fs::path(folder) / "Corvane_Config.INI")) {
-    UseSettingsOf(folder);
-  }
+  UseSettingsOfServer(folder);
   std::string user = args.values.count("--user") ? args.values["--user"] : "";
   std::shared_ptr<corvane::clsControl> control;
   try {
@@ -567,19 +693,90 @@ int Check(int argc, char** argv) {
                  database.c_str());
     return kUndecided;
   }
+  const CheckOptions options{!HasFlag(args, "--no-update"), HasFlag(args, "--summary"),
+                             HasFlag(args, "--hold")};
   int status = kDecided;
   for (const std::string& path : args.words) {
-    const int one =
-        CheckOne(*control, path, !HasFlag(args, "--no-update"), HasFlag(args, "--summary"));
+    const int one = CheckOne(*control, server, database, path, options);
     if (one == kUnreadable || (one == kUndecided && status == kDecided)) status = one;
   }
   return status;
 }
 
+// The opinions of an approver on every line of a waiting document, as its subsystem holds
+// it; none when it holds no such document (the decision then says so).
+std::string StoredOpinions(const ServerFolder& server, const std::string& database,
+                           const std::string& subsystem, const std::string& pkid,
+                           const std::string& opinion, const std::string& remark) {
+  const auto rows = server.Query(
+      database, "SELECT cVoucherXml FROM W7_OverVoucher WHERE cSysID = ? AND cPKID = ?",
+      {subsystem, pkid});
+  if (rows.empty()) return "<Opinions/>";
+  corvane::clsVoucher voucher;
+  voucher.LoadXml(rows.front().front());
+  return Opinions(voucher, opinion, remark);
+}
+
+// approve, reject, take-back: one approval step on a document waiting in its subsystem.
+int Decide(int argc, char** argv, const std::string& command) {
+  Arguments args = Parse(
+      argc, argv, {"--server", "--database", "--user", "--date", "--subsystem", "--remark"}, {});
+  if (args.help) return std::fputs(kDecideHelp, stdout), 0;
+  const std::string folder = ServerFolderArgument(args);
+  const std::string database = Required(args, "--database");
+  if (!IsDatabaseName(database)) throw BadArguments{"--database: not a database name"};
+  const std::string user = Required(args, "--user");
+  const std::string date = Required(args, "--date");
+  const std::string subsystem = Required(args, "--subsystem");
+  const std::string remark = args.values.count("--remark") ? args.values["--remark"] : "";
+  if (command == "take-back" && args.values.count("--remark")) {
+    throw BadArguments{"take-back takes no --remark"};
+  }
+  if (args.words.size() != 1) throw BadArguments{"one document key (PKID) is needed"};
+  const std::string pkid = args.words.front();
+  ServerFolder server(folder, "");
+  if (!server.Holds(database)) throw BadArguments{"no database " + database + " in " + folder};
+  UseSettingsOfServer(folder);
+
+  auto control = OpenControl(server, database, "");
+  control->InitOverBudget(user, date);
+  bool done = false;
+  if (command == "approve") {
+    done = control->DoOverAudit(
+        pkid, StoredOpinions(server, database, subsystem, pkid, "Approved", remark), subsystem);
+  } else if (command == "reject") {
+    done = control->DoOverCancel(
+        pkid, StoredOpinions(server, database, subsystem, pkid, "Rejected", remark), subsystem);
+  } else {
+    done = control->DoOverUnAudit(pkid, subsystem);
+  }
+  if (!done) {
+    std::fprintf(stderr, "corvane: %s %s refused: %s\n", command.c_str(), pkid.c_str(),
+                 OneLine(control->ShareString()).c_str());
+    return kUndecided;
+  }
+  const char* past = command == "approve"  ? "approved"
+                     : command == "reject" ? "rejected"
+                                           : "taken back";
+  std::printf("%s %s\n", past, pkid.c_str());
+  return kDecided;
+}
+
+// The first line of standard input: a connection string given so keeps its password out of
+// the process list and the shell's history.
+std::string ConnectionFromInput() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) throw BadArguments{"--odbc -: standard input holds no connection string"};
+  return line;
+}
+
 // init --odbc: the databases of an account year on a SQL Server.
 int InitOnServer(const Arguments& args, const std::string& account, const std::string& year) {
   if (args.values.count("--server")) throw BadArguments{"--server and --odbc exclude each other"};
-  const std::string connection = Required(args, "--odbc");
+  std::string connection = Required(args, "--odbc");
+  if (connection == "-") connection = ConnectionFromInput();
   const std::string dataSource =
       args.values.count("--data-source") ? args.values.at("--data-source") : kDefaultDataSource;
   if (!SqlServerSetup::IsDataSourceName(dataSource)) {
@@ -609,6 +806,12 @@ int Init(int argc, char** argv) {
   if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
   const std::string folder = ServerFolderArgument(args);
   ServerFolder server(folder, SchemaFolder());
+  // An init of this account year that was killed after making all its files is finished.
+  if (server.FinishInterrupted() == account + " " + year) {
+    std::printf("the interrupted init of account %s in %s is finished in %s\n", account.c_str(),
+                year.c_str(), folder.c_str());
+    return 0;
+  }
   for (const std::string& database : {ServerFolder::AccountDatabase(account, year),
                                       ServerFolder::BudgetDatabase(account, year)}) {
     if (server.Holds(database)) {
@@ -616,7 +819,6 @@ int Init(int argc, char** argv) {
     }
   }
   server.Create(account, year);
-  server.WriteSettings();
   std::printf("account database %s, budget database %s and %s laid out in %s\n",
               ServerFolder::AccountDatabase(account, year).c_str(),
               ServerFolder::BudgetDatabase(account, year).c_str(),
@@ -630,6 +832,9 @@ int Run(int argc, char** argv) {
   if (command == "demo") return Demo(argc, argv);
   if (command == "check") return Check(argc, argv);
   if (command == "init") return Init(argc, argv);
+  if (command == "approve" || command == "reject" || command == "take-back") {
+    return Decide(argc, argv, command);
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/Drivers.h"
 
 namespace {
 
@@ -207,11 +210,11 @@ TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
   const std::vector<Case> cases = {
       {DemoDocument("02-trade-fair-claim.xml"), 0, "0\tblocked\t"},
       {DemoDocument("03-client-dinner-claim.xml"), 0, "1\tneeds approval\t"},
-      {noSubsystem, 3, "0\terror\t"},
+      {noSubsystem, 3, "-\terror\t"},
       {notANumber, 1, "-\tunreadable\t"},
       {notWellFormed, 1, "-\tunreadable\t"},
       {DemoDocument("04-office-supplies-claim.xml") + " " + noSubsystem, 3, "2\twarning\t"},
-      {noSubsystem + " " + notANumber, 1, "0\terror\t"},
+      {noSubsystem + " " + notANumber, 1, "-\terror\t"},
   };
   for (const Case& c : cases) {
     HostRun run = RunHost(check + c.documents);
@@ -319,46 +322,127 @@ std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to
   return text;
 }
 
-// The data guide's worked example, run as printed: its console commands (with the built
-// host for "corvane") in a fresh folder, each SQL block pasted into the database its info
-// string names, each document block saved under its name; every command's output is what
-// the guide shows.
-TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
-  const std::string guide = ReadText(fs::path(CORVANE_SOURCE_DIR) / "docs/data.md");
-  const std::vector<Block> blocks = FencedBlocks(guide);
-  ASSERT_FALSE(blocks.empty());
-  fs::create_directories(folder_);
-  const std::string in = "cd " + folder_.string() + " && ";
+// A block a test neither runs nor writes carries one of these words in its info string:
+// a piece of a program (`cpp fragment`) or a command that cannot run here (`console not-run`,
+// with the reason in the text around it).
+bool IsMarkedNotRun(const Block& block) {
+  return block.argument == "fragment" || block.argument == "not-run";
+}
+
+// Whether a test runs or writes a block: console sessions are run, SQL is pasted into the
+// database its info string names, other blocks named by a file are saved under that name.
+bool IsRun(const Block& block) {
+  if (IsMarkedNotRun(block)) return false;
+  return block.language == "console" || !block.argument.empty();
+}
+
+// Whether a command's output is the one a guide shows, where a line "..." stands for any
+// lines (none included).
+bool ShowsOutput(const std::vector<std::string>& shown, const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t at = 0;
+  bool anywhere = false;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == "...") {
+      anywhere = true;
+      continue;
+    }
+    size_t end = i;
+    while (end < shown.size() && shown[end] != "...") ++end;
+    const std::vector<std::string> piece(shown.begin() + i, shown.begin() + end);
+    auto found = std::search(lines.begin() + at, lines.end(), piece.begin(), piece.end());
+    if (found == lines.end() || (!anywhere && found != lines.begin() + at)) return false;
+    at = (found - lines.begin()) + piece.size();
+    i = end - 1;
+  }
+  return (!shown.empty() && shown.back() == "...") || at == lines.size();
+}
+
+// A guide (the README or one of docs/) run as printed, in a fresh folder: each console
+// command (the lines after "$ ") by the shell, with the built host as "corvane" on the path
+// and no Corvane variable set; its output (the lines up to the next command) must be what
+// the guide shows, "..." standing for lines left out. Each SQL
+// block is pasted into the database its info string names, each other named block saved
+// under its name. Returns the number of commands run.
+int RunGuide(const fs::path& markdown, const fs::path& folder) {
+  const std::vector<Block> blocks = FencedBlocks(ReadText(markdown));
+  const fs::path bin = folder / ".bin";
+  fs::create_directories(bin);
+  fs::create_symlink(CORVANE_HOST, bin / "corvane");
+  const std::string in = "cd " + folder.string() +
+                         " && export PATH=\"$PWD/.bin:$PATH\" && unset CORVANE_CONFIG_DIR "
+                         "CORVANE_DATA_SOURCES && ";
   int commands = 0;
   for (const Block& block : blocks) {
+    if (!IsRun(block)) continue;
     const std::string text = Joined(block.lines, 0, block.lines.size());
     if (block.language == "sql") {
-      ASSERT_FALSE(block.argument.empty());
-      std::ofstream(folder_ / "pasted.sql") << text;
-      HostRun run = RunShell(in + "sqlite3 -bail " + block.argument + " < pasted.sql 2>&1");
-      ASSERT_EQ(run.status, 0) << run.output;
-    } else if (block.language == "xml") {
-      ASSERT_FALSE(block.argument.empty());
-      std::ofstream(folder_ / block.argument) << text;
-    } else if (block.language == "console") {
+      std::ofstream(folder / ".pasted.sql") << text;
+      HostRun run = RunShell(in + "sqlite3 -bail " + block.argument + " < .pasted.sql 2>&1");
+      EXPECT_EQ(run.status, 0) << markdown << ": " << block.argument << "\n" << run.output;
+    } else if (block.language != "console") {
+      std::ofstream(folder / block.argument) << text;
+    } else {
       for (size_t i = 0; i < block.lines.size(); ++i) {
         const std::string& line = block.lines[i];
-        ASSERT_EQ(line.rfind("$ ", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("$ ", 0), 0u) << markdown << ": " << line;
         size_t end = i + 1;
         while (end < block.lines.size() && block.lines[end].rfind("$ ", 0) != 0) ++end;
-        std::string command = line.substr(2);
-        if (command.rfind("corvane ", 0) == 0) command = CORVANE_HOST + command.substr(7);
-        HostRun run = RunShell(in + command + " 2>/dev/null");
-        EXPECT_EQ(run.status, 0) << line;
+        HostRun run = RunShell(in + line.substr(2) + " 2>/dev/null");
+        EXPECT_EQ(run.status, 0) << markdown << ": " << line;
         if (end > i + 1) {
-          EXPECT_EQ(run.output, Joined(block.lines, i + 1, end)) << line;
+          const std::vector<std::string> shown(block.lines.begin() + i + 1,
+                                               block.lines.begin() + end);
+          EXPECT_TRUE(ShowsOutput(shown, run.output))
+              << markdown << ": " << line << "\nshown:\n"
+              << Joined(block.lines, i + 1, end) << "printed:\n"
+              << run.output;
         }
         ++commands;
         i = end - 1;
       }
     }
   }
-  EXPECT_GE(commands, 4);
+  return commands;
+}
+
+// The data guide's worked example, run as printed: every command's output is what the guide
+// shows.
+TEST_F(HostTest, TheDataGuidesWorkedExampleGivesTheVerdictsItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/data.md", folder_), 4);
+}
+
+// The approval guide's worked example, run as printed: a claim waits, is approved (posted),
+// taken back (posted negated) and rejected, as the guide shows.
+TEST_F(HostTest, TheApprovalGuidesWorkedExampleDecidesAsItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md", folder_), 10);
+}
+
+// The README's commands, run as printed: the demo prints the verdicts and approval steps the
+// README shows.
+TEST_F(HostTest, TheReadmesCommandsPrintWhatItShows) {
+  fs::create_directories(folder_);
+  EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "README.md", folder_), 1);
+}
+
+// Every fenced block of the README and the guides is one a test runs or writes (the guides'
+// tests above), or is marked as not run.
+TEST_F(HostTest, EveryFencedBlockOfTheDocsIsRunOrMarked) {
+  const fs::path source(CORVANE_SOURCE_DIR);
+  std::vector<fs::path> documents = {source / "README.md"};
+  for (const auto& entry : fs::directory_iterator(source / "docs")) {
+    if (entry.path().extension() == ".md") documents.push_back(entry.path());
+  }
+  for (const fs::path& document : documents) {
+    for (const Block& block : FencedBlocks(ReadText(document))) {
+      EXPECT_TRUE(IsRun(block) || IsMarkedNotRun(block))
+          << document << ": a block \"" << block.language << "\" that is neither run nor marked";
+    }
+  }
 }
 
 TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
@@ -366,14 +450,85 @@ TEST_F(HostTest, ADocumentThatIsNoRegularFileOrTooLargeIsNotRead) {
   const fs::path large = folder_ / "large.xml";
   std::ofstream(large) << "<Voucher/>";
   fs::resize_file(large, (16u << 20) + 1);  // one byte over the limit the help states
+  // A pipe blocks whoever opens it for reading until a writer comes: none ever does here.
+  const fs::path pipe = folder_ / "pipe.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path link = folder_ / "link.xml";
+  fs::create_symlink(pipe, link);
+  // A host that waits on the pipe is ended, and fails the case, instead of hanging the test.
   const std::string check = "check --server " + folder_.string() + " --database ZKDATA_001_2026 ";
-  for (const std::string& document : {folder_.string(), std::string("/dev/zero"), large.string()}) {
-    HostRun run = RunHost(check + document);
+  for (const std::string& document :
+       {folder_.string(), std::string("/dev/zero"), large.string(), pipe.string(), link.string()}) {
+    HostRun run = RunShell("timeout 60 " + std::string(CORVANE_HOST) + " " + check + document +
+                           " 2>/dev/null");
     EXPECT_EQ(run.status, 2) << document;
     EXPECT_EQ(run.output, "") << document;
   }
   EXPECT_NE(RunHost("check --help").output.find("regular file of at most 16 MiB"),
             std::string::npos);
+}
+
+// The demo adds users, budgets and messages of its own: a folder that holds databases is
+// refused and left as it was.
+TEST_F(HostTest, DemoRefusesAFolderThatHoldsDatabases) {
+  ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account 042 --year 2026").status, 0);
+  const auto before = Databases(folder_);
+
+  HostRun run = RunHostForErrors("demo --dir " + folder_.string());
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("holds databases already"), std::string::npos) << run.output;
+  EXPECT_TRUE(Databases(folder_) == before) << "nothing added";
+}
+
+// "--odbc -" takes the connection string from standard input, so its password never shows
+// in the process list: here the SQLite ODBC driver answers, which init then refuses as no
+// SQL Server, and an empty input is a bad argument.
+TEST_F(HostTest, InitTakesTheOdbcConnectionFromStandardInput) {
+  fs::create_directories(folder_);
+  const std::string connection = std::string("DRIVER=") + corvane::test::kSqliteOdbcDriver +
+                                 ";Database=" + (folder_ / "odbc.db").string() + ";PWD=Secret-4711";
+  const std::string init = std::string(CORVANE_HOST) + " init --odbc - --account 001 --year 2026";
+
+  HostRun run = RunShell("echo '" + connection + "' | " + init + " 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("not SQL Server"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Secret-4711"), std::string::npos) << run.output;
+
+  HostRun empty = RunShell(init + " </dev/null 2>&1");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_NE(empty.output.find("standard input holds no connection string"), std::string::npos)
+      << empty.output;
+}
+
+// The approval commands refuse what the approver may not do, with the reason and status 3,
+// and bad arguments with status 2. After the demo, CLAIM-003 waits again and CLAIM-007 is
+// rejected; the approver boss may approve entertainment up to 100 over budget, demo not.
+TEST_F(HostTest, ApprovalCommandsRefuseWhatTheApproverMayNotDo) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string on = " --server " + folder_.string() +
+                         " --database ZKDATA_001_2026 --date 2026-02-28 --subsystem NE ";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string error;  // a piece of standard error
+  };
+  const std::vector<Case> cases = {
+      {"approve --user demo" + on + "CLAIM-003", 3, "approve CLAIM-003 refused"},
+      {"approve --user boss" + on + "NO-SUCH-CLAIM", 3, "approve NO-SUCH-CLAIM refused"},
+      {"take-back --user boss" + on + "--remark no CLAIM-007", 2, "takes no --remark"},
+      {"reject --user boss --server " + folder_.string() + " --database ZKDATA_001_2026 CLAIM-003",
+       2, "--date is required"},
+      {"approve --user boss" + on + "CLAIM-003 CLAIM-007", 2, "one document key"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHostForErrors(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+  HostRun waiting = RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
+                             " \"SELECT cPKID, iOverFlag FROM W7_OverVoucher ORDER BY cPKID\"");
+  EXPECT_EQ(waiting.output, "CLAIM-003|1\nCLAIM-007|3\n") << "nothing changed";
 }
 
 }  // namespace
