@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the README's commands for the C example exactly as printed: the ```sh
+# Runs the README's commands for the C example exactly as printed: the ```sh example
 # block that runs build/examples/check_document, in a fresh folder that holds
 # what a built clone holds (build/tools, build/examples, schema), without the
 # settings variables of the environment. What they print must be the ```text
@@ -23,7 +23,7 @@ awk -v commands="$work/commands.sh" -v expected="$work/expected.txt" '
   /^```/ && !open { open = 1; kind = substr($0, 4); body = ""; next }
   /^```/ && open {
     open = 0
-    if (state == 0 && kind == "sh" && body ~ /build\/examples\/check_document/) {
+    if (state == 0 && kind == "sh example" && body ~ /build\/examples\/check_document/) {
       printf "%s", body > commands
       state = 1
     } else if (state == 1) {

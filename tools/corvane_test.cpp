@@ -326,7 +326,9 @@ std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to
 // a piece of a program (`cpp fragment`) or a command that cannot run here (`console not-run`,
 // with the reason in the text around it).
 bool IsMarkedNotRun(const Block& block) {
-  return block.argument == "fragment" || block.argument == "not-run";
+  // "example": the C example's commands, which its own ctest test runs once it is built.
+  return block.argument == "fragment" || block.argument == "not-run" ||
+         block.argument == "example";
 }
 
 // Whether a test runs or writes a block: console sessions are run, SQL is pasted into the
