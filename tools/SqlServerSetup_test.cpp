@@ -22,7 +22,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ado/UnicodeLiterals.h"
+#include "platform/ado/SqlServerLiterals.h"
 #include "tests/Drivers.h"
 #include "tests/odbcstub/OdbcStub.h"
 #include "tools/ServerFolder.h"
@@ -125,7 +125,7 @@ std::vector<std::string> ScriptBatches(const std::vector<std::string>& scripts) 
     std::ostringstream text;
     text << in.rdbuf();
     for (const auto& batch : SqlServerSetup::SplitBatches(text.str())) {
-      batches.push_back(ado::UnicodeLiterals::Prefixed(batch.text));
+      batches.push_back(ado::SqlServerLiterals::Written(batch.text));
     }
   }
   return batches;
@@ -140,7 +140,7 @@ TEST(SqlServerSetupTest, InitSendsItsStatementsAsUnicodeInOrder) {
   EXPECT_EQ(stub.Lines("exec "), std::vector<std::string>{}) << "no narrow call";
   const std::vector<std::string> statements = stub.Lines("execW ");
   for (const std::string& sql : statements) {
-    EXPECT_EQ(ado::UnicodeLiterals::Prefixed(sql), sql) << "a literal without N";
+    EXPECT_EQ(ado::SqlServerLiterals::Written(sql), sql) << "a literal without N";
   }
   std::vector<std::string> batches;
   for (const auto& scripts : {SqlServerSetup::AccountScripts(), SqlServerSetup::BudgetScripts(),

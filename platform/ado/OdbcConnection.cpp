@@ -9,8 +9,8 @@
 #include "platform/Error.h"
 #include "platform/Utf16Text.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/SqlServerLiterals.h"
 #include "platform/ado/SqliteStatement.h"
-#include "platform/ado/UnicodeLiterals.h"
 
 namespace corvane::ado {
 
@@ -258,7 +258,7 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
 
 SQLRETURN OdbcConnection::ExecDirect(SQLHSTMT statement, const std::string& sql) const {
   if (Unicode()) {
-    std::u16string wide = Utf16Text::FromUtf8(UnicodeLiterals::Prefixed(sql));
+    std::u16string wide = Utf16Text::FromUtf8(SqlServerLiterals::Written(sql));
     return SQLExecDirectW(statement, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
   }
   return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/Error.h"
-#include "platform/ado/UnicodeLiterals.h"
+#include "platform/ado/SqlServerLiterals.h"
 #include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane::ado {

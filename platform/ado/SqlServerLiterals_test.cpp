@@ -1,11 +1,11 @@
-#include "platform/ado/UnicodeLiterals.h"
+#include "platform/ado/SqlServerLiterals.h"
 
 #include <gtest/gtest.h>
 
 namespace corvane::ado {
 namespace {
 
-TEST(UnicodeLiteralsTest, EveryTextLiteralGainsOneN) {
+TEST(SqlServerLiteralsTest, EveryTextLiteralGainsOneN) {
   struct Case {
     const char* in;
     const char* out;
@@ -30,7 +30,27 @@ TEST(UnicodeLiteralsTest, EveryTextLiteralGainsOneN) {
       // What the tokenizer cannot read goes as it is; the server refuses it.
       {"SELECT 'open", "SELECT 'open"},
   };
-  for (const Case& c : cases) EXPECT_EQ(UnicodeLiterals::Prefixed(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(SqlServerLiterals::Written(c.in), c.out) << c.in;
+}
+
+// Dates go in the one form every language setting reads alike; other texts,
+// even ones that nearly look like dates, are left as they are.
+TEST(SqlServerLiteralsTest, DateLiteralsBecomeYyyymmdd) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"WHERE dbegin<='2026-02-10' AND dend>='2026-2-1'",
+       "WHERE dbegin<=N'20260210' AND dend>=N'20260201'"},
+      {"VALUES (N'2026/12/31', '2026-03-05 08:30:00')",
+       "VALUES (N'20261231', N'20260305 08:30:00')"},
+      {"WHERE c = '2026-02-30' OR c = '2026-02' OR c = '2026-02-10 ' OR c LIKE '2026-02%'",
+       "WHERE c = N'2026-02-30' OR c = N'2026-02' OR c = N'2026-02-10 ' OR c LIKE N'2026-02%'"},
+      {"WHERE c = '12026-02-10' OR c = 'x2026-02-10'",
+       "WHERE c = N'12026-02-10' OR c = N'x2026-02-10'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SqlServerLiterals::Written(c.in), c.out) << c.in;
 }
 
 }  // namespace
