@@ -283,33 +283,33 @@ constexpr const char* kYear = "2026";
 
 const char* kBudgetData[] = {
     "INSERT INTO BG_CtrlObject (cSysId, iStyle, bIsStart) VALUES ('NE', 0, 1)",
-    "INSERT INTO BG_CtrlObject_Res (cSysId, cLocalID, cName) VALUES ('NE', '2052', 'Claims')",
-    "INSERT INTO BG_Item (cItemCode, cItemName) VALUES ('5101', 'Travel')",
+    "INSERT INTO BG_CtrlObject_Res (cSysId, cLocalID, cName) VALUES ('NE', '2052', '报销单')",
+    "INSERT INTO BG_Item (cItemCode, cItemName) VALUES ('5101', '差旅费')",
     "INSERT INTO BG_TargetGroup (cGroupCode, iType) VALUES ('001', 1)",
     "INSERT INTO BG_TargetGroup_Res (cGroupCode, cLangID, cGroupName) VALUES ('001', '2052', "
-    "'Money')",
-    "INSERT INTO BG_Target_res (cTargetCode, cTargetName) VALUES ('12210001', 'Period amount')",
-    "INSERT INTO BG_Archive (cKey, cName) VALUES ('Department', 'Department')",
-    "INSERT INTO BG_ArchiveData (cKey, cItemCode, cItemName) VALUES ('Department', '01', "
-    "'Sales')",
+    "'金额')",
+    "INSERT INTO BG_Target_res (cTargetCode, cTargetName) VALUES ('12210001', '期间发生额')",
+    "INSERT INTO BG_Archive (cKey, cName) VALUES ('Department', '部门')",
+    "INSERT INTO BG_ArchiveData (cKey, cItemCode, cItemName) VALUES ('Department', '华东01', "
+    "'华东销售部')",
     "INSERT INTO BG_CtrlCaliberGroup (cGroupCode, cKey, cCode) VALUES ('DEPT', 'Department', '')",
     "INSERT INTO BG_CtrlRulesMaster (cId, cItemCode, cCtrlRuleName, cTargetGroup, cCaliberKey1, "
-    "bStartCtrl) VALUES ('T1', '5101', 'Travel', '001', 'Department', 1)",
+    "bStartCtrl) VALUES ('T1', '5101', '差旅费控制', '001', 'Department', 1)",
     "INSERT INTO BG_CtrlRulesDetail (cID, cSequenceNum, cTargetCode, iPeriod, iCtrlType, "
     "cCtrlSign, fCtrlPoint, iCtrlMode, cCaliberGroupCode) VALUES ('T1', '1', '12210001', 0, 1, "
     "'>', 1, 0, 'DEPT')",
     "INSERT INTO BG_BudgetDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
     "iPeriodType, bApproved, fPeriod1, fPeriod2) VALUES "
-    "('5101', '11110001', 'Department', '01', 0, 1, 0, 200), "
-    "('5101', '11210001', 'Department', '01', 0, 1, 200, 200), "
-    "('5101', '11310001', 'Department', '01', 0, 1, 200, 400), "
-    "('5101', '11410001', 'Department', '01', 0, 1, 200, 400)",
+    "('5101', '11110001', 'Department', '华东01', 0, 1, 0, 200), "
+    "('5101', '11210001', 'Department', '华东01', 0, 1, 200, 200), "
+    "('5101', '11310001', 'Department', '华东01', 0, 1, 200, 400), "
+    "('5101', '11410001', 'Department', '华东01', 0, 1, 200, 400)",
     "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
     "cPeriod, fPeriod1, fPeriod2) VALUES "
-    "('5101', '12110001', 'Department', '01', '0', 0, 120), "
-    "('5101', '12210001', 'Department', '01', '0', 120, 50), "
-    "('5101', '12310001', 'Department', '01', '0', 120, 170), "
-    "('5101', '12410001', 'Department', '01', '0', 120, 170)",
+    "('5101', '12110001', 'Department', '华东01', '0', 0, 120), "
+    "('5101', '12210001', 'Department', '华东01', '0', 120, 50), "
+    "('5101', '12310001', 'Department', '华东01', '0', 120, 170), "
+    "('5101', '12410001', 'Department', '华东01', '0', 120, 170)",
 };
 
 std::shared_ptr<clsVoucher> Claim(const std::string& key, const std::string& amount) {
@@ -317,7 +317,7 @@ std::shared_ptr<clsVoucher> Claim(const std::string& key, const std::string& amo
   voucher->LoadXml("<Voucher><PKID>" + key +
                    "</PKID><ControlObject>NE</ControlObject><VoucherDate>2026-02-10"
                    "</VoucherDate><VoucherChilds><VoucherChild><RowID>1</RowID><ItemCode>5101"
-                   "</ItemCode><CaliberKey1>Department</CaliberKey1><CaliberCode1>01"
+                   "</ItemCode><CaliberKey1>Department</CaliberKey1><CaliberCode1>华东01"
                    "</CaliberCode1><cdefine/><FactValue>" +
                    amount + "</FactValue></VoucherChild></VoucherChilds></Voucher>");
   return voucher;

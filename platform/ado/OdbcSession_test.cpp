@@ -11,7 +11,10 @@
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/Parameter.h"
+#include "platform/ado/Parameters.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SessionFactory.h"
 #include "tests/Drivers.h"
@@ -283,15 +286,28 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   Connection connection;
   connection.Open("Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV");
-  connection.Execute("create table #t (c varchar(10))");
+  connection.Execute("create table #t (c nvarchar(10))");
   connection.BeginTrans();
-  connection.Execute("insert into #t values ('outer')");
+  connection.Execute("insert into #t values ('外层')");
   connection.BeginTrans();
   connection.Execute("insert into #t values ('inner')");
   connection.RollbackTrans();
   connection.CommitTrans();
   auto rows = connection.Execute("select count(*) as n from #t select @@RowCount as r");
   EXPECT_EQ(rows->Value("n"), Variant(1));
+  // Chinese text goes there and back, in a literal, a procedure's argument and a name.
+  rows = connection.Execute("select c as 名称 from #t where c = '外层'");
+  EXPECT_EQ(rows->Value("名称"), Variant("外层"));
+  connection.Execute("if object_id('corvane_回显') is not null drop procedure corvane_回显");
+  connection.Execute(
+      "create procedure corvane_回显 @c nvarchar(20) as select @c + '：已收到' as 回复");
+  Command command;
+  command.ActiveConnection(std::shared_ptr<Connection>(&connection, [](Connection*) {}));
+  command.CommandType(adCmdStoredProc);
+  command.CommandText("corvane_回显");
+  command.Parameters().Item(1).Value(Variant("差旅费"));
+  EXPECT_EQ(command.Execute()->Value("回复"), Variant("差旅费：已收到"));
+  connection.Execute("drop procedure corvane_回显");
   unsetenv("CORVANE_DATA_SOURCES");
 }
 
