@@ -23,7 +23,7 @@
 // A rule whose text starts with "once:" answers one statement only.
 // Log lines (UTF-8, a line break in an entry written as \n): "connect <string>", "connattr
 // <attribute> <value>", "stmtattr <attribute> <value>", "execW <sql>" or "exec <sql>", "param <n>
-// <C type> <SQL type> <value>", "error <native>".
+// <C type> <SQL type> <value>", "columnsW procedure columns <catalog>.<name>", "error <native>".
 
 #include <sql.h>
 #include <sqlext.h>
@@ -297,14 +297,15 @@ void Reply(Stmt& stmt, const std::string& reply) {
   stmt.failed = true;
 }
 
-SQLRETURN Execute(Stmt& stmt, const std::string& sql, bool wide) {
+// Runs `sql` as the script says, logged after `logPrefix`.
+SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPrefix) {
   Dbc& dbc = *stmt.dbc;
   stmt.columns.clear();
   stmt.rows.clear();
   stmt.next = 0;
   stmt.count = 1;
   stmt.failed = false;
-  Log(dbc, std::string(wide ? "execW " : "exec ") + sql);
+  Log(dbc, logPrefix + sql);
   for (size_t i = 0; i < stmt.parameters.size(); ++i) {
     const Parameter& p = stmt.parameters[i];
     if (p.cType == 0) continue;
@@ -512,13 +513,24 @@ STUB_EXPORT SQLRETURN SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQL
 }
 
 STUB_EXPORT SQLRETURN SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
-  return Execute(*static_cast<Stmt*>(stmt), Utf8(text, length), true);
+  return Execute(*static_cast<Stmt*>(stmt), Utf8(text, length), "execW ");
 }
 
 STUB_EXPORT SQLRETURN SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   const char* sql = reinterpret_cast<const char*>(text);
   return Execute(*static_cast<Stmt*>(stmt),
-                 length == SQL_NTS ? std::string(sql) : std::string(sql, length), false);
+                 length == SQL_NTS ? std::string(sql) : std::string(sql, length), "exec ");
+}
+
+// A procedure's parameter list is answered by the rules as the text
+// "procedure columns <catalog>.<name>" (logged after "columnsW ").
+STUB_EXPORT SQLRETURN SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog,
+                                           SQLSMALLINT catalogLength, SQLWCHAR*, SQLSMALLINT,
+                                           SQLWCHAR* name, SQLSMALLINT nameLength, SQLWCHAR*,
+                                           SQLSMALLINT) {
+  return Execute(*static_cast<Stmt*>(stmt),
+                 "procedure columns " + Utf8(catalog, catalogLength) + "." + Utf8(name, nameLength),
+                 "columnsW ");
 }
 
 STUB_EXPORT SQLRETURN SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* count) {
