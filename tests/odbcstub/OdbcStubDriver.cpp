@@ -9,7 +9,9 @@
 // connection and statement attribute. It answers from a script: the first rule
 // whose text occurs in a statement gives its rows, its row count or its error
 // (a deadlock 1205, a 3903, ...); a statement no rule matches succeeds with no
-// rows and one row affected.
+// rows and one row affected. As a TDS connection, it refuses a statement
+// ("Invalid cursor state") while another statement's results or failure are
+// pending, so a caller that leaves a handle unfinished is caught.
 //
 // What it does not prove: anything about a real server. It parses no T-SQL,
 // keeps no data and no transaction, and its answers are only what a test
@@ -56,8 +58,13 @@ struct Env {
   int unused = 0;
 };
 
+struct Stmt;
+
 struct Dbc {
   std::string log;
+  // As a TDS connection, busy with a statement's results (or its failure)
+  // until they are read to the end or the statement is closed or freed.
+  const Stmt* busy = nullptr;
   std::vector<Rule> rules;
   std::vector<SQLULEN> pendingAttributes;
   Diagnostic diagnostic;
@@ -306,6 +313,12 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
   stmt.count = 1;
   stmt.failed = false;
   Log(dbc, logPrefix + sql);
+  if (dbc.busy != nullptr && dbc.busy != &stmt) {
+    stmt.diagnostic = {"24000", 0, "[stub] Invalid cursor state"};
+    stmt.failed = true;
+    Log(dbc, "error 24000");
+    return SQL_ERROR;
+  }
   for (size_t i = 0; i < stmt.parameters.size(); ++i) {
     const Parameter& p = stmt.parameters[i];
     if (p.cType == 0) continue;
@@ -322,6 +335,7 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
     Reply(stmt, rule.reply);
     break;
   }
+  dbc.busy = &stmt;
   if (stmt.failed) {
     Log(dbc, "error " + std::to_string(stmt.diagnostic.native));
     return SQL_ERROR;
@@ -410,6 +424,12 @@ void SetConnectAttr(Dbc& dbc, SQLINTEGER attribute, SQLPOINTER value) {
   Log(dbc, "connattr " + std::to_string(attribute) + " " + std::to_string(number));
 }
 
+void Release(Stmt& stmt) {
+  stmt.rows.clear();
+  stmt.columns.clear();
+  if (stmt.dbc->busy == &stmt) stmt.dbc->busy = nullptr;
+}
+
 }  // namespace
 
 STUB_EXPORT SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
@@ -434,7 +454,10 @@ STUB_EXPORT SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDL
 STUB_EXPORT SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   if (type == SQL_HANDLE_ENV) delete static_cast<Env*>(handle);
   if (type == SQL_HANDLE_DBC) delete static_cast<Dbc*>(handle);
-  if (type == SQL_HANDLE_STMT) delete static_cast<Stmt*>(handle);
+  if (type == SQL_HANDLE_STMT) {
+    Release(*static_cast<Stmt*>(handle));
+    delete static_cast<Stmt*>(handle);
+  }
   return SQL_SUCCESS;
 }
 
@@ -593,21 +616,20 @@ STUB_EXPORT SQLRETURN SQLRowCount(SQLHSTMT stmt, SQLLEN* count) {
   return SQL_SUCCESS;
 }
 
-STUB_EXPORT SQLRETURN SQLMoreResults(SQLHSTMT) { return SQL_NO_DATA; }
+// One result per statement: asking for the next reads the results to the end.
+STUB_EXPORT SQLRETURN SQLMoreResults(SQLHSTMT handle) {
+  Release(*static_cast<Stmt*>(handle));
+  return SQL_NO_DATA;
+}
 
 STUB_EXPORT SQLRETURN SQLCloseCursor(SQLHSTMT handle) {
-  Stmt& stmt = *static_cast<Stmt*>(handle);
-  stmt.rows.clear();
-  stmt.columns.clear();
+  Release(*static_cast<Stmt*>(handle));
   return SQL_SUCCESS;
 }
 
 STUB_EXPORT SQLRETURN SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   Stmt& stmt = *static_cast<Stmt*>(handle);
-  if (option == SQL_CLOSE) {
-    stmt.rows.clear();
-    stmt.columns.clear();
-  }
+  if (option == SQL_CLOSE) Release(stmt);
   if (option == SQL_RESET_PARAMS) stmt.parameters.clear();
   return SQL_SUCCESS;
 }
