@@ -150,12 +150,15 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
     done.byFirstPair.clear();
     done.byCalibers.clear();
   }
+  // The rows are matched in memory as the data source matched them.
+  folding_ =
+      cnn.FoldsCaseBeyondAscii() ? CaliberCover::Folding::Unicode : CaliberCover::Folding::Ascii;
   block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
       budgetDatabase_, block.itemCode, block.targetGroup, block.keys, block.prefixes)));
   IndexBlock(block);
 }
 
-void DocumentFactRows::IndexBlock(Block& block) {
+void DocumentFactRows::IndexBlock(Block& block) const {
   const std::shared_ptr<const ado::RowSet>& set = block.set;
   if (set->RowCount() == 0) return;
   block.layout = std::make_shared<const FactRowLayout>(*set, true);
@@ -167,7 +170,7 @@ void DocumentFactRows::IndexBlock(Block& block) {
     std::string exact;
     bool anyNull = false;
     for (int n = 0; n < 3; ++n) {
-      c[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]]);
+      c[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]], folding_);
       exact += Field(c[n].key) + Field(c[n].code);
       anyNull = anyNull || c[n].keyNull || c[n].codeNull;
     }
@@ -188,8 +191,8 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   rows = {block.set, {}, block.layout};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
-    folded.key[n] = CaliberCover::Fold(probe.key[n]);
-    folded.code[n] = CaliberCover::Fold(probe.code[n]);
+    folded.key[n] = CaliberCover::Fold(probe.key[n], folding_);
+    folded.code[n] = CaliberCover::Fold(probe.code[n], folding_);
   }
   // The procedure's narrowing: an open first pair, or one of the probe's keys
   // with a Null code or a code that leads one of the probe's codes.
@@ -225,7 +228,8 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
   if (found == groupBlocks_.end()) return false;
   std::string exact;
   for (int n = 0; n < 3; ++n) {
-    exact += Field(CaliberCover::Fold(probe.key[n])) + Field(CaliberCover::Fold(probe.code[n]));
+    exact += Field(CaliberCover::Fold(probe.key[n], folding_)) +
+             Field(CaliberCover::Fold(probe.code[n], folding_));
   }
   for (size_t index : found->second) {
     const Block& block = blocks_[index];

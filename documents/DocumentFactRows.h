@@ -77,13 +77,14 @@ class DocumentFactRows {
     std::unordered_map<std::string, std::vector<size_t>> byCalibers;
   };
 
-  static void IndexBlock(Block& block);
+  void IndexBlock(Block& block) const;
   static std::string ProbeKey(const Probe& probe);
   static std::string GroupKey(const std::string& itemCode, const std::string& targetGroup);
   void PlanBlock(const std::vector<const Probe*>& probes);
   void Read(ado::Connection& cnn, size_t index);
 
   std::string budgetDatabase_;
+  CaliberCover::Folding folding_ = CaliberCover::Folding::Ascii;
   std::vector<Block> blocks_;
   // Probe key to its block; item and target group to their blocks.
   std::unordered_map<std::string, size_t> probeBlocks_;

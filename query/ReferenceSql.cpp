@@ -18,13 +18,21 @@ constexpr const char* kQualifiedCode =
     "(substring(b.cCode,(charindex('''',b.cCode,1)+1),(charindex('''',b.cCode+'''',(charindex("
     "'''',b.cCode,1)+1)) - (charindex('''',b.cCode,1)+1))))";
 
+// "column like '%q%'": the search text matches literally, whatever "%", "_"
+// or "[" it holds (a doubled apostrophe typed in the box is one apostrophe).
+std::string Contains(const std::string& column, const std::string& sQuery) {
+  return column + " like '%" + SqlText::EscapeLike(text::Replace(sQuery, "''", "'")) + "%'" +
+         SqlText::kLikeEscape;
+}
+
 // "code ='q' or name = 'q'" or the like form, as the archive lists write it.
 std::string CodeOrName(const std::string& code, const std::string& name,
-                       ReferenceSql::Filter filter, const std::string& q) {
+                       ReferenceSql::Filter filter, const std::string& sQuery) {
   if (filter == ReferenceSql::Filter::Exact) {
+    const std::string q = ReferenceSql::NormalizeQuery(sQuery);
     return code + " ='" + q + "' or " + name + " = '" + q + "'";
   }
-  return code + " like '%" + q + "%' or " + name + " like '%" + q + "%'";
+  return Contains(code, sQuery) + " or " + Contains(name, sQuery);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -76,9 +84,9 @@ std::string ReferenceSql::ItemRef(bool isExact, const std::string& sQuery) const
              " where ( BG_V_CtrlItem.cItemCode='" + q + "' or BG_V_CtrlItem.cItemName='" + q +
              "' ) Order by BG_V_CtrlItem.cItemCode";
     case Filter::Fuzzy:
-      return head + " inner join " + StartedRuleJoin("BG_CtrlRulesMaster") +
-             " where ( BG_V_CtrlItem.cItemCode like '%" + q +
-             "%' or BG_V_CtrlItem.cItemName like '%" + q + "%' ) Order by BG_V_CtrlItem.cItemCode";
+      return head + " inner join " + StartedRuleJoin("BG_CtrlRulesMaster") + " where ( " +
+             Contains("BG_V_CtrlItem.cItemCode", sQuery) + " or " +
+             Contains("BG_V_CtrlItem.cItemName", sQuery) + " ) Order by BG_V_CtrlItem.cItemCode";
   }
   return "";
 }
@@ -151,8 +159,8 @@ std::string ReferenceSql::ItemTail(const std::string& table, bool isExact,
     case Filter::Exact:
       return " and ( " + code + "='" + q + "' or " + name + "='" + q + "' ) Order by " + code;
     case Filter::Fuzzy:
-      return " and ( " + code + " like '%" + q + "%' or " + name + " like '%" + q +
-             "%' ) Order by " + code;
+      return " and ( " + Contains(code, sQuery) + " or " + Contains(name, sQuery) + " ) Order by " +
+             code;
   }
   return "";
 }
@@ -168,13 +176,12 @@ std::string ReferenceSql::ItemTree() const {
 std::string ReferenceSql::OrganRef(const std::string& itemCode, bool isExact,
                                    const std::string& sQuery) const {
   const Filter filter = FilterOf(isExact, sQuery);
-  const std::string q = NormalizeQuery(sQuery);
   std::string sql =
       "select r1.cOrganCode as 编码,r1.cOrganName as 名称 from "
       "(select distinct a.cOrganCode,a.cOrganName from " +
       db_ + ".dbo.BG_Organ a," + db_ + ".dbo.BG_CtrlFactDatas b where ";
   if (filter != Filter::None) {
-    sql += "( (" + CodeOrName("a.cOrganCode", "a.cOrganName", filter, q) + ") ) and  ";
+    sql += "( (" + CodeOrName("a.cOrganCode", "a.cOrganName", filter, sQuery) + ") ) and  ";
   }
   sql += "b.cItemCode = '" + SqlText::Escape(itemCode) + "' " +
          "and ((b.cCaliberKey1 = 'Organ' and a.cOrganCode = b.cCaliberCode1) " +
@@ -207,7 +214,6 @@ std::string ReferenceSql::CaliberSlots(const std::string& itemCode, const std::s
 std::string ReferenceSql::ArchiveCodeRef(const std::string& itemCode, const std::string& archiveKey,
                                          bool isExact, const std::string& sQuery) const {
   const Filter filter = FilterOf(isExact, sQuery);
-  const std::string q = NormalizeQuery(sQuery);
   // Plain codes are named by the key's own values (unclassified) or by the
   // values of the key's class archive.
   const std::string plainName =
@@ -225,7 +231,7 @@ std::string ReferenceSql::ArchiveCodeRef(const std::string& itemCode, const std:
   if (filter == Filter::None) {
     sql += plainName;
   } else {
-    sql += "(" + CodeOrName("b.cCode", "c.cItemName", filter, q) + ") and (" + plainName + ")";
+    sql += "(" + CodeOrName("b.cCode", "c.cItemName", filter, sQuery) + ") and (" + plainName + ")";
   }
   sql += " Union select b.cCode,c.cItemName from (";
   sql += CaliberSlots(itemCode, archiveKey, true) + " ) b," + db_ + "..BG_ArchiveData c where ";
@@ -234,12 +240,12 @@ std::string ReferenceSql::ArchiveCodeRef(const std::string& itemCode, const std:
       sql += qualifiedName + ") r1 ";
       break;
     case Filter::Exact:
-      sql += " (" + CodeOrName("b.cCode", "c.cItemName", filter, q) + ") and (" + qualifiedName +
-             ")) r1 ";
+      sql += " (" + CodeOrName("b.cCode", "c.cItemName", filter, sQuery) + ") and (" +
+             qualifiedName + ")) r1 ";
       break;
     case Filter::Fuzzy:
-      sql += " (" + CodeOrName("b.cCode", "c.cItemName", filter, q) + ") and ((" + qualifiedName +
-             "))) r1 ";
+      sql += " (" + CodeOrName("b.cCode", "c.cItemName", filter, sQuery) + ") and ((" +
+             qualifiedName + "))) r1 ";
       break;
   }
   sql += " Order by cCode";

@@ -169,9 +169,18 @@ TEST_F(ReferenceTest, ItemListPerFilterMode) {
       {"fuzzy",
        control_->GetItemRefSql(false, "01"),
        head + "  inner join " + Join("BG_CtrlRulesMaster") +
-           " where ( BG_V_CtrlItem.cItemCode like '%01%' or BG_V_CtrlItem.cItemName like "
-           "'%01%' ) Order by BG_V_CtrlItem.cItemCode",
+           " where ( BG_V_CtrlItem.cItemCode like '%01%' escape '\\' or BG_V_CtrlItem.cItemName "
+           "like "
+           "'%01%' escape '\\' ) Order by BG_V_CtrlItem.cItemCode",
        {{"0101", "差旅费"}, {"0201", "广告费"}}},
+      // Wildcards typed in the box match themselves: "_" is no longer any character.
+      {"fuzzy with wildcards",
+       control_->GetItemRefSql(false, "0_0[1]%"),
+       head + "  inner join " + Join("BG_CtrlRulesMaster") +
+           " where ( BG_V_CtrlItem.cItemCode like '%0\\_0\\[1]\\%%' escape '\\' or "
+           "BG_V_CtrlItem.cItemName like '%0\\_0\\[1]\\%%' escape '\\' ) Order by "
+           "BG_V_CtrlItem.cItemCode",
+       {}},
   });
   EXPECT_EQ(Run(control_->GetItemRefSql(false, "差")), (Rows{{"0101", "差旅费"}}));
   EXPECT_EQ(Run(control_->GetItemRefSql(true, "0102")), Rows{});
@@ -228,8 +237,8 @@ TEST_F(ReferenceTest, DepartmentItemListPerFilterMode) {
        {{"0201", "广告费"}}},
       {"department, fuzzy",
        control_->GetItemRefSqlByDepartment(false, "差", true, "D01"),
-       forDepartment("D01") +
-           " and ( a.cItemCode like '%差%' or a.cItemName like '%差%' ) Order by a.cItemCode",
+       forDepartment("D01") + " and ( a.cItemCode like '%差%' escape '\\' or a.cItemName like "
+                              "'%差%' escape '\\' ) Order by a.cItemCode",
        {{"0101", "差旅费"}}},
       {"department with an apostrophe", control_->GetItemRefSqlByDepartment(true, "", true, "D'3"),
        forDepartment("D''3") + " Order by a.cItemCode", both},
@@ -242,8 +251,9 @@ TEST_F(ReferenceTest, DepartmentItemListPerFilterMode) {
        {{"0201", "广告费"}}},
       {"plain, fuzzy",
        control_->GetItemRefSqlByDepartment(false, "旅", false, "D01"),
-       plain + " and ( BG_V_CtrlItem.cItemCode like '%旅%' or BG_V_CtrlItem.cItemName like "
-               "'%旅%' ) Order by BG_V_CtrlItem.cItemCode",
+       plain +
+           " and ( BG_V_CtrlItem.cItemCode like '%旅%' escape '\\' or BG_V_CtrlItem.cItemName like "
+           "'%旅%' escape '\\' ) Order by BG_V_CtrlItem.cItemCode",
        {{"0101", "差旅费"}}},
   });
   // O2 hides the items under 02; a department of another account or of none lists nothing.
@@ -285,7 +295,8 @@ TEST_F(ReferenceTest, OrganListPerFilterMode) {
       {"fuzzy",
        control_->GetArchiveRefSql(Variant("0101"), "organ", false, "o"),
        head +
-           "( (a.cOrganCode like '%o%' or a.cOrganName like '%o%') ) and  b.cItemCode = "
+           "( (a.cOrganCode like '%o%' escape '\\' or a.cOrganName like '%o%' escape '\\') ) and  "
+           "b.cItemCode = "
            "'0101' " +
            slots + " Order by cOrganCode",
        {{"O1", "总部"}, {"O2", "分部"}}},
@@ -332,9 +343,10 @@ TEST_F(ReferenceTest, ArchiveListPerFilterMode) {
       {"fuzzy",
        control_->GetArchiveRefSql(Variant("0101"), "Cust", false, "ta"),
        "select r1.cCode as 编码,r1.cItemName as 名称 from " + first +
-           "(b.cCode like '%ta%' or c.cItemName like '%ta%') and (" + plainName + ")" + second +
-           " (b.cCode like '%ta%' or c.cItemName like '%ta%') and ((" + qualifiedName +
-           "))) r1  Order by cCode",
+           "(b.cCode like '%ta%' escape '\\' or c.cItemName like '%ta%' escape '\\') and (" +
+           plainName + ")" + second +
+           " (b.cCode like '%ta%' escape '\\' or c.cItemName like '%ta%' escape '\\') and ((" +
+           qualifiedName + "))) r1  Order by cCode",
        {{"01", "Retail"}, {"01'C2'", "Beta"}}},
   });
 
@@ -357,17 +369,19 @@ TEST_F(ReferenceTest, ArchiveListPerFilterMode) {
 TEST_F(ReferenceTest, QuotingOfQueryTextsAndCodes) {
   struct Case {
     std::string query;
-    std::string inText;  // how the query text stands in the statement
+    std::string inText;    // how the query text stands in the statement
+    std::string likeText;  // and in a LIKE pattern
   };
   const std::vector<Case> cases = {
-      {"O'Brien", "O''Brien"},
-      {"O''Brien", "O''Brien"},
-      {"O'''Brien", "O''''Brien"},
-      {"' or '1'='1", "'' or ''1''=''1"},
-      {"'; drop table BG_Item; --", "''; drop table BG_Item; --"},
-      {"x]", "x]"},
-      {"[x", "[x"},
-      {"a_b%", "a_b%"},
+      {"O'Brien", "O''Brien", "O''Brien"},
+      {"O''Brien", "O''Brien", "O''Brien"},
+      {"O'''Brien", "O''''Brien", "O''''Brien"},
+      {"' or '1'='1", "'' or ''1''=''1", "'' or ''1''=''1"},
+      {"'; drop table BG_Item; --", "''; drop table BG_Item; --", "''; drop table BG\\_Item; --"},
+      {"x]", "x]", "x]"},
+      {"[x", "[x", "\\[x"},
+      {"a_b%", "a_b%", "a\\_b\\%"},
+      {"a\\b", "a\\b", "a\\\\b"},
   };
   for (const Case& c : cases) {
     for (bool isExact : {true, false}) {
@@ -379,7 +393,8 @@ TEST_F(ReferenceTest, QuotingOfQueryTextsAndCodes) {
           control_->GetArchiveRefSql(Variant(c.query), "Cust", isExact, c.query),
       };
       for (const std::string& sql : texts) {
-        EXPECT_NE(sql.find(c.inText), std::string::npos) << c.query << "\n" << sql;
+        EXPECT_NE(sql.find(isExact ? c.inText : c.likeText), std::string::npos) << c.query << "\n"
+                                                                                << sql;
         EXPECT_EQ(Run(sql), Rows{}) << c.query << "\n" << sql;
       }
     }

@@ -60,15 +60,23 @@ bool Exists(ado::OdbcConnection& server, const std::string& database) {
   return rows.RowCount() == 1 && !rows.values.front().IsNull();
 }
 
-// The component writes object names in any letter case (bg_item for BG_Item) and the
-// suite's text comparisons ignore it: only a case-insensitive server will do.
-void RequireCaseInsensitiveServer(ado::OdbcConnection& server) {
-  const ado::RowSet rows = server.Execute(
-      "SELECT CONVERT(nvarchar(128), SERVERPROPERTY('Collation')) AS serverCollation", {});
-  const std::string collation = rows.RowCount() == 1 ? rows.values.front().ToString() : "";
-  if (collation.find("_CI") == std::string::npos) {
-    throw std::runtime_error("the server's collation " + collation +
-                             " is case-sensitive; the suite needs a case-insensitive one");
+// The new databases take the server's collation; an existing system database keeps its own.
+void RequireAcceptedCollations(ado::OdbcConnection& server, bool newSystem) {
+  std::string sql = "SELECT CONVERT(nvarchar(128), SERVERPROPERTY('Collation')) AS c";
+  if (!newSystem) {
+    sql += " UNION ALL SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX('" +
+           ServerFolder::SystemDatabase() + "', 'Collation'))";
+  }
+  const ado::RowSet rows = server.Execute(sql, {});
+  for (const Variant& value : rows.values) {
+    const std::string collation = value.ToString();
+    if (!SqlServerSetup::IsAcceptedCollation(collation)) {
+      throw std::runtime_error(
+          "the collation " + collation +
+          " is not one the suite works with: it needs a case-insensitive, accent-, kana- and "
+          "width-sensitive collation that holds Chinese text, such as Chinese_PRC_CI_AS_KS_WS "
+          "or Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8 (see the README)");
+    }
   }
 }
 
@@ -157,6 +165,12 @@ std::vector<SqlServerSetup::Batch> SqlServerSetup::SplitBatches(const std::strin
   return batches;
 }
 
+bool SqlServerSetup::IsAcceptedCollation(const std::string& collation) {
+  const bool chinese = collation.rfind("Chinese_", 0) == 0;
+  const bool utf8 = collation.find("_UTF8") != std::string::npos;
+  return (chinese || utf8) && collation.find("_CI_AS_KS_WS") != std::string::npos;
+}
+
 bool SqlServerSetup::IsDataSourceName(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -180,14 +194,14 @@ void SqlServerSetup::Create(const std::string& account, const std::string& year,
   const std::string systemDb = ServerFolder::SystemDatabase();
   for (const std::string& database : {accountDb, budgetDb, systemDb}) Quoted(database);
 
-  ado::OdbcConnection server(connectionString_, kLoginTimeoutSeconds);
+  ado::OdbcConnection server(connectionString_, kLoginTimeoutSeconds,
+                             ado::OdbcConnection::Text::Unicode);
   server.QueryTimeout(kCommandTimeoutSeconds);
   const std::string dbms = server.DbmsName();
   if (dbms.find("SQL Server") == std::string::npos) {
     throw std::runtime_error("the data source is " + dbms +
                              ", not SQL Server: init --odbc lays out SQL Server databases");
   }
-  RequireCaseInsensitiveServer(server);
   // Procedures keep the options they are created with; these are the ones ODBC and OLE DB
   // clients run with.
   server.Execute("SET ANSI_NULLS ON; SET QUOTED_IDENTIFIER ON;", {});
@@ -197,6 +211,7 @@ void SqlServerSetup::Create(const std::string& account, const std::string& year,
     }
   }
   const bool newSystem = !Exists(server, systemDb);
+  RequireAcceptedCollations(server, newSystem);
   if (!newSystem && HoldsPeriods(server, account, year)) {
     throw std::runtime_error(systemDb + " holds the periods of account " + account + " in " + year +
                              " already");

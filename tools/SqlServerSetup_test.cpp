@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +22,9 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/SqlServerLiterals.h"
 #include "tests/Drivers.h"
+#include "tests/odbcstub/OdbcStub.h"
 #include "tools/ServerFolder.h"
 
 namespace corvane::tools {
@@ -91,6 +95,105 @@ TEST(SqlServerSetupTest, BadNamesAreRefusedBeforeConnecting) {
     } catch (const std::exception& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
+  }
+}
+
+TEST(SqlServerSetupTest, OnlyCollationsWhoseFoldingTheComponentReproducesAreAccepted) {
+  for (const char* good :
+       {"Chinese_PRC_CI_AS_KS_WS", "Chinese_PRC_90_CI_AS_KS_WS", "Chinese_PRC_100_CI_AS_KS_WS_SC",
+        "Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8", "Chinese_Taiwan_Stroke_100_CI_AS_KS_WS",
+        "Latin1_General_100_CI_AS_KS_WS_SC_UTF8"}) {
+    EXPECT_TRUE(SqlServerSetup::IsAcceptedCollation(good)) << good;
+  }
+  for (const char* bad :
+       {"Chinese_PRC_CI_AS",                 // folds width and kana too
+        "Chinese_PRC_CS_AS_KS_WS",           // case-sensitive: object names would not resolve
+        "Chinese_PRC_CI_AI_KS_WS",           // folds accents
+        "Chinese_PRC_BIN2",                  //
+        "Latin1_General_CI_AS_KS_WS",        // cannot hold Chinese text outside Unicode columns
+        "SQL_Latin1_General_CP1_CI_AS",      //
+        "Latin1_General_100_CI_AS_SC_UTF8",  // folds width and kana
+        ""}) {
+    EXPECT_FALSE(SqlServerSetup::IsAcceptedCollation(bad)) << bad;
+  }
+}
+
+std::vector<std::string> ScriptBatches(const std::vector<std::string>& scripts) {
+  std::vector<std::string> batches;
+  for (const std::string& script : scripts) {
+    std::ifstream in(fs::path(CORVANE_SOURCE_DIR) / "schema/sqlserver" / script);
+    std::ostringstream text;
+    text << in.rdbuf();
+    for (const auto& batch : SqlServerSetup::SplitBatches(text.str())) {
+      batches.push_back(ado::SqlServerLiterals::Written(batch.text));
+    }
+  }
+  return batches;
+}
+
+// What init --odbc sends, over the stand-in SQL Server driver: the checks, then each
+// database with its scripts, the links and the periods; text as Unicode throughout.
+TEST(SqlServerSetupTest, InitSendsItsStatementsAsUnicodeInOrder) {
+  test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS_KS_WS", "DB_ID(\trows id|NULL"});
+  SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+
+  EXPECT_EQ(stub.Lines("exec "), std::vector<std::string>{}) << "no narrow call";
+  const std::vector<std::string> statements = stub.Lines("execW ");
+  for (const std::string& sql : statements) {
+    EXPECT_EQ(ado::SqlServerLiterals::Written(sql), sql) << "a literal without N";
+  }
+  std::vector<std::string> batches;
+  for (const auto& scripts : {SqlServerSetup::AccountScripts(), SqlServerSetup::BudgetScripts(),
+                              SqlServerSetup::SystemScripts()}) {
+    const std::vector<std::string> more = ScriptBatches(scripts);
+    batches.insert(batches.end(), more.begin(), more.end());
+  }
+  std::vector<std::string> sent;
+  std::vector<std::string> own;
+  for (const std::string& sql : statements) {
+    (std::find(batches.begin(), batches.end(), sql + "\n") != batches.end() ||
+             std::find(batches.begin(), batches.end(), sql) != batches.end()
+         ? sent
+         : own)
+        .push_back(sql);
+  }
+  EXPECT_EQ(sent.size(), batches.size()) << "every batch of every script";
+  ASSERT_EQ(own.size(), 14u) << testing::PrintToString(own);
+  const std::vector<std::string> expectedStart = {
+      "SET ANSI_NULLS ON; SET QUOTED_IDENTIFIER ON;",
+      "SELECT DB_ID(?) AS id",
+      "SELECT DB_ID(?) AS id",
+      "SELECT DB_ID(?) AS id",
+      "SELECT CONVERT(nvarchar(128), SERVERPROPERTY(N'Collation')) AS c",
+      "CREATE DATABASE [ZKDATA_001_2026]",
+      "USE [ZKDATA_001_2026]",
+  };
+  EXPECT_EQ(std::vector<std::string>(own.begin(), own.begin() + 7), expectedStart);
+  EXPECT_EQ(own[10], "USE [ZKSystem]");
+  EXPECT_NE(own[11].find("INSERT INTO [ZKDATA_001_2026].dbo.BG_BudgetAccount"), std::string::npos);
+  EXPECT_NE(own[13].find("INSERT INTO [ZKSystem].dbo.KA_period"), std::string::npos);
+
+  const std::vector<std::string> parameters = stub.Lines("param ");
+  ASSERT_FALSE(parameters.empty());
+  for (const std::string& parameter : parameters) {
+    EXPECT_TRUE(parameter.find(" WCHAR WVARCHAR ") != std::string::npos ||
+                parameter.find(" SBIGINT BIGINT ") != std::string::npos)
+        << parameter;
+  }
+}
+
+TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWith) {
+  test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS", "DB_ID(\trows id|NULL"});
+  try {
+    SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+    ADD_FAILURE() << "refused";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Chinese_PRC_CI_AS is not one the suite works with"),
+              std::string::npos)
+        << error.what();
+  }
+  for (const std::string& sql : stub.Lines("execW ")) {
+    EXPECT_EQ(sql.find("CREATE DATABASE"), std::string::npos) << "nothing is created";
   }
 }
 
@@ -180,33 +283,33 @@ constexpr const char* kYear = "2026";
 
 const char* kBudgetData[] = {
     "INSERT INTO BG_CtrlObject (cSysId, iStyle, bIsStart) VALUES ('NE', 0, 1)",
-    "INSERT INTO BG_CtrlObject_Res (cSysId, cLocalID, cName) VALUES ('NE', '2052', 'Claims')",
-    "INSERT INTO BG_Item (cItemCode, cItemName) VALUES ('5101', 'Travel')",
+    "INSERT INTO BG_CtrlObject_Res (cSysId, cLocalID, cName) VALUES ('NE', '2052', '报销单')",
+    "INSERT INTO BG_Item (cItemCode, cItemName) VALUES ('5101', '差旅费')",
     "INSERT INTO BG_TargetGroup (cGroupCode, iType) VALUES ('001', 1)",
     "INSERT INTO BG_TargetGroup_Res (cGroupCode, cLangID, cGroupName) VALUES ('001', '2052', "
-    "'Money')",
-    "INSERT INTO BG_Target_res (cTargetCode, cTargetName) VALUES ('12210001', 'Period amount')",
-    "INSERT INTO BG_Archive (cKey, cName) VALUES ('Department', 'Department')",
-    "INSERT INTO BG_ArchiveData (cKey, cItemCode, cItemName) VALUES ('Department', '01', "
-    "'Sales')",
+    "'金额')",
+    "INSERT INTO BG_Target_res (cTargetCode, cTargetName) VALUES ('12210001', '期间发生额')",
+    "INSERT INTO BG_Archive (cKey, cName) VALUES ('Department', '部门')",
+    "INSERT INTO BG_ArchiveData (cKey, cItemCode, cItemName) VALUES ('Department', '华东01', "
+    "'华东销售部')",
     "INSERT INTO BG_CtrlCaliberGroup (cGroupCode, cKey, cCode) VALUES ('DEPT', 'Department', '')",
     "INSERT INTO BG_CtrlRulesMaster (cId, cItemCode, cCtrlRuleName, cTargetGroup, cCaliberKey1, "
-    "bStartCtrl) VALUES ('T1', '5101', 'Travel', '001', 'Department', 1)",
+    "bStartCtrl) VALUES ('T1', '5101', '差旅费控制', '001', 'Department', 1)",
     "INSERT INTO BG_CtrlRulesDetail (cID, cSequenceNum, cTargetCode, iPeriod, iCtrlType, "
     "cCtrlSign, fCtrlPoint, iCtrlMode, cCaliberGroupCode) VALUES ('T1', '1', '12210001', 0, 1, "
     "'>', 1, 0, 'DEPT')",
     "INSERT INTO BG_BudgetDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
     "iPeriodType, bApproved, fPeriod1, fPeriod2) VALUES "
-    "('5101', '11110001', 'Department', '01', 0, 1, 0, 200), "
-    "('5101', '11210001', 'Department', '01', 0, 1, 200, 200), "
-    "('5101', '11310001', 'Department', '01', 0, 1, 200, 400), "
-    "('5101', '11410001', 'Department', '01', 0, 1, 200, 400)",
+    "('5101', '11110001', 'Department', '华东01', 0, 1, 0, 200), "
+    "('5101', '11210001', 'Department', '华东01', 0, 1, 200, 200), "
+    "('5101', '11310001', 'Department', '华东01', 0, 1, 200, 400), "
+    "('5101', '11410001', 'Department', '华东01', 0, 1, 200, 400)",
     "INSERT INTO BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
     "cPeriod, fPeriod1, fPeriod2) VALUES "
-    "('5101', '12110001', 'Department', '01', '0', 0, 120), "
-    "('5101', '12210001', 'Department', '01', '0', 120, 50), "
-    "('5101', '12310001', 'Department', '01', '0', 120, 170), "
-    "('5101', '12410001', 'Department', '01', '0', 120, 170)",
+    "('5101', '12110001', 'Department', '华东01', '0', 0, 120), "
+    "('5101', '12210001', 'Department', '华东01', '0', 120, 50), "
+    "('5101', '12310001', 'Department', '华东01', '0', 120, 170), "
+    "('5101', '12410001', 'Department', '华东01', '0', 120, 170)",
 };
 
 std::shared_ptr<clsVoucher> Claim(const std::string& key, const std::string& amount) {
@@ -214,7 +317,7 @@ std::shared_ptr<clsVoucher> Claim(const std::string& key, const std::string& amo
   voucher->LoadXml("<Voucher><PKID>" + key +
                    "</PKID><ControlObject>NE</ControlObject><VoucherDate>2026-02-10"
                    "</VoucherDate><VoucherChilds><VoucherChild><RowID>1</RowID><ItemCode>5101"
-                   "</ItemCode><CaliberKey1>Department</CaliberKey1><CaliberCode1>01"
+                   "</ItemCode><CaliberKey1>Department</CaliberKey1><CaliberCode1>华东01"
                    "</CaliberCode1><cdefine/><FactValue>" +
                    amount + "</FactValue></VoucherChild></VoucherChilds></Voucher>");
   return voucher;
@@ -251,7 +354,7 @@ class SqlServerInitTest : public testing::Test {
     fs::remove_all(settings_);
     if (!created_) return;  // another's databases are never dropped
     try {
-      ado::OdbcConnection server(odbc_, 30);
+      ado::OdbcConnection server(odbc_, 30, ado::OdbcConnection::Text::Unicode);
       server.Execute("USE [master]", {});
       for (const std::string& database : {ServerFolder::AccountDatabase(account_, kYear),
                                           ServerFolder::BudgetDatabase(account_, kYear)}) {

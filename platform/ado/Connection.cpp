@@ -21,7 +21,12 @@ void Connection::Open(const std::string& connectionString, const std::string& /*
                       const std::string& /*password*/, int32_t /*options*/) {
   if (session_) RaiseAdo(adErrObjectOpen, kSource);
   if (!connectionString.empty()) connectionString_ = connectionString;
-  session_ = SessionFactory::Open(connectionString_);
+  session_ = SessionFactory::Open(connectionString_, connectionTimeout_, commandTimeout_);
+}
+
+void Connection::CommandTimeout(int32_t seconds) {
+  commandTimeout_ = seconds;
+  if (session_) session_->CommandTimeout(seconds);
 }
 
 void Connection::Close() {
@@ -80,6 +85,10 @@ bool Connection::InTransaction() const { return session_ && session_->Transactio
 
 void Connection::AtRollback(std::function<void()> undo) {
   if (session_) session_->AtRollback(std::move(undo));
+}
+
+bool Connection::FoldsCaseBeyondAscii() const {
+  return session_ && session_->FoldsCaseBeyondAscii();
 }
 
 std::string Connection::CurrentDatabase() const {

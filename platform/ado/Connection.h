@@ -80,7 +80,8 @@ class CORVANE_EXPORT Connection : public Object {
   int32_t ConnectionTimeout() const { return connectionTimeout_; }
   void ConnectionTimeout(int32_t seconds) { connectionTimeout_ = seconds; }
   int32_t CommandTimeout() const { return commandTimeout_; }
-  void CommandTimeout(int32_t seconds) { commandTimeout_ = seconds; }
+  // Reaches an open session's statements too.
+  void CommandTimeout(int32_t seconds);
   // The string as given (password included: trace it through
   // corvane::ConnectionString::WithoutPassword).
   const std::string& ConnectionString() const { return connectionString_; }
@@ -89,6 +90,8 @@ class CORVANE_EXPORT Connection : public Object {
   // The database unqualified names resolve to (Initial Catalog, changed by
   // "use"), lower-cased; "" when closed.
   std::string CurrentDatabase() const;
+  // See Session::FoldsCaseBeyondAscii; false while closed.
+  bool FoldsCaseBeyondAscii() const;
   // Statements run on the engine through this connection since it was created.
   int64_t StatementCount() const;
   // Statements run on the engine by all connections of the process.

@@ -1,11 +1,15 @@
 #include "platform/ado/OdbcConnection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/ConnectionString.h"
 #include "platform/Error.h"
+#include "platform/Utf16Text.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/SqlServerLiterals.h"
 #include "platform/ado/SqliteStatement.h"
 
 namespace corvane::ado {
@@ -14,6 +18,23 @@ namespace {
 
 constexpr const char* kSource = "Corvane.ODBC";
 constexpr size_t kMaxStatementShown = 80;
+// Longer text parameters go as nvarchar(max).
+constexpr size_t kMaxWideVarchar = 4000;
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
+
+SQLWCHAR* Wide(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+
+std::string Narrow(const SQLWCHAR* text, size_t length) {
+  return Utf16Text::ToUtf8(reinterpret_cast<const char16_t*>(text), length);
+}
+
+// The length of a terminated wide text of at most `capacity` units.
+size_t WideLength(const SQLWCHAR* text, size_t capacity) {
+  size_t length = 0;
+  while (length < capacity && text[length] != 0) ++length;
+  return length;
+}
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
@@ -24,11 +45,18 @@ std::string Shown(const std::string& sql) {
   return sql.substr(0, cut) + "...";
 }
 
-// A statement handle freed when it goes out of scope.
+// A statement handle freed when it goes out of scope. Its cursor and
+// parameters are dropped first, so a statement that failed halfway leaves no
+// pending results that would make the connection's next statement fail with
+// "Invalid cursor state".
 class StatementHandle {
  public:
   explicit StatementHandle(SQLHSTMT handle) : handle_(handle) {}
-  ~StatementHandle() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
+  ~StatementHandle() {
+    SQLFreeStmt(handle_, SQL_CLOSE);
+    SQLFreeStmt(handle_, SQL_RESET_PARAMS);
+    SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+  }
   StatementHandle(const StatementHandle&) = delete;
   StatementHandle& operator=(const StatementHandle&) = delete;
   SQLHSTMT get() const { return handle_; }
@@ -44,12 +72,28 @@ struct BoundValue {
   double number = 0;
   int32_t returned = 0;
   std::string text;
+  std::u16string wide;
+  SQL_TIMESTAMP_STRUCT stamp = {};
 };
+
+SQL_TIMESTAMP_STRUCT Timestamp(double serial) {
+  int year, month, day, hour, minute, second;
+  DateParts(serial, year, month, day, hour, minute, second);
+  SQL_TIMESTAMP_STRUCT stamp = {};
+  stamp.year = static_cast<SQLSMALLINT>(year);
+  stamp.month = static_cast<SQLUSMALLINT>(month);
+  stamp.day = static_cast<SQLUSMALLINT>(day);
+  stamp.hour = static_cast<SQLUSMALLINT>(hour);
+  stamp.minute = static_cast<SQLUSMALLINT>(minute);
+  stamp.second = static_cast<SQLUSMALLINT>(second);
+  return stamp;
+}
 
 }  // namespace
 
-OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t loginTimeoutSeconds)
-    : password_(ConnectionString(connectionString).Get("PWD")) {
+OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t loginTimeoutSeconds,
+                               Text text)
+    : password_(ConnectionString(connectionString).Get("PWD")), text_(text) {
   if (password_.empty()) password_ = ConnectionString(connectionString).Get("Password");
   if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_))) {
     throw Error(kCannotOpenDatabase, kSource, "The ODBC driver manager could not start.");
@@ -60,10 +104,18 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t logi
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   SQLSetConnectAttr(connection_, SQL_ATTR_CONNECTION_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
-  std::string text = connectionString;
-  const SQLRETURN code = SQLDriverConnect(
-      connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-      static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  SQLRETURN code = SQL_ERROR;
+  if (Unicode()) {
+    std::u16string wide = Utf16Text::FromUtf8(connectionString);
+    code =
+        SQLDriverConnectW(connection_, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()),
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+  } else {
+    std::string narrow = connectionString;
+    code = SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
+                            static_cast<SQLSMALLINT>(narrow.size()), nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT);
+  }
   if (!Succeeded(code)) {
     std::string state;
     int32_t native = 0;
@@ -85,8 +137,15 @@ OdbcConnection::~OdbcConnection() {
 }
 
 std::string OdbcConnection::DbmsName() {
-  char name[256] = {};
   SQLSMALLINT length = 0;
+  if (Unicode()) {
+    SQLWCHAR name[256] = {};
+    if (!Succeeded(SQLGetInfoW(connection_, SQL_DBMS_NAME, name, sizeof name, &length))) {
+      Fail(SQL_HANDLE_DBC, connection_, kCannotOpenDatabase, "");
+    }
+    return Narrow(name, WideLength(name, 255));
+  }
+  char name[256] = {};
   if (!Succeeded(SQLGetInfo(connection_, SQL_DBMS_NAME, name, sizeof name, &length))) {
     Fail(SQL_HANDLE_DBC, connection_, kCannotOpenDatabase, "");
   }
@@ -119,8 +178,10 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
       case Variant::Type::Null:
       case Variant::Type::Object:
         value.indicator = SQL_NULL_DATA;
-        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
-                                nullptr, 0, &value.indicator);
+        code = Unicode() ? SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                            1, 0, nullptr, 0, &value.indicator)
+                         : SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                            1, 0, nullptr, 0, &value.indicator);
         break;
       case Variant::Type::Boolean:
       case Variant::Type::Integer:
@@ -136,7 +197,23 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
                                 &value.number, 0, nullptr);
         break;
       case Variant::Type::Date:
+        if (Unicode()) {
+          value.stamp = Timestamp(parameter.ToDate());
+          code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                  SQL_TYPE_TIMESTAMP, 19, 0, &value.stamp, 0, nullptr);
+          break;
+        }
+        [[fallthrough]];
       case Variant::Type::String:
+        if (Unicode()) {
+          value.wide = Utf16Text::FromUtf8(parameter.ToString());
+          const size_t units = std::max<size_t>(value.wide.size(), 1);
+          value.indicator = static_cast<SQLLEN>(value.wide.size() * sizeof(char16_t));
+          code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                  units > kMaxWideVarchar ? SQL_WLONGVARCHAR : SQL_WVARCHAR, units,
+                                  0, Wide(value.wide), value.indicator, &value.indicator);
+          break;
+        }
         value.text = parameter.type() == Variant::Type::Date ? DateText(parameter.ToDate())
                                                              : parameter.ToString();
         value.indicator = static_cast<SQLLEN>(value.text.size());
@@ -149,8 +226,7 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
     ++marker;
   }
 
-  SQLRETURN code = SQLExecDirect(raw, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                 static_cast<SQLINTEGER>(sql.size()));
+  SQLRETURN code = ExecDirect(raw, sql);
   if (!Succeeded(code) && code != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
 
   RowSet rows;
@@ -185,6 +261,15 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
   return rows;
 }
 
+SQLRETURN OdbcConnection::ExecDirect(SQLHSTMT statement, const std::string& sql) const {
+  if (Unicode()) {
+    std::u16string wide = Utf16Text::FromUtf8(SqlServerLiterals::Written(sql));
+    return SQLExecDirectW(statement, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
+  }
+  return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                       static_cast<SQLINTEGER>(sql.size()));
+}
+
 bool OdbcConnection::TryExecute(const std::string& sql, int32_t nativeError) {
   lastNativeError_ = 0;
   try {
@@ -202,16 +287,10 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
   auto columns = std::make_shared<RowSet::Columns>(width);
   std::vector<int32_t> types(width);
   for (SQLUSMALLINT i = 0; i < width; ++i) {
-    char name[256] = {};
-    SQLSMALLINT nameLength = 0;
     SQLSMALLINT type = 0;
     SQLULEN size = 0;
-    SQLSMALLINT digits = 0;
-    SQLSMALLINT nullable = 0;
-    SQLDescribeCol(statement, i + 1, reinterpret_cast<SQLCHAR*>(name), sizeof name, &nameLength,
-                   &type, &size, &digits, &nullable);
     RowSet::Column& column = (*columns)[i];
-    column.name = name;
+    column.name = ColumnName(statement, i + 1, type, size);
     column.type = AdoType(type);
     if (declaredTypes_) {
       // As the embedded driver reads them: by the declared type when there is one.
@@ -237,6 +316,22 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
     }
   }
   SQLCloseCursor(statement);
+}
+
+std::string OdbcConnection::ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
+                                       SQLULEN& size) const {
+  SQLSMALLINT length = 0;
+  SQLSMALLINT digits = 0;
+  SQLSMALLINT nullable = 0;
+  if (Unicode()) {
+    SQLWCHAR name[256] = {};
+    SQLDescribeColW(statement, column, name, 256, &length, &type, &size, &digits, &nullable);
+    return Narrow(name, WideLength(name, 255));
+  }
+  char name[256] = {};
+  SQLDescribeCol(statement, column, reinterpret_cast<SQLCHAR*>(name), sizeof name, &length, &type,
+                 &size, &digits, &nullable);
+  return name;
 }
 
 Variant OdbcConnection::ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const {
@@ -275,6 +370,31 @@ Variant OdbcConnection::ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32
     default:
       break;
   }
+  return Unicode() ? ReadWideText(statement, column) : ReadText(statement, column);
+}
+
+Variant OdbcConnection::ReadWideText(SQLHSTMT statement, SQLUSMALLINT column) const {
+  std::u16string text;
+  SQLWCHAR buffer[2048];
+  const SQLLEN bytes = sizeof buffer;
+  SQLLEN indicator = 0;
+  while (true) {
+    const SQLRETURN code = SQLGetData(statement, column, SQL_C_WCHAR, buffer, bytes, &indicator);
+    if (code == SQL_NO_DATA) break;
+    if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, statement, kProviderError, "");
+    if (indicator == SQL_NULL_DATA) return Variant::Null();
+    // A part that did not fit ends in its terminator.
+    const size_t units = indicator == SQL_NO_TOTAL || indicator >= bytes
+                             ? std::size(buffer) - 1
+                             : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+    text.append(reinterpret_cast<const char16_t*>(buffer), units);
+    if (code == SQL_SUCCESS) break;
+  }
+  return Variant(Utf16Text::ToUtf8(text));
+}
+
+Variant OdbcConnection::ReadText(SQLHSTMT statement, SQLUSMALLINT column) const {
+  SQLLEN indicator = 0;
   std::string text;
   char buffer[4096];
   while (true) {
@@ -297,20 +417,28 @@ std::vector<OdbcConnection::ProcedureColumn> OdbcConnection::ProcedureColumns(
   SQLHSTMT raw = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw);
   StatementHandle statement(raw);
-  std::string catalogText = catalog;
-  std::string nameText = name;
-  const SQLRETURN code = SQLProcedureColumns(
-      raw, catalogText.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(catalogText.data()),
-      catalogText.empty() ? 0 : SQL_NTS, nullptr, 0, reinterpret_cast<SQLCHAR*>(nameText.data()),
-      SQL_NTS, nullptr, 0);
+  SQLRETURN code = SQL_ERROR;
+  if (Unicode()) {
+    std::u16string catalogText = Utf16Text::FromUtf8(catalog);
+    std::u16string nameText = Utf16Text::FromUtf8(name);
+    code = SQLProcedureColumnsW(raw, catalog.empty() ? nullptr : Wide(catalogText),
+                                catalog.empty() ? 0 : SQL_NTS, nullptr, 0, Wide(nameText), SQL_NTS,
+                                nullptr, 0);
+  } else {
+    std::string catalogText = catalog;
+    std::string nameText = name;
+    code = SQLProcedureColumns(
+        raw, catalogText.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(catalogText.data()),
+        catalogText.empty() ? 0 : SQL_NTS, nullptr, 0, reinterpret_cast<SQLCHAR*>(nameText.data()),
+        SQL_NTS, nullptr, 0);
+  }
   if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, raw, kProviderError, "");
   std::vector<ProcedureColumn> columns;
   while (Succeeded(SQLFetch(raw))) {
-    char columnName[256] = {};
     SQLLEN indicator = 0;
     SQLSMALLINT columnType = 0;
     SQLSMALLINT dataType = 0;
-    SQLGetData(raw, 4, SQL_C_CHAR, columnName, sizeof columnName, &indicator);
+    const std::string columnName = ReadValue(raw, 4, adVarWChar).ToString();
     SQLGetData(raw, 5, SQL_C_SSHORT, &columnType, 0, &indicator);
     SQLGetData(raw, 6, SQL_C_SSHORT, &dataType, 0, &indicator);
     columns.push_back({columnName, dataType, columnType});
@@ -362,22 +490,44 @@ std::string OdbcConnection::Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle
                                         std::string& state, int32_t& native) const {
   std::string text;
   for (SQLSMALLINT record = 1;; ++record) {
-    SQLCHAR sqlState[6] = {};
+    std::string recordState;
+    std::string message;
     SQLINTEGER nativeCode = 0;
-    SQLCHAR message[1024] = {};
-    SQLSMALLINT length = 0;
-    if (!Succeeded(SQLGetDiagRec(handleType, handle, record, sqlState, &nativeCode, message,
-                                 sizeof message, &length))) {
-      break;
-    }
+    if (!DiagnosticRecord(handleType, handle, record, recordState, nativeCode, message)) break;
     if (state.empty()) {
-      state = reinterpret_cast<const char*>(sqlState);
+      state = recordState;
       native = nativeCode;
     }
     if (!text.empty()) text += " ";
-    text += reinterpret_cast<const char*>(message);
+    text += message;
   }
   return text;
+}
+
+bool OdbcConnection::DiagnosticRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                      std::string& state, SQLINTEGER& native,
+                                      std::string& message) const {
+  SQLSMALLINT length = 0;
+  if (Unicode()) {
+    SQLWCHAR wideState[6] = {};
+    SQLWCHAR wideMessage[1024] = {};
+    if (!Succeeded(SQLGetDiagRecW(handleType, handle, record, wideState, &native, wideMessage,
+                                  std::size(wideMessage), &length))) {
+      return false;
+    }
+    state = Narrow(wideState, WideLength(wideState, 5));
+    message = Narrow(wideMessage, WideLength(wideMessage, std::size(wideMessage) - 1));
+    return true;
+  }
+  SQLCHAR narrowState[6] = {};
+  SQLCHAR narrowMessage[1024] = {};
+  if (!Succeeded(SQLGetDiagRec(handleType, handle, record, narrowState, &native, narrowMessage,
+                               sizeof narrowMessage, &length))) {
+    return false;
+  }
+  state = reinterpret_cast<const char*>(narrowState);
+  message = reinterpret_cast<const char*>(narrowMessage);
+  return true;
 }
 
 void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t number,

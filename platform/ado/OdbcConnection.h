@@ -19,9 +19,18 @@ namespace corvane::ado {
 // wherever the driver repeats it). Not thread-safe.
 class OdbcConnection {
  public:
+  // How text crosses the driver. Utf8: the narrow calls, bytes as they are
+  // (the SQLite ODBC driver stores UTF-8). Unicode, for SQL Server: statements,
+  // text parameters, results and messages cross as UTF-16 through the wide
+  // calls, whatever the driver's client charset, every text literal gets its N
+  // and dates go as timestamps, never as text a language setting could read
+  // day-first.
+  enum class Text { Utf8, Unicode };
+
   // Connects with `connectionString` (an ODBC string: "DSN=..." or
-  // "DRIVER=...;..."); gives up after `loginTimeoutSeconds`.
-  OdbcConnection(const std::string& connectionString, int32_t loginTimeoutSeconds);
+  // "DRIVER=...;..."); gives up after `loginTimeoutSeconds`, which also
+  // bounds every other request of the connection that is not a statement.
+  OdbcConnection(const std::string& connectionString, int32_t loginTimeoutSeconds, Text text);
   ~OdbcConnection();
   OdbcConnection(const OdbcConnection&) = delete;
   OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -29,6 +38,8 @@ class OdbcConnection {
   // What the data source says it is (SQL_DBMS_NAME): "SQLite",
   // "Microsoft SQL Server", ...
   std::string DbmsName();
+  // The native error of the latest failure raised (0 when none had one).
+  int32_t LastNativeError() const { return lastNativeError_; }
 
   // Seconds a statement may run before it is cancelled (0: no limit).
   void QueryTimeout(int32_t seconds) { queryTimeout_ = seconds; }
@@ -70,14 +81,23 @@ class OdbcConnection {
   // The data source's messages; `state` and `native` become those of the first.
   std::string Diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, std::string& state,
                           int32_t& native) const;
+  bool DiagnosticRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                        std::string& state, SQLINTEGER& native, std::string& message) const;
   std::string WithoutSecret(std::string text) const;
   void ReadResult(SQLHSTMT statement, RowSet& rows) const;
+  std::string ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
+                         SQLULEN& size) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
+  Variant ReadText(SQLHSTMT statement, SQLUSMALLINT column) const;
+  Variant ReadWideText(SQLHSTMT statement, SQLUSMALLINT column) const;
+  SQLRETURN ExecDirect(SQLHSTMT statement, const std::string& sql) const;
+  bool Unicode() const { return text_ == Text::Unicode; }
   static bool IsText(int32_t type);
 
   SQLHENV environment_ = SQL_NULL_HENV;
   SQLHDBC connection_ = SQL_NULL_HDBC;
   std::string password_;
+  Text text_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
   mutable int32_t lastNativeError_ = 0;  // of the latest failure

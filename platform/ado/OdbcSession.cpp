@@ -15,6 +15,8 @@ namespace corvane::ado {
 namespace {
 
 constexpr const char* kSource = "Corvane.ODBC";
+// "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."
+constexpr int32_t kNoTransactionOnServer = 3903;
 
 bool ContainsUse(const std::string& tsql) {
   for (const SqlToken& token : SqlTokenizer::Tokenize(tsql)) {
@@ -26,8 +28,8 @@ bool ContainsUse(const std::string& tsql) {
 }  // namespace
 
 OdbcSession::OdbcSession(const Options& options) {
-  connection_ =
-      std::make_unique<OdbcConnection>(options.connectionString, options.connectTimeoutSeconds);
+  connection_ = std::make_unique<OdbcConnection>(
+      options.connectionString, options.connectTimeoutSeconds, OdbcConnection::Text::Unicode);
   connection_->QueryTimeout(options.commandTimeoutSeconds);
   if (text::LCase(connection_->DbmsName()).rfind("sqlite", 0) == 0) {
     throw Error(kCannotOpenDatabase, kSource,
@@ -124,16 +126,49 @@ void OdbcSession::EndLevel(bool commit) {
   const std::string level = "corvane_level_" + std::to_string(undoActions_.size());
   std::vector<std::function<void()>> undo = std::move(undoActions_.back());
   undoActions_.pop_back();
-  if (commit) {
-    if (undoActions_.empty()) Run("COMMIT TRANSACTION");
-    if (!undoActions_.empty()) {
-      for (auto& action : undo) undoActions_.back().push_back(std::move(action));
-    }
+  if (commit && !undoActions_.empty()) {
+    for (auto& action : undo) undoActions_.back().push_back(std::move(action));
     return;
   }
-  Run(undoActions_.empty() ? "ROLLBACK TRANSACTION" : "ROLLBACK TRANSACTION " + level);
+  if (commit) {
+    Commit(undo);
+    return;
+  }
+  // The server ends a transaction itself after a deadlock or an error that
+  // aborts it: then there is nothing left to roll back, and what was undone
+  // on the server must still be undone here.
+  try {
+    Run(undoActions_.empty() ? "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"
+                             : "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION " + level);
+  } catch (const Error&) {
+    RunUndo(undo);
+    if (connection_->LastNativeError() == kNoTransactionOnServer) return;
+    throw;
+  }
+  RunUndo(undo);
+}
+
+// A commit the server refuses has committed nothing: what is left of the
+// transaction is rolled back and the undo actions run before the error goes on.
+void OdbcSession::Commit(std::vector<std::function<void()>>& undo) {
+  try {
+    Run("COMMIT TRANSACTION");
+  } catch (const Error&) {
+    try {
+      Run("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+    } catch (const Error&) {
+      // The commit's failure is the one to report.
+    }
+    RunUndo(undo);
+    throw;
+  }
+}
+
+void OdbcSession::RunUndo(std::vector<std::function<void()>>& undo) {
   for (auto action = undo.rbegin(); action != undo.rend(); ++action) (*action)();
 }
+
+void OdbcSession::CommandTimeout(int32_t seconds) { connection_->QueryTimeout(seconds); }
 
 void OdbcSession::AtRollback(std::function<void()> undo) {
   if (!undoActions_.empty()) undoActions_.back().push_back(std::move(undo));

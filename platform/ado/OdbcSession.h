@@ -13,9 +13,10 @@ namespace corvane::ado {
 
 // A logical connection to a database server over ODBC (SQL Server, through
 // FreeTDS say): one ODBC connection of its own, which gets the T-SQL
-// unchanged; transaction levels after the first are "save transaction"
-// points. A SQLite server folder reached through ODBC is an OdbcSqliteSession.
-// Closing it rolls back the levels it left open.
+// unchanged (text as Unicode, see OdbcConnection::Text); transaction levels
+// after the first are "save transaction" points. A SQLite server folder
+// reached through ODBC is an OdbcSqliteSession. Closing it rolls back the
+// levels it left open.
 class OdbcSession : public Session {
  public:
   struct Options {
@@ -44,7 +45,10 @@ class OdbcSession : public Session {
   void RollbackTrans() override;
   int32_t TransactionDepth() const override { return static_cast<int32_t>(undoActions_.size()); }
   void AtRollback(std::function<void()> undo) override;
+  void CommandTimeout(int32_t seconds) override;
 
+  // Only case-insensitive collations are accepted on a server.
+  bool FoldsCaseBeyondAscii() const override { return true; }
   std::string CurrentDatabase() const override { return currentDatabase_; }
   int64_t StatementCount() const override { return statementCount_; }
 
@@ -52,6 +56,8 @@ class OdbcSession : public Session {
   RowSet Run(const std::string& sql, const std::vector<Variant>& parameters = {},
              Variant* returnValue = nullptr);
   void EndLevel(bool commit);
+  void Commit(std::vector<std::function<void()>>& undo);
+  static void RunUndo(std::vector<std::function<void()>>& undo);
   // Counts a statement of the caller's (not the session's own housekeeping);
   // the tests' fault hook fails it.
   void Count(const std::string& sql);

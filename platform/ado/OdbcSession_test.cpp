@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,13 +13,17 @@
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/OdbcConnection.h"
+#include "platform/ado/Parameter.h"
+#include "platform/ado/Parameters.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SessionFactory.h"
 #include "platform/ado/StatementBatch.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
+#include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane::ado {
 namespace {
@@ -215,6 +220,93 @@ TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHangin
   EXPECT_EQ(Count("t_lock"), "1");
 }
 
+// A connection routed to the stand-in SQL Server driver (tests/odbcstub).
+class StubServerTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Connection> Connect(const test::OdbcStub& stub) {
+    const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+    setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+    auto connection = std::make_shared<Connection>();
+    connection->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+    unsetenv("CORVANE_DATA_SOURCES");
+    return connection;
+  }
+};
+
+// The server ends a deadlock victim's transaction itself: the rollback that
+// follows finds none (3903), and the undo actions of every level still run.
+TEST_F(StubServerTest, ATransactionTheServerEndedStillRunsItsUndoAndTheNextBeginsClean) {
+  test::OdbcStub stub({
+      "once:UPDATE\terror 1205 40001 Transaction was deadlocked and has been chosen as the "
+      "deadlock victim.",
+      "once:ROLLBACK TRANSACTION\terror 3903 25000 The ROLLBACK TRANSACTION request has no "
+      "corresponding BEGIN TRANSACTION.",
+  });
+  auto connection = Connect(stub);
+  std::vector<std::string> undone;
+  connection->BeginTrans();
+  connection->AtRollback([&] { undone.push_back("outer"); });
+  connection->BeginTrans();
+  connection->AtRollback([&] { undone.push_back("inner"); });
+  const std::string refused = ErrorOf([&] { connection->Execute("UPDATE t SET c = 1"); });
+  EXPECT_NE(refused.find("deadlock victim"), std::string::npos) << refused;
+  EXPECT_NO_THROW(connection->RollbackTrans());
+  EXPECT_NO_THROW(connection->RollbackTrans());
+  EXPECT_EQ(undone, (std::vector<std::string>{"inner", "outer"}));
+  EXPECT_FALSE(connection->InTransaction());
+
+  EXPECT_EQ(connection->BeginTrans(), 1);
+  connection->Execute("UPDATE t SET c = 2");
+  connection->CommitTrans();
+  const std::vector<std::string> statements = stub.Lines("execW ");
+  const std::vector<std::string> last(statements.end() - 5, statements.end());
+  EXPECT_EQ(last, (std::vector<std::string>{
+                      "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION corvane_level_2",
+                      "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION", "BEGIN TRANSACTION",
+                      "UPDATE t SET c = 2", "COMMIT TRANSACTION"}));
+}
+
+// A commit the server refuses committed nothing: the undo actions run and the
+// error goes on to the caller.
+TEST_F(StubServerTest, ARefusedCommitRunsTheUndoActions) {
+  test::OdbcStub stub(
+      {"once:COMMIT\terror 3902 25000 The COMMIT TRANSACTION request has no "
+       "corresponding BEGIN TRANSACTION."});
+  auto connection = Connect(stub);
+  bool undone = false;
+  connection->BeginTrans();
+  connection->AtRollback([&] { undone = true; });
+  const std::string refused = ErrorOf([&] { connection->CommitTrans(); });
+  EXPECT_NE(refused.find("COMMIT TRANSACTION request"), std::string::npos) << refused;
+  EXPECT_TRUE(undone);
+  EXPECT_FALSE(connection->InTransaction());
+}
+
+// The component sets its timeouts on the connection, not in the string.
+TEST_F(StubServerTest, TheConnectionsTimeoutsReachTheDriver) {
+  test::OdbcStub stub({});
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  Connection connection;
+  connection.ConnectionTimeout(90);
+  connection.CommandTimeout(360);
+  connection.Open("Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+  unsetenv("CORVANE_DATA_SOURCES");
+  connection.Execute("SELECT 1");
+  connection.CommandTimeout(5);
+  connection.Execute("SELECT 2");
+
+  const std::vector<std::string> attributes = stub.Lines("connattr ");
+  EXPECT_NE(std::find(attributes.begin(), attributes.end(),
+                      std::to_string(SQL_ATTR_LOGIN_TIMEOUT) + " 90"),
+            attributes.end());
+  const std::vector<std::string> queryTimeouts =
+      stub.Lines("stmtattr " + std::to_string(SQL_ATTR_QUERY_TIMEOUT) + " ");
+  ASSERT_GE(queryTimeouts.size(), 2u);
+  EXPECT_EQ(queryTimeouts[queryTimeouts.size() - 2], "360");
+  EXPECT_EQ(queryTimeouts.back(), "5");
+}
+
 // Runs only where CORVANE_TEST_SQLSERVER names an ODBC connection string of
 // a SQL Server (through FreeTDS, say).
 TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
@@ -226,15 +318,28 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   Connection connection;
   connection.Open("Provider=SQLOLEDB.1;Initial Catalog=tempdb;Data Source=SQLSRV");
-  connection.Execute("create table #t (c varchar(10))");
+  connection.Execute("create table #t (c nvarchar(10))");
   connection.BeginTrans();
-  connection.Execute("insert into #t values ('outer')");
+  connection.Execute("insert into #t values ('外层')");
   connection.BeginTrans();
   connection.Execute("insert into #t values ('inner')");
   connection.RollbackTrans();
   connection.CommitTrans();
   auto rows = connection.Execute("select count(*) as n from #t select @@RowCount as r");
   EXPECT_EQ(rows->Value("n"), Variant(1));
+  // Chinese text goes there and back, in a literal, a procedure's argument and a name.
+  rows = connection.Execute("select c as 名称 from #t where c = '外层'");
+  EXPECT_EQ(rows->Value("名称"), Variant("外层"));
+  connection.Execute("if object_id('corvane_回显') is not null drop procedure corvane_回显");
+  connection.Execute(
+      "create procedure corvane_回显 @c nvarchar(20) as select @c + '：已收到' as 回复");
+  Command command;
+  command.ActiveConnection(std::shared_ptr<Connection>(&connection, [](Connection*) {}));
+  command.CommandType(adCmdStoredProc);
+  command.CommandText("corvane_回显");
+  command.Parameters().Item(1).Value(Variant("差旅费"));
+  EXPECT_EQ(command.Execute()->Value("回复"), Variant("差旅费：已收到"));
+  connection.Execute("drop procedure corvane_回显");
   unsetenv("CORVANE_DATA_SOURCES");
 }
 

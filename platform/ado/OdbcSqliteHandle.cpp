@@ -74,8 +74,9 @@ std::shared_ptr<OdbcSqliteHandle> OdbcSqliteHandle::ForFolder(const OdbcSession:
 OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
     : folder_(options.folder), busyTimeoutMs_(BusyTimeoutOf(options.connectionString)) {
   RegisterFunctionsForEveryConnection();
-  connection_ =
-      std::make_unique<OdbcConnection>(options.connectionString, options.connectTimeoutSeconds);
+  // The driver stores UTF-8: the narrow calls pass it through unchanged.
+  connection_ = std::make_unique<OdbcConnection>(
+      options.connectionString, options.connectTimeoutSeconds, OdbcConnection::Text::Utf8);
   connection_->QueryTimeout(options.commandTimeoutSeconds);
   const std::string dbms = connection_->DbmsName();
   if (text::LCase(dbms).rfind("sqlite", 0) != 0) {

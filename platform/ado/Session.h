@@ -56,12 +56,20 @@ class Session {
   // outermost commit drops it. Without an open transaction it is dropped at
   // once: what was done is committed.
   virtual void AtRollback(std::function<void()> undo) = 0;
+  // Seconds a statement may run from now on (0: no limit); drivers without
+  // a statement timeout ignore it.
+  virtual void CommandTimeout(int32_t /*seconds*/) {}
 
   // While a read cache scope is open (scopes nest), a driver may answer a
   // read it has already run with the result it got, until a write or a
   // rollback. Drivers without such a cache ignore the scopes.
   virtual void BeginReadCache() {}
   virtual void EndReadCache() {}
+
+  // Whether the data source's text comparisons fold the case of letters
+  // beyond ASCII (a case-insensitive SQL Server collation) or of ASCII letters
+  // only (SQLite's NOCASE).
+  virtual bool FoldsCaseBeyondAscii() const { return false; }
 
   virtual std::string CurrentDatabase() const = 0;
   // Statements this session has run on the engine.

@@ -52,13 +52,16 @@ int32_t Seconds(const std::string& text, int32_t fallback) {
 
 }  // namespace
 
-std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionString) {
+std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionString,
+                                              int32_t connectTimeoutSeconds,
+                                              int32_t commandTimeoutSeconds) {
   const ConnectionString parsed(connectionString);
   const std::string server = Either(parsed, "Data Source", "Server");
   const std::string database = Either(parsed, "Initial Catalog", "Database");
   const DataSourceRouter::Target target = DataSourceRouter::Resolve(server);
   if (target.driver == "odbc") {
-    const OdbcSession::Options options = OdbcOptions(target.location, connectionString);
+    const OdbcSession::Options options = OdbcOptions(target.location, connectionString,
+                                                     connectTimeoutSeconds, commandTimeoutSeconds);
     if (!options.folder.empty()) return std::make_unique<OdbcSqliteSession>(options);
     return std::make_unique<OdbcSession>(options);
   }
@@ -66,13 +69,15 @@ std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionStrin
 }
 
 OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
-                                                 const std::string& connectionString) {
+                                                 const std::string& connectionString,
+                                                 int32_t connectTimeoutSeconds,
+                                                 int32_t commandTimeoutSeconds) {
   const ConnectionString parsed(connectionString);
   OdbcSession::Options options;
   options.database = Either(parsed, "Initial Catalog", "Database");
   options.connectTimeoutSeconds =
-      Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), 15);
-  options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), 30);
+      Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), connectTimeoutSeconds);
+  options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), commandTimeoutSeconds);
   std::string odbc =
       odbcTarget.find('=') == std::string::npos ? "DSN=" + odbcTarget + ";" : odbcTarget;
   if (!odbc.empty() && odbc.back() != ';') odbc += ';';
@@ -80,6 +85,11 @@ OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
   std::error_code error;
   if (!targetDatabase.empty() && std::filesystem::is_directory(targetDatabase, error)) {
     options.folder = std::filesystem::absolute(targetDatabase).lexically_normal().string();
+    // A SQLite folder keeps the timeouts of its string, as the embedded engine
+    // does: its busy timeout must not grow with a caller's long command timeout.
+    options.connectTimeoutSeconds =
+        Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), 15);
+    options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), 30);
     if (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
     odbc = Without(odbc, "Database") + "Database=:memory:;";
     // The SQLite ODBC driver's busy timeout (milliseconds): a locked file waits

@@ -13,19 +13,25 @@ namespace corvane::ado {
 // "Server"), found through DataSourceRouter. User and password entries are
 // accepted and not used by the embedded engine; no error text carries them.
 // A server routed to "odbc:" opens an OdbcSession, or for a SQLite server
-// folder an OdbcSqliteSession (see OdbcOptions).
+// folder an OdbcSqliteSession (see OdbcOptions). The timeouts are the
+// connection's, in seconds.
 class SessionFactory {
  public:
-  static std::unique_ptr<Session> Open(const std::string& connectionString);
+  static std::unique_ptr<Session> Open(const std::string& connectionString,
+                                       int32_t connectTimeoutSeconds = 15,
+                                       int32_t commandTimeoutSeconds = 30);
 
   // What an ODBC session of `connectionString` (the suite's form) opens, the
   // server routed to `odbcTarget` (a DSN or an ODBC string): User ID and
   // Password become UID and PWD; the Initial Catalog becomes DATABASE, unless
   // the target's Database is a folder (a SQLite server folder: then it is the
   // current database and the ODBC driver opens an empty main database);
-  // "Connect Timeout" and "Command Timeout" (seconds) apply when given.
+  // "Connect Timeout" and "Command Timeout" (seconds) of the string win over
+  // the connection's timeouts.
   static OdbcSession::Options OdbcOptions(const std::string& odbcTarget,
-                                          const std::string& connectionString);
+                                          const std::string& connectionString,
+                                          int32_t connectTimeoutSeconds = 15,
+                                          int32_t commandTimeoutSeconds = 30);
 };
 
 }  // namespace corvane::ado

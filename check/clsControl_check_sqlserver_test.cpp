@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/clsControl.h"
+#include "documents/clsVoucher.h"
+#include "platform/ado/SqlServerLiterals.h"
+#include "tests/odbcstub/CheckScript.h"
+#include "tests/odbcstub/OdbcStub.h"
+
+namespace corvane {
+namespace {
+
+// What a check sends to SQL Server, over the stand-in driver: no SQLite
+// syntax, every literal with its N (Chinese codes among them) and dates as
+// yyyymmdd, nothing through a narrow call or bound as narrow text, the reads
+// and postings inside one transaction that commits.
+TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql) {
+  test::OdbcStub stub(test::CheckScript());
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  auto control = std::make_shared<clsControl>();
+  ASSERT_TRUE(
+      control->Init(Variant(std::string("Provider=SQLOLEDB.1;User ID=sa;Password=;Initial "
+                                        "Catalog=ZKDATA_001_2026;Data Source=STUB"))))
+      << control->ShareString();
+  auto voucher = std::make_shared<clsVoucher>();
+  voucher->LoadXml(
+      "<Voucher><PKID>报销-1</PKID><VoucherCode>报001</VoucherCode><ControlObject>NE</"
+      "ControlObject>"
+      "<VoucherDate>2026-02-10</VoucherDate><Summary>出差北京</"
+      "Summary><VoucherChilds><VoucherChild>"
+      "<RowID>1</RowID><ItemCode>5101</ItemCode><CaliberKey1>Department</CaliberKey1>"
+      "<CaliberCode1>华东01</CaliberCode1><cdefine/><FactValue>80</FactValue></VoucherChild>"
+      "</VoucherChilds></Voucher>");
+  control->CheckOverBudget(voucher);
+  unsetenv("CORVANE_DATA_SOURCES");
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+
+  EXPECT_EQ(stub.Lines("exec "), std::vector<std::string>{}) << "no narrow call";
+  const std::vector<std::string> statements = stub.Lines("execW ");
+  bool postedChineseCode = false;
+  for (const std::string& sql : statements) {
+    EXPECT_EQ(ado::SqlServerLiterals::Written(sql), sql) << "a literal without N, or a date";
+    for (const char* sqlite : {" limit ", "ifnull(", "group_concat", "PRAGMA", "ATTACH",
+                               "SAVEPOINT", "sqlite_", "corvane_procedures"}) {
+      EXPECT_EQ(sql.find(sqlite), std::string::npos) << sqlite << " in " << sql;
+    }
+    postedChineseCode =
+        postedChineseCode || (sql.find("update") != std::string::npos &&
+                              sql.find("cCaliberCode1=N'华东01'") != std::string::npos);
+  }
+  EXPECT_TRUE(postedChineseCode) << "the posting names its code as Unicode";
+  EXPECT_NE(std::find(statements.begin(), statements.end(),
+                      "select iId from zksystem.dbo.ka_period where dbegin<=N'20260210' and dend "
+                      ">=N'20260210' and cAcc_Id = N'001' AND iYear = 2026"),
+            statements.end());
+  ASSERT_FALSE(statements.empty());
+  EXPECT_EQ(statements.back(), "COMMIT TRANSACTION");
+  for (const std::string& parameter : stub.Lines("param ")) {
+    EXPECT_EQ(parameter.find(" CHAR "), std::string::npos) << parameter;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
