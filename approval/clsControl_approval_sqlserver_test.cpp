@@ -60,7 +60,9 @@ std::vector<std::string> ApprovalScript(const std::string& waiting) {
       "iPeriodType,1,5|ZKBUDGET_001_2026,dbo,BG_CheckApproveForBGCtrl,@iPeriod,1,5",
       "call BG_CheckApproveForBGCtrl\trows iNotApproved:int|0",
       "SELECT cItemCode, fMoney FROM\trows cItemCode,fMoney:int|5101,1000",
-      "select cPKID, cVoucherXml from W7_OverVoucher\trows cPKID,cVoucherXml|报销-1," + waiting,
+      "select cPKID, cVoucherXml, iOverFlag from W7_OverVoucher\trows "
+      "cPKID,cVoucherXml,iOverFlag:int|报销-1," +
+          waiting + ",1",
   };
   const std::vector<std::string> check = test::CheckScript();
   script.insert(script.end(), check.begin(), check.end());

@@ -538,7 +538,10 @@ void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t numb
   lastNativeError_ = native;
   if (text.empty()) text = "The data source gave no reason.";
   if (state == "HYT00" || state == "HYT01") text = "Timeout expired: " + text;
-  if (state == "40001") text = "The transaction was chosen as a deadlock victim: " + text;
+  // FreeTDS reports a deadlock as 42000: TDS carries the number, not the state.
+  if (state == "40001" || native == 1205) {
+    text = "The transaction was chosen as a deadlock victim: " + text;
+  }
   if (!sql.empty()) text += " (statement: \"" + Shown(sql) + "\")";
   throw Error(number, kSource, WithoutSecret(text));
 }

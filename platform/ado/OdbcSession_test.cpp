@@ -170,7 +170,7 @@ TEST_F(OdbcSqliteTest, EachWriteGivesTheRowsItChanged) {
                "create table t_count (c text); insert into t_count values ('a'), ('b')");
   OdbcConnection odbc("DRIVER=" + std::string(test::kSqliteOdbcDriver) +
                           ";Database=" + server_.DatabasePath(server_.AccountDatabase()),
-                      5);
+                      5, OdbcConnection::Text::Utf8);
   struct Case {
     const char* sql;
     std::vector<int64_t> counts;

@@ -9,7 +9,9 @@
 // connection and statement attribute. It answers from a script: the first rule
 // whose text occurs in a statement gives its rows, its row count or its error
 // (a deadlock 1205, a 3903, ...); a statement no rule matches succeeds with no
-// rows and one row affected. As a TDS connection, it refuses a statement
+// rows and one row affected. A batch of writes (statements each begun by a
+// line break, as a batch is sent) gives one row count per statement, each
+// reached by SQLMoreResults, as SQL Server does with NOCOUNT off. As a TDS connection, it refuses a statement
 // ("Invalid cursor state") while another statement's results or failure are
 // pending, so a caller that leaves a handle unfinished is caught.
 //
@@ -91,6 +93,7 @@ struct Stmt {
   std::vector<std::vector<std::string>> rows;  // "\x01" stands for null
   size_t next = 0;                             // the row after the current one
   SQLLEN count = 0;
+  size_t countsToFollow = 0;  // further row counts of a batch of writes
   Diagnostic diagnostic;
   bool failed = false;
   // One SQLGetData per column and row, in one piece: enough for the tests.
@@ -304,6 +307,17 @@ void Reply(Stmt& stmt, const std::string& reply) {
   stmt.failed = true;
 }
 
+// How many statements a text holds when it is a batch: each statement begun by
+// a line break; 1 for any other text.
+size_t StatementsOfBatch(const std::string& sql) {
+  if (sql.rfind("\r\n", 0) != 0) return 1;
+  size_t statements = 0;
+  for (size_t at = sql.find("\r\n"); at != std::string::npos; at = sql.find("\r\n", at + 2)) {
+    ++statements;
+  }
+  return statements;
+}
+
 // Runs `sql` as the script says, logged after `logPrefix`.
 SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPrefix) {
   Dbc& dbc = *stmt.dbc;
@@ -340,6 +354,7 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
     Log(dbc, "error " + std::to_string(stmt.diagnostic.native));
     return SQL_ERROR;
   }
+  stmt.countsToFollow = stmt.columns.empty() ? StatementsOfBatch(sql) - 1 : 0;
   return SQL_SUCCESS;
 }
 
@@ -616,9 +631,15 @@ STUB_EXPORT SQLRETURN SQLRowCount(SQLHSTMT stmt, SQLLEN* count) {
   return SQL_SUCCESS;
 }
 
-// One result per statement: asking for the next reads the results to the end.
+// A batch of writes has a row count per statement; any other statement one
+// result, so asking for the next reads the results to the end.
 STUB_EXPORT SQLRETURN SQLMoreResults(SQLHSTMT handle) {
-  Release(*static_cast<Stmt*>(handle));
+  Stmt& stmt = *static_cast<Stmt*>(handle);
+  if (stmt.countsToFollow > 0) {
+    --stmt.countsToFollow;
+    return SQL_SUCCESS;
+  }
+  Release(stmt);
   return SQL_NO_DATA;
 }
 

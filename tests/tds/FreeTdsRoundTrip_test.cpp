@@ -21,11 +21,6 @@
 namespace corvane::tds {
 namespace {
 
-// Whether the product's ODBC session speaks Unicode to SQL Server (wide calls,
-// UTF-16 binding, N'' literals). Until it does, the product-layer tests below
-// are skipped; set true once it does.
-constexpr bool kProductSpeaksUnicode = false;
-
 constexpr char kChinese[] = "差旅费";  // travel expenses
 constexpr char kDatabase[] = "ZKDATA_001_2026";
 // Error texts mask the password wherever it occurs: this one occurs in no statement.
@@ -348,10 +343,7 @@ class ProductOverFreeTdsTest : public FreeTdsRoundTripTest {
   }
 };
 
-constexpr char kNotYetUnicode[] = "the product's ODBC session does not speak Unicode yet";
-
 TEST_F(ProductOverFreeTdsTest, AChineseLiteralReachesTheServerAsAnNLiteral) {
-  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
   listener_.Script("INSERT INTO t_note", Changed(1));
   auto connection = Open();
   int32_t changed = 0;
@@ -365,7 +357,6 @@ TEST_F(ProductOverFreeTdsTest, AChineseLiteralReachesTheServerAsAnNLiteral) {
 }
 
 TEST_F(ProductOverFreeTdsTest, AChineseNVarCharValueIsReadAsUtf8) {
-  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
   listener_.Script("SELECT name", TextResult("name", kChinese));
   auto connection = Open();
   auto rows = connection->Execute("SELECT name FROM t_note");
@@ -374,7 +365,6 @@ TEST_F(ProductOverFreeTdsTest, AChineseNVarCharValueIsReadAsUtf8) {
 }
 
 TEST_F(ProductOverFreeTdsTest, AChineseProcedureArgumentArrivesAsNVarChar) {
-  if (!kProductSpeaksUnicode) GTEST_SKIP() << kNotYetUnicode;
   TdsReply done;
   done.returnStatus = 5;
   listener_.Script("p_note_add", done);
@@ -405,6 +395,8 @@ TEST_F(ProductOverFreeTdsTest, ADeadlockIsAnErrorAndTheConnectionGoesOn) {
     message = error.description();
   }
   EXPECT_NE(message.find("deadlocked"), std::string::npos) << message;
+  // Known by its number: FreeTDS gives the state 42000, not 40001.
+  EXPECT_EQ(message.rfind("The transaction was chosen as a deadlock victim", 0), 0u) << message;
   EXPECT_EQ(connection->Execute("SELECT 1 AS one")->Value("one").ToLong(), 1);
 }
 
