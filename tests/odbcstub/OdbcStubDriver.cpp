@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tds/Utf16.h"
+
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
@@ -118,62 +120,12 @@ void Log(const Dbc& dbc, const std::string& line) {
 }
 
 std::string Utf8(const SQLWCHAR* text, SQLINTEGER length) {
-  std::string out;
-  if (text == nullptr) return out;
+  if (text == nullptr) return "";
   if (length == SQL_NTS) {
     length = 0;
     while (text[length] != 0) ++length;
   }
-  for (SQLINTEGER i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    char32_t c = lead;
-    size_t length = 1;
-    if (lead >= 0xF0) {
-      c = lead & 0x07;
-      length = 4;
-    } else if (lead >= 0xE0) {
-      c = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xC0) {
-      c = lead & 0x1F;
-      length = 2;
-    }
-    for (size_t k = 1; k < length && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
-    i += length;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
+  return corvane::tds::Utf8(std::u16string(text, text + length));
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -359,7 +311,7 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
 }
 
 SQLRETURN PutWide(const std::string& text, SQLPOINTER buffer, SQLLEN bytes, SQLLEN* length) {
-  const std::u16string wide = Utf16(text);
+  const std::u16string wide = corvane::tds::Utf16(text);
   if (length) *length = static_cast<SQLLEN>(wide.size() * 2);
   if (buffer == nullptr || bytes < 2) return SQL_SUCCESS_WITH_INFO;
   const size_t units = std::min(wide.size(), static_cast<size_t>(bytes / 2 - 1));
