@@ -138,21 +138,6 @@ std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& fai
   }
 }
 
-// Ends the transaction BeginStep began: committed after `work`, rolled back
-// when it throws.
-void FinishStep(ado::Connection& cnn, const std::function<void()>& work) {
-  try {
-    work();
-    cnn.CommitTrans();
-  } catch (...) {
-    try {
-      cnn.RollbackTrans();
-    } catch (...) {
-    }
-    throw;
-  }
-}
-
 // The waiting document of a key from its subsystem's plug-in; no object when
 // the plug-in has none.
 std::shared_ptr<clsVoucher> FetchVoucher(clsControl& control, const std::string& sPKID,
@@ -447,7 +432,7 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
   std::shared_ptr<clsVoucher> voucher;
   ApprovalState stored;
   try {
-    FinishStep(*cnn, [&] {
+    modGlobal::FinishTransaction(*cnn, [&] {
       if (bAudit) {
         IniFunction::WriteLog("sPKID", "DoOverAudit", sPKID);
         IniFunction::WriteLog("strXml", "DoOverAudit", strXml);
@@ -534,7 +519,7 @@ bool clsControl::DoOverUnAudit(const std::string& sPKID, const std::string& sSys
   std::shared_ptr<clsVoucher> voucher;
   ApprovalState stored;
   try {
-    FinishStep(*cnn, [&] {
+    modGlobal::FinishTransaction(*cnn, [&] {
       IniFunction::WriteLog("sPKID", "DoOverAudit", sPKID);
       IniFunction::WriteLog("sSysID", "DoOverAudit", sSysID);
       voucher = FetchVoucher(*this, sPKID, sSysID);

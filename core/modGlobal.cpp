@@ -89,6 +89,10 @@ void ForEachRecord(ado::Recordset& rst, const std::function<void(ado::Recordset&
 
 void RunInTransaction(ado::Connection& cnn, const std::function<void()>& work) {
   cnn.BeginTrans();
+  FinishTransaction(cnn, work);
+}
+
+void FinishTransaction(ado::Connection& cnn, const std::function<void()>& work) {
   try {
     work();
     cnn.CommitTrans();

@@ -45,6 +45,8 @@ void ForEachRecord(ado::Recordset& rst, const std::function<void(ado::Recordset&
 // error of `work` (or of the commit) goes on to the caller, whatever the
 // rollback says.
 void RunInTransaction(ado::Connection& cnn, const std::function<void()>& work);
+// The same for a transaction of `cnn` the caller has begun already.
+void FinishTransaction(ado::Connection& cnn, const std::function<void()>& work);
 
 // The three characters after "ZKDATA_" (found in any letter case) of an
 // account connection string, and the four after those and a separator

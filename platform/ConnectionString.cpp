@@ -20,15 +20,16 @@ std::string Trim(const std::string& text) {
 
 bool IsPasswordKey(const std::string& key) { return key == "password" || key == "pwd"; }
 
-// Reads a quoted value starting at the quote at `pos`; leaves `pos` after the
-// closing quote (or at the end when it is missing).
-std::string ReadQuoted(const std::string& text, size_t& pos) {
-  const char quote = text[pos++];
+// Reads a value enclosed from the opening character at `pos` to `closing`,
+// where the closing character doubled stands for itself; leaves `pos` after
+// the closing character (or at the end when it is missing).
+std::string ReadEnclosed(const std::string& text, size_t& pos, char closing) {
+  ++pos;
   std::string value;
   while (pos < text.size()) {
-    if (text[pos] == quote) {
-      if (pos + 1 < text.size() && text[pos + 1] == quote) {
-        value += quote;
+    if (text[pos] == closing) {
+      if (pos + 1 < text.size() && text[pos + 1] == closing) {
+        value += closing;
         pos += 2;
         continue;
       }
@@ -40,25 +41,13 @@ std::string ReadQuoted(const std::string& text, size_t& pos) {
   return value;
 }
 
-// Reads an ODBC braced value starting at the "{" at `pos` ("}}" stands for
-// one "}"); leaves `pos` after the closing brace (or at the end when it is
-// missing).
+// A quoted value (either quote) or an ODBC braced one ("}}" stands for "}").
+std::string ReadQuoted(const std::string& text, size_t& pos) {
+  return ReadEnclosed(text, pos, text[pos]);
+}
+
 std::string ReadBraced(const std::string& text, size_t& pos) {
-  ++pos;
-  std::string value;
-  while (pos < text.size()) {
-    if (text[pos] == '}') {
-      if (pos + 1 < text.size() && text[pos + 1] == '}') {
-        value += '}';
-        pos += 2;
-        continue;
-      }
-      ++pos;
-      return value;
-    }
-    value += text[pos++];
-  }
-  return value;
+  return ReadEnclosed(text, pos, '}');
 }
 
 }  // namespace

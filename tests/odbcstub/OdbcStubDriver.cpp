@@ -11,7 +11,8 @@
 // (a deadlock 1205, a 3903, ...); a statement no rule matches succeeds with no
 // rows and one row affected. A batch of writes (statements each begun by a
 // line break, as a batch is sent) gives one row count per statement, each
-// reached by SQLMoreResults, as SQL Server does with NOCOUNT off. As a TDS connection, it refuses a statement
+// reached by SQLMoreResults, as SQL Server does with NOCOUNT off. As a TDS connection, it refuses a
+// statement
 // ("Invalid cursor state") while another statement's results or failure are
 // pending, so a caller that leaves a handle unfinished is caught.
 //
