@@ -9,13 +9,18 @@
 namespace corvane {
 
 BudgetApprovals::BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::string budgetDatabase)
-    : cnn_(std::move(cnn)), budgetDatabase_(std::move(budgetDatabase)) {}
+    : cnn_(std::move(cnn)),
+      budgetDatabase_(std::move(budgetDatabase)),
+      folding_(cnn_->FoldsCaseBeyondAscii() ? CaliberCover::Folding::Unicode
+                                            : CaliberCover::Folding::Ascii) {}
 
 bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
                                      const std::string (&keys)[3], const std::string (&codes)[3]) {
-  const std::string folded[2][3] = {
-      {CaliberCover::Fold(keys[0]), CaliberCover::Fold(keys[1]), CaliberCover::Fold(keys[2])},
-      {CaliberCover::Fold(codes[0]), CaliberCover::Fold(codes[1]), CaliberCover::Fold(codes[2])}};
+  std::string folded[2][3];
+  for (int n = 0; n < 3; ++n) {
+    folded[0][n] = CaliberCover::Fold(keys[n], folding_);
+    folded[1][n] = CaliberCover::Fold(codes[n], folding_);
+  }
   for (const Pairs& pairs : NotApproved(itemCode, targetCode)) {
     bool covers = true;
     for (int n = 0; n < 3 && covers; ++n) {
@@ -28,8 +33,8 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
 
 const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
     const std::string& itemCode, const std::string& targetCode) {
-  const std::pair<std::string, std::string> key{CaliberCover::Fold(itemCode),
-                                                CaliberCover::Fold(targetCode)};
+  const std::pair<std::string, std::string> key{CaliberCover::Fold(itemCode, folding_),
+                                                CaliberCover::Fold(targetCode, folding_)};
   auto found = notApproved_.find(key);
   if (found != notApproved_.end()) return found->second;
   modGlobal::RequireDatabaseName(budgetDatabase_);
@@ -41,9 +46,9 @@ const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
   std::vector<Pairs> pairs;
   for (size_t r = 0; r < rows.RowCount(); ++r) {
     const Variant* row = rows.values.data() + r * rows.Width();
-    pairs.push_back({CaliberCover::StoredPair(row[0], row[1]),
-                     CaliberCover::StoredPair(row[2], row[3]),
-                     CaliberCover::StoredPair(row[4], row[5])});
+    pairs.push_back({CaliberCover::StoredPair(row[0], row[1], folding_),
+                     CaliberCover::StoredPair(row[2], row[3], folding_),
+                     CaliberCover::StoredPair(row[4], row[5], folding_)});
   }
   return notApproved_.emplace(key, std::move(pairs)).first->second;
 }

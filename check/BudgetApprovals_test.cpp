@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "tests/TestServer.h"
+#include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane {
 
@@ -97,6 +99,25 @@ TEST(BudgetApprovalsTest, EachItemAndTargetIsReadForItself) {
   const std::string none[3];
   EXPECT_FALSE(approvals.AnyNotApproved("A'B", "C", none, none));
   EXPECT_TRUE(approvals.AnyNotApproved("A", "B'C", none, none));
+}
+
+// On SQL Server a case-insensitive collation folds every letter, not only
+// ASCII ones: a record the procedure would find is found in memory too.
+TEST(BudgetApprovalsTest, OnSqlServerLettersBeyondAsciiFoldAsTheCollationDoes) {
+  test::OdbcStub stub(
+      {"..BG_BudgetDatas where\trows cCaliberKey1,cCaliberCode1,cCaliberKey2,"
+       "cCaliberCode2,cCaliberKey3,cCaliberCode3|Département,ÉST01,,,,"});
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  auto account = std::make_shared<ado::Connection>();
+  account->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+  unsetenv("CORVANE_DATA_SOURCES");
+  BudgetApprovals approvals(account, "ZKBUDGET_001_2026");
+  const std::string keys[3] = {"DÉPARTEMENT", "", ""};
+  const std::string codes[3] = {"ést01", "", ""};
+  const std::string otherCodes[3] = {"est01", "", ""};
+  EXPECT_TRUE(approvals.AnyNotApproved("6601", kTarget, keys, codes));
+  EXPECT_FALSE(approvals.AnyNotApproved("6601", kTarget, keys, otherCodes));
 }
 
 }  // namespace
