@@ -18,8 +18,6 @@ constexpr int16_t kItemFailed = 1022;
 constexpr int16_t kUpdateFailed = 1023;
 constexpr int16_t kNoCtrlAccountDetail = 1121;
 constexpr int32_t kCursorDynamic = 2;
-constexpr const char* kNoRuleToStart =
-    "子系统#SysID#在控制账套#AccountID#中没有启用的控制规则，不能启动预算控制";
 
 std::string Attribute(const std::string& name, const std::string& value) {
   std::string attribute = " " + name + "=\"";
@@ -81,23 +79,10 @@ bool clsCtrlObjects::Update() {
       GetCnn()->Execute("update " + budgetDataBaseName_ + "..bg_CtrlObject set bIsStart=" +
                         std::to_string(modGlobal::BoolToInt(object->IsStart())) +
                         " where cSysId='" + SqlText::Escape(object->SysID()) + "'");
-      if (object->IsStart()) RequireRuleId(*object);
     }
     return true;
   } catch (...) {
     ResourceError::Raise(kUpdateFailed, ResourceError::Current());
-  }
-}
-
-void clsCtrlObjects::RequireRuleId(const clsCtrlObject& object) {
-  ado::Recordset rst;
-  rst.Open("select count(*) as n from " + budgetDataBaseName_ +
-               "..BG_CtrlRuleObjectsDetail where cSysId='" + SqlText::Escape(object.SysID()) +
-               "' and cAccountID='" + SqlText::Escape(ctrlAccountID_) + "' and cCtrlRuleID<>''",
-           GetCnn());
-  if (rst.Value("n").ToLong() == 0) {
-    ResourceError::RaiseBusiness(text::Replace(
-        text::Replace(kNoRuleToStart, "#SysID#", object.SysID()), "#AccountID#", ctrlAccountID_));
   }
 }
 

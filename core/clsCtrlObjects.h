@@ -45,17 +45,13 @@ class CORVANE_EXPORT clsCtrlObjects : public Object {
 
   // Writes every held subsystem's started flag into bIsStart of
   // BG_CtrlObject. The rule rows, which the suite's rule screens own, stay as
-  // they are; a subsystem started here needs a rule id among its rule rows of
-  // the control account, since Init reads its flag from them (else business
-  // error 9999 naming the subsystem, within 1023). No transaction of its own
-  // (a caller's transaction covers it). Error 1023; the statements before
-  // the failing one stay executed.
+  // they are. No transaction of its own (a caller's transaction covers it).
+  // Error 1023; the statements before the failing one stay executed.
   bool Update();
 
  private:
   std::string Statement(const std::string& sCtrlAccountID) const;
   std::shared_ptr<clsCtrlObject> AddItemByRst(ado::Recordset& rst);
-  void RequireRuleId(const clsCtrlObject& object);
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
   std::shared_ptr<ado::Connection> cnn_;

@@ -165,8 +165,8 @@ TEST_F(CtrlObjectsTest, GetXmlListsStartedSubsystemsWithEscapedValues) {
 }
 
 // The flags go into bIsStart; the rule rows, owned by the rule screens, stay
-// as they are, so a stopped subsystem still reads as started from them, and a
-// subsystem without a rule id cannot be started.
+// as they are, so a stopped subsystem still reads as started from them; a
+// subsystem without a rule id is started in bIsStart all the same.
 TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagAndLeavesTheRuleRows) {
   server_.Exec(server_.BudgetDatabase(),
                "update BG_CtrlObject set bIsStart = 1;"
@@ -195,9 +195,12 @@ TEST_F(CtrlObjectsTest, UpdateWritesEveryFlagAndLeavesTheRuleRows) {
   EXPECT_TRUE(Load("ACC-2")->Item(Variant("GL"))->IsStart());
 
   reloaded->Item(Variant("NE"))->IsStart(true);
-  std::string description;
-  EXPECT_EQ(ErrorOf([&] { reloaded->Update(); }, &description), 1023);
-  EXPECT_NE(description.find("子系统NE在控制账套ACC-1中"), std::string::npos) << description;
+  EXPECT_TRUE(reloaded->Update());
+  EXPECT_EQ(server_
+                .Scalar(server_.BudgetDatabase(),
+                        "select bIsStart from BG_CtrlObject where cSysId = 'NE'")
+                .ToLong(),
+            1);
 }
 
 TEST_F(CtrlObjectsTest, UpdateInsideACallersTransactionRollsBackWithIt) {

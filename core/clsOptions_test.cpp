@@ -218,8 +218,8 @@ TEST(OptionsTest, UpdateWritesTheVersionAndTheFlagsOfGLAndNE) {
 }
 
 // A subsystem that is not controlled cannot be started here; the general
-// ledger's flag is also carried by "ST", from which it is read. A subsystem
-// whose rule rows hold no rule id cannot be started either.
+// ledger's flag is also carried by "ST", from which it is read. The flag of a
+// subsystem whose rule rows hold no rule id is written as it is.
 TEST(OptionsTest, AStartedFlagWithoutARuleRowIsRefused) {
   struct Case {
     const char* what;
@@ -233,7 +233,7 @@ TEST(OptionsTest, AStartedFlagWithoutARuleRowIsRefused) {
       {"NE stopped", {{"GL", "'R1'"}}, true, false, ""},
       {"GL not controlled", {{"NE", "'R1'"}}, true, true, "子系统GL"},
       {"ST stands for GL", {{"NE", "'R1'"}, {"ST", "'R2'"}}, true, true, ""},
-      {"NE without rule id", {{"GL", "'R1'"}, {"NE", "''"}}, true, true, "子系统NE"},
+      {"NE without rule id", {{"GL", "'R1'"}, {"NE", "''"}}, true, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
