@@ -1,7 +1,9 @@
 // A whole document through clsControl::CheckOverBudget on the fixture databases made from
 // schema/, with the budget database holding 10,000 or 1,000,000 fact-data rows, side by side
-// with the limit: the least database work the same document needs, written with the plain
-// sqlite3 API on the same budget database file (class Limit below).
+// with two yardsticks written with the plain sqlite3 API on the same budget database file
+// (class Limit below): the limit, the least database work the same document needs, and the
+// family floor, the least a check can cost that reads the whole records the engine's lookup
+// returns.
 //   BM_Check/<lines>/<rules>/<fact rows>/<write>
 //                      February expense claims of 1, 10, 100 and 1,000 lines of 5 each (and of
 //                      10,000 lines under 1 rule over 1,000,000 fact rows); each
@@ -11,32 +13,35 @@
 //                      another, so with 10,000 fact rows (416 departments) the 1,000-line
 //                      claim posts several lines into one record. write 0 checks with
 //                      IsUpdateDatabase(false) (nothing is written back); write 1 checks with
-//                      IsUpdateDatabase(true) and the limit writes back too.
-//                      In each iteration the check runs first and the limit next, on the same
-//                      document, in the same process and on the same files, after a one-line
-//                      claim through both that is not timed; the time shown is the check's.
-//                      Each case reports besides:
+//                      IsUpdateDatabase(true), and the limit and the floor write back too.
+//                      In each iteration the check runs first, the limit next and the family
+//                      floor last, on the same document, in the same process and on the same
+//                      files, after a one-line claim through all three that is not timed; with
+//                      the write-back the same document is checked read-only before them. The
+//                      time shown is the check's. Each case reports besides:
 //     us/line          the check's time per line;
 //     statements/line  the statements the engine ran per line
 //                      (Connection::TotalStatementCount);
-//     limit_us         the limit's time per document;
-//     limit_ratio      the check's time / the limit's time.
-//                      With the write-back the check posts 5 per line and the limit then
-//                      posts -5 per line into the same records, so every iteration starts
-//                      from the stored rows the last one started from and every claim stays
-//                      under budget; the case fails unless the rows are back at the end.
-//                      Every iteration fails unless both pass the claim and work on the same
-//                      records: the limit counts the families (item, period-amount target,
-//                      department) it read and the rows it wrote, and the check's document
+//     limit_us         the limit's time per document: for each line and parameter the
+//                      month's period-amount actual and its budget (2 rows per family);
+//     floor_us         the family floor's time per document: for each family the opening,
+//                      period-amount, cumulative and closing records, each with its budget
+//                      (8 rows per family), every column a record holds;
+//     limit_ratio      the check's time / the limit's time;
+//     floor_ratio      the check's time / the family floor's time: what the check costs
+//                      beyond reading what its lookup returns;
+//     write_ratio      write-back cases: the check's CPU time / the CPU time of the same
+//                      document checked read-only on the same context in the same
+//                      iteration, which is what the write-back adds apart from the disk.
+//                      With the write-back the check posts 5 per line, the limit -10 and the
+//                      floor 5 into the same records, so every iteration starts from the
+//                      stored rows the last one started from and every claim stays under
+//                      budget; the case fails unless the rows are back at the end.
+//                      Every iteration fails unless all three pass the claim and work on the
+//                      same records: the limit and the floor count the families (item,
+//                      period-amount target, department) they read, the rows they read (2
+//                      and 8 per family) and the rows they wrote, and the check's document
 //                      must hold as many period-amount records.
-//     family_ratio     read-only cases: the family floor's time / the limit's time. The
-//                      family floor is the limit reading, for each of its families, the
-//                      whole family the engine's record lookup returns (the opening,
-//                      period-amount, cumulative and closing records, each with its
-//                      budget: 8 rows where the limit reads 2) and nothing more: the
-//                      records of each item and department in one range of the caliber
-//                      index, each budget by its key. It runs third in each iteration. It
-//                      is the least a check that reads what the lookup returns can cost.
 //   BM_CheckMemory/<lines>/<rules>/<fact rows>
 //                      one read-only check of a 10,000-line claim over 10,000 departments
 //                      that no other case checks, after a one-line claim on the same context;
@@ -46,7 +51,8 @@
 //     peak_MB          the peak growth, while the check runs, of the bytes held through
 //                      operator new and SQLite's allocator together (counted by the
 //                      replacements below, in this binary only);
-//     sqlite_MB        the same for SQLite's allocator alone.
+//     sqlite_MB        the same for SQLite's allocator alone;
+//     bytes/line/rule  peak_MB in bytes per line and rule of the claim.
 //   BM_EightThreads/<records>/threads:8
 //                      eight threads, each on a context of its own, checking and posting
 //                      one-line claims of 0.01 (each check reads, compares and posts as one
@@ -65,6 +71,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <new>
@@ -379,39 +386,65 @@ double Round2(double value) { return std::round(value * 100) / 100; }
 
 // The least database work a check of a claim needs, with the plain sqlite3 API on the budget
 // database file the engine works on. Per document: the parameters of the started rules of
-// each item of the claim, read once; for each line and parameter the stored period-amount
-// actual of the month and its budget, one row each through prepared statements with bound
-// values, each family (item, target, department) read once per document, as the check holds
-// each record once; the lines' amounts posted and compared in memory. The budget row's
-// bApproved stands for the engine's approval test. All of it runs in one transaction. With
-// the write-back the four rows of every posted family are updated as the engine's
-// write-back updates them (each changed period plus the change: the period amount in the
-// month, cumulative and closing from the month on, opening after it) through prepared
-// UPDATEs, then one commit; the reads then run in that write transaction, as the check
-// reads, compares and posts as one unit.
+// each item of the claim, read once; then, for each parameter, the stored period-amount
+// actual of the month of every department the item's lines name, each joined with its
+// budget row, in one statement: the actuals by their key (the departments bound as one JSON
+// array), each budget by its key. Each family (item, target, department) is read once per
+// document, as the check holds each record once; the lines' amounts are posted and compared
+// in memory. The budget row's bApproved stands for the engine's approval test. One
+// statement per parameter is the cheapest form measured: it reads the same rows as one
+// joined statement per family, and took as long at 1 rule and a sixth less at 100 and
+// 1,000 lines of 5 rules, where it saves a statement step per family. With the write-back the four
+// rows of every posted family are updated as the engine's write-back updates them (each changed
+// period plus the change: the period amount in the month, cumulative and closing from the month on,
+// opening after it) through prepared UPDATEs, then one commit. All of it runs in one transaction,
+// so the reads run in the write transaction, as the check reads, compares and posts as one unit.
+// The family floor (wholeFamilies) reads instead, for each family, what the engine's record
+// lookup returns: the opening, period-amount, cumulative and closing records, each with its
+// budget, every column a record holds (the fact row's codes, calibers, period layout and 12
+// periods; the budget's design layout, 12 periods and approval), copied out as a record
+// holds them. For each item one statement reads the records of the lines' departments
+// through the caliber index (the departments bound as one JSON array), each with its budget
+// by its key, which took from a tenth to two fifths less time than one statement per
+// department.
 // It covers what the bench's claims need only: monthly records and parameters, one caliber
 // pair per line, money targets, records held at the line's own calibers.
 class Limit {
  public:
-  // With `wholeFamilies` each family's four records and their budgets are read, not only
-  // the period amount's.
   Limit(const std::string& budgetPath, const std::string& ctrlAccountId, bool wholeFamilies)
       : db_(budgetPath), ctrlAccountId_(ctrlAccountId), wholeFamilies_(wholeFamilies) {
     const std::string month = "fPeriod" + std::to_string(kMonth);
-    const std::string calibers =
-        " where cItemCode = ?1 and cTargetCode = ?2 and cCaliberKey1 = ?3 and cCaliberCode1 = ?4 "
-        "and cCaliberKey2 = '' and cCaliberCode2 = '' and cCaliberKey3 = '' and cCaliberCode3 = ''";
     rules_ = db_.Prepare(
         "select d.cTargetCode, d.iPeriod, d.iCtrlType, d.cCtrlSign, d.fCtrlPoint "
         "from BG_CtrlRulesMaster m join BG_CtrlRulesDetail d on d.cID = m.cId "
         "where m.cItemCode = ?1 and m.bStartCtrl = 1 and exists (select 1 from "
         "BG_CtrlRuleObjectsDetail o where o.cCtrlRuleID = m.cId and o.cSysId = ?2 and "
         "o.cAccountID = ?3) order by m.cTargetGroup, m.cId, cast(d.cSequenceNum as integer)");
-    fact_ = db_.Prepare("select " + month + " from BG_CtrlFactDatas" + calibers);
-    budget_ = db_.Prepare("select " + month + ", bApproved from BG_BudgetDatas" + calibers);
-    departmentRows_ = db_.Prepare("select cTargetCode, " + month +
-                                  " from BG_CtrlFactDatas where cItemCode = ?1 and "
-                                  "cCaliberKey1 = ?2 and cCaliberCode1 = ?3");
+    periodAmounts_ = db_.Prepare(
+        "select f.cCaliberCode1, f." + month + ", b." + month +
+        ", b.bApproved from BG_CtrlFactDatas f join BG_BudgetDatas b on b.cItemCode = ?1 and "
+        "b.cTargetCode = ?3 and b.cCaliberKey1 = ?4 and b.cCaliberCode1 = f.cCaliberCode1 and "
+        "b.cCaliberKey2 = '' and b.cCaliberCode2 = '' and b.cCaliberKey3 = '' and "
+        "b.cCaliberCode3 = '' where f.cItemCode = ?1 and f.cTargetCode = ?2 and "
+        "f.cCaliberKey1 = ?4 and f.cCaliberCode1 in (select value from json_each(?5)) and "
+        "f.cCaliberKey2 = '' and f.cCaliberCode2 = '' and f.cCaliberKey3 = '' and "
+        "f.cCaliberCode3 = ''");
+    records_ = db_.Prepare(
+        "select f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3, "
+        "f.cCaliberCode1, f.cCaliberCode2, f.cCaliberCode3, f.cPeriod, f.fPeriod1, f.fPeriod2, "
+        "f.fPeriod3, f.fPeriod4, f.fPeriod5, f.fPeriod6, f.fPeriod7, f.fPeriod8, f.fPeriod9, "
+        "f.fPeriod10, f.fPeriod11, f.fPeriod12, b.iPeriodType, b.fPeriod1, b.fPeriod2, "
+        "b.fPeriod3, b.fPeriod4, b.fPeriod5, b.fPeriod6, b.fPeriod7, b.fPeriod8, b.fPeriod9, "
+        "b.fPeriod10, b.fPeriod11, b.fPeriod12, b.bApproved from BG_CtrlFactDatas f "
+        "left join BG_BudgetDatas b on b.cItemCode = f.cItemCode and b.cTargetCode = "
+        "substr(f.cTargetCode, 1, 1) || '1' || substr(f.cTargetCode, 3) and b.cCaliberKey1 = "
+        "f.cCaliberKey1 and b.cCaliberCode1 = f.cCaliberCode1 and b.cCaliberKey2 = "
+        "f.cCaliberKey2 and b.cCaliberCode2 = f.cCaliberCode2 and b.cCaliberKey3 = "
+        "f.cCaliberKey3 and b.cCaliberCode3 = f.cCaliberCode3 where f.cItemCode = ?1 and "
+        "f.cCaliberKey1 = ?2 and f.cCaliberCode1 in (select value from json_each(?3))");
+    const std::string calibers =
+        " where cItemCode = ?1 and cTargetCode = ?2 and cCaliberKey1 = ?3 and cCaliberCode1 = ?4 "
+        "and cCaliberKey2 = '' and cCaliberCode2 = '' and cCaliberKey3 = '' and cCaliberCode3 = ''";
     for (int kind = 1; kind <= 4; ++kind) {
       // Kind 1 opening, 2 period amount, 3 cumulative, 4 closing.
       const int first = kind == 1 ? kMonth + 1 : kMonth;
@@ -428,7 +461,7 @@ class Limit {
     }
   }
   ~Limit() {
-    for (sqlite3_stmt* statement : {rules_, fact_, budget_, departmentRows_}) {
+    for (sqlite3_stmt* statement : {rules_, periodAmounts_, records_}) {
       sqlite3_finalize(statement);
     }
     for (sqlite3_stmt* statement : updates_) sqlite3_finalize(statement);
@@ -441,7 +474,7 @@ class Limit {
   bool Check(const std::vector<ClaimLine>& lines, double amount, bool writeBack) {
     parameters_.clear();
     families_.clear();
-    departmentFacts_.clear();
+    departmentRecords_.clear();
     rowsRead_ = 0;
     rowsWritten_ = 0;
     db_.Exec(writeBack ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -463,32 +496,58 @@ class Limit {
 
  private:
   struct Parameter {
+    std::string item;
     std::string periodAmountCode;
     std::string budgetCode;
     std::string memberCodes[4];  // by kind 1 to 4
     int ctrlType = 0;
     std::string ctrlSign;
     double ctrlPoint = 0;
+    std::string departments;  // of its families, as a JSON array
   };
-  struct StoredFact {
+  // A fact-data row with its budget row, as a record holds them.
+  struct StoredRecord {
+    std::string item;
     std::string target;
-    double value = 0;  // the month's
+    std::string keys[3];
+    std::string codes[3];
+    std::string period;
+    double values[12] = {};
+    bool budgeted = false;
+    int designPeriod = 0;
+    double budgets[12] = {};
+    bool approved = false;
   };
   struct Family {
     std::string item;
     std::string department;
     const Parameter* parameter = nullptr;
+    bool read = false;
     double actual = 0;
     double budget = 0;
     double posted = 0;
     size_t postedBy = SIZE_MAX;  // the last line posted into it
   };
 
+  // Every family of the claim is known before any is read, so that each statement reads
+  // the rows of all of them at once.
   bool Compare(const std::vector<ClaimLine>& lines, double amount) {
+    std::vector<Family*> linked;
+    for (const ClaimLine& line : lines) {
+      for (Parameter& parameter : ParametersOf(line.item)) {
+        linked.push_back(&FamilyOf(line, parameter));
+      }
+    }
+    if (wholeFamilies_) {
+      ReadWholeFamilies();
+    } else {
+      ReadPeriodAmounts();
+    }
     bool passed = true;
+    size_t next = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
       for (const Parameter& parameter : ParametersOf(lines[i].item)) {
-        Family& family = FamilyOf(lines[i], parameter);
+        Family& family = *linked[next++];
         if (family.postedBy != i) {
           family.posted += amount;
           family.postedBy = i;
@@ -499,7 +558,7 @@ class Limit {
     return passed;
   }
 
-  const std::vector<Parameter>& ParametersOf(const std::string& item) {
+  std::vector<Parameter>& ParametersOf(const std::string& item) {
     auto [found, added] = parameters_.try_emplace(item);
     if (!added) return found->second;
     BindText(rules_, 1, item);
@@ -508,14 +567,14 @@ class Limit {
     while (Row(rules_)) {
       if (sqlite3_column_int(rules_, 1) != 0) Fail("only monthly parameters are compared");
       Parameter parameter;
-      parameter.periodAmountCode =
-          WithKind(reinterpret_cast<const char*>(sqlite3_column_text(rules_, 0)), 2);
+      parameter.item = item;
+      parameter.periodAmountCode = WithKind(Text(rules_, 0), 2);
       parameter.budgetCode = WithSide(parameter.periodAmountCode, '1');
       for (int kind = 1; kind <= 4; ++kind) {
         parameter.memberCodes[kind - 1] = WithKind(parameter.periodAmountCode, kind);
       }
       parameter.ctrlType = sqlite3_column_int(rules_, 2);
-      parameter.ctrlSign = reinterpret_cast<const char*>(sqlite3_column_text(rules_, 3));
+      parameter.ctrlSign = Text(rules_, 3);
       parameter.ctrlPoint = sqlite3_column_double(rules_, 4);
       found->second.push_back(std::move(parameter));
     }
@@ -523,73 +582,129 @@ class Limit {
     return found->second;
   }
 
-  Family& FamilyOf(const ClaimLine& line, const Parameter& parameter) {
-    auto [found, added] = families_.try_emplace(line.item + '\n' + parameter.periodAmountCode +
-                                                '\n' + line.department);
+  Family& FamilyOf(const ClaimLine& line, Parameter& parameter) {
+    auto [found, added] =
+        families_.try_emplace(FamilyKey(line.item, parameter.periodAmountCode, line.department));
     Family& family = found->second;
-    if (!added) return family;
-    family.item = line.item;
-    family.department = line.department;
-    family.parameter = &parameter;
-    if (wholeFamilies_) {
-      ReadWholeFamily(family, parameter);
-      return family;
+    if (added) {
+      family.item = line.item;
+      family.department = line.department;
+      family.parameter = &parameter;
+      parameter.departments += parameter.departments.empty() ? "[\"" : ",\"";
+      parameter.departments += line.department + '"';
     }
-    int approved = 0;
-    family.actual = ReadRow(fact_, family, parameter.periodAmountCode, nullptr);
-    family.budget = ReadRow(budget_, family, parameter.budgetCode, &approved);
-    if (approved != 1) Fail("budget not approved");
     return family;
   }
 
-  // The family's four records, out of the department's records of the item read once in a
-  // range of the caliber index, and their four budgets.
-  void ReadWholeFamily(Family& family, const Parameter& parameter) {
-    const std::vector<StoredFact>& stored = DepartmentFacts(family.item, family.department);
-    for (int kind = 1; kind <= 4; ++kind) {
-      const std::string& member = parameter.memberCodes[kind - 1];
-      auto fact = std::find_if(stored.begin(), stored.end(),
-                               [&](const StoredFact& row) { return row.target == member; });
-      if (fact == stored.end()) Fail("no row for " + family.item + " " + member);
-      ++rowsRead_;
-      int approved = 0;
-      const double budget = ReadRow(budget_, family, WithSide(member, '1'), &approved);
-      if (approved != 1) Fail("budget not approved");
-      if (kind == 2) {
-        family.actual = fact->value;
-        family.budget = budget;
+  static std::string FamilyKey(const std::string& item, const std::string& target,
+                               const std::string& department) {
+    return item + '\n' + target + '\n' + department;
+  }
+
+  // The families' period-amount actuals and budgets, one statement per parameter.
+  void ReadPeriodAmounts() {
+    for (const auto& [item, parameters] : parameters_) {
+      for (const Parameter& parameter : parameters) {
+        const std::string departments = parameter.departments + ']';
+        BindText(periodAmounts_, 1, item);
+        BindText(periodAmounts_, 2, parameter.periodAmountCode);
+        BindText(periodAmounts_, 3, parameter.budgetCode);
+        BindText(periodAmounts_, 4, kDepartment);
+        BindText(periodAmounts_, 5, departments);
+        while (Row(periodAmounts_)) {
+          auto found =
+              families_.find(FamilyKey(item, parameter.periodAmountCode, Text(periodAmounts_, 0)));
+          if (found == families_.end()) Fail("a row of no family");
+          Family& family = found->second;
+          family.actual = sqlite3_column_double(periodAmounts_, 1);
+          family.budget = sqlite3_column_double(periodAmounts_, 2);
+          if (sqlite3_column_int(periodAmounts_, 3) != 1) Fail("budget not approved");
+          family.read = true;
+          rowsRead_ += 2;
+        }
+        sqlite3_reset(periodAmounts_);
       }
     }
+    EveryFamilyRead();
   }
 
-  const std::vector<StoredFact>& DepartmentFacts(const std::string& item,
-                                                 const std::string& department) {
-    auto [found, added] = departmentFacts_.try_emplace(item + '\n' + department);
-    if (!added) return found->second;
-    BindText(departmentRows_, 1, item);
-    BindText(departmentRows_, 2, kDepartment);
-    BindText(departmentRows_, 3, department);
-    while (Row(departmentRows_)) {
-      found->second.push_back(
-          {reinterpret_cast<const char*>(sqlite3_column_text(departmentRows_, 0)),
-           sqlite3_column_double(departmentRows_, 1)});
+  // Each family's four records and their budgets, out of the records of the lines'
+  // departments read once per item.
+  void ReadWholeFamilies() {
+    for (const auto& [item, parameters] : parameters_) ReadRecords(item);
+    for (auto& [key, family] : families_) {
+      const Parameter& parameter = *family.parameter;
+      const std::vector<StoredRecord>& stored = RecordsOf(family.item, family.department);
+      for (int kind = 1; kind <= 4; ++kind) {
+        const std::string& member = parameter.memberCodes[kind - 1];
+        auto record = std::find_if(stored.begin(), stored.end(),
+                                   [&](const StoredRecord& row) { return row.target == member; });
+        if (record == stored.end() || !record->budgeted) {
+          Fail("no row for " + family.item + " " + member + " " + family.department);
+        }
+        if (!record->approved) Fail("budget not approved");
+        rowsRead_ += 2;
+        if (kind == 2) {
+          family.actual = record->values[kMonth - 1];
+          family.budget = record->budgets[kMonth - 1];
+        }
+      }
+      family.read = true;
     }
-    sqlite3_reset(departmentRows_);
-    return found->second;
   }
 
-  // The month's value of the family's row with `target`, and the second column into
-  // `second` when it is given.
-  double ReadRow(sqlite3_stmt* statement, const Family& family, const std::string& target,
-                 int* second) {
-    BindKey(statement, family, target);
-    const bool found = Row(statement);
-    const double value = found ? sqlite3_column_double(statement, 0) : 0;
-    if (found && second != nullptr) *second = sqlite3_column_int(statement, 1);
-    sqlite3_reset(statement);
-    if (!found) Fail("no row for " + family.item + " " + target + " " + family.department);
-    ++rowsRead_;
-    return value;
+  void ReadRecords(const std::string& item) {
+    std::string array = "[";
+    for (const auto& [key, family] : families_) {
+      if (family.item != item) continue;
+      auto [found, added] = departmentRecords_.try_emplace(item + '\n' + family.department);
+      if (!added) continue;
+      if (array.size() > 1) array += ',';
+      array += '"' + family.department + '"';
+    }
+    array += ']';
+    BindText(records_, 1, item);
+    BindText(records_, 2, kDepartment);
+    BindText(records_, 3, array);
+    while (Row(records_)) {
+      StoredRecord record = RecordOf(records_);
+      auto found = departmentRecords_.find(item + '\n' + record.codes[0]);
+      if (found == departmentRecords_.end()) Fail("a row of no department");
+      found->second.push_back(std::move(record));
+    }
+    sqlite3_reset(records_);
+  }
+
+  static StoredRecord RecordOf(sqlite3_stmt* row) {
+    StoredRecord record;
+    record.item = Text(row, 0);
+    record.target = Text(row, 1);
+    for (int pair = 0; pair < 3; ++pair) {
+      record.keys[pair] = Text(row, 2 + pair);
+      record.codes[pair] = Text(row, 5 + pair);
+    }
+    record.period = Text(row, 8);
+    for (int period = 0; period < 12; ++period) {
+      record.values[period] = sqlite3_column_double(row, 9 + period);
+    }
+    record.budgeted = sqlite3_column_type(row, 21) != SQLITE_NULL;
+    record.designPeriod = sqlite3_column_int(row, 21);
+    for (int period = 0; period < 12; ++period) {
+      record.budgets[period] = sqlite3_column_double(row, 22 + period);
+    }
+    record.approved = sqlite3_column_int(row, 34) == 1;
+    return record;
+  }
+
+  const std::vector<StoredRecord>& RecordsOf(const std::string& item,
+                                             const std::string& department) const {
+    return departmentRecords_.at(item + '\n' + department);
+  }
+
+  void EveryFamilyRead() const {
+    for (const auto& [key, family] : families_) {
+      if (!family.read) Fail("no row for " + key);
+    }
   }
 
   static bool Passes(const Family& family, const Parameter& parameter) {
@@ -629,6 +744,11 @@ class Limit {
                       static_cast<int>(family.department.size()), SQLITE_STATIC);
   }
 
+  static std::string Text(sqlite3_stmt* row, int column) {
+    const unsigned char* text = sqlite3_column_text(row, column);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+
   bool Row(sqlite3_stmt* statement) {
     const int code = sqlite3_step(statement);
     if (code == SQLITE_ROW) return true;
@@ -644,13 +764,12 @@ class Limit {
   std::string ctrlAccountId_;
   bool wholeFamilies_;
   sqlite3_stmt* rules_ = nullptr;
-  sqlite3_stmt* fact_ = nullptr;
-  sqlite3_stmt* budget_ = nullptr;
-  sqlite3_stmt* departmentRows_ = nullptr;
+  sqlite3_stmt* periodAmounts_ = nullptr;
+  sqlite3_stmt* records_ = nullptr;
   sqlite3_stmt* updates_[4] = {};
   std::map<std::string, std::vector<Parameter>> parameters_;
   std::unordered_map<std::string, Family> families_;
-  std::unordered_map<std::string, std::vector<StoredFact>> departmentFacts_;
+  std::unordered_map<std::string, std::vector<StoredRecord>> departmentRecords_;
   int rowsRead_ = 0;
   int rowsWritten_ = 0;
 };
@@ -677,7 +796,8 @@ void BM_CheckMemory(benchmark::State& state) {
     return;
   }
   const int lines = static_cast<int>(state.range(0));
-  const std::string item = state.range(1) == 1 ? kOneRuleItem : kFiveRuleItem;
+  const int rules = static_cast<int>(state.range(1));
+  const std::string item = rules == 1 ? kOneRuleItem : kFiveRuleItem;
   BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
   // Departments no other case checks, so that what the engine keeps per department (names,
   // for one) is this claim's; a one-line claim of yet another department first, so that
@@ -714,6 +834,8 @@ void BM_CheckMemory(benchmark::State& state) {
   state.counters["us/line"] = seconds * 1e6 / checks / lines;
   state.counters["peak_MB"] = static_cast<double>(peakBytes) / (1024 * 1024);
   state.counters["sqlite_MB"] = static_cast<double>(sqliteBytes) / (1024 * 1024);
+  state.counters["bytes/line/rule"] =
+      static_cast<double>(peakBytes) / (static_cast<double>(lines) * rules);
 }
 BENCHMARK(BM_CheckMemory)
     ->ArgNames({"lines", "rules", "facts"})
@@ -721,6 +843,32 @@ BENCHMARK(BM_CheckMemory)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The calling thread's CPU time, which the waits for the disk leave out.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs `limit` on the claim; false, with the case failed, unless it passed.
+bool LimitPassed(benchmark::State& state, Limit& limit, const std::vector<ClaimLine>& claim,
+                 double amount, bool writeBack) {
+  try {
+    if (limit.Check(claim, amount, writeBack)) return true;
+    state.SkipWithError("the limit or the family floor did not pass the claim");
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+  return false;
+}
+
+// Whether the check passed the voucher; the case fails unless it did.
+bool CheckPassed(benchmark::State& state, clsVoucher& voucher) {
+  if (voucher.ControlResult() == -1) return true;
+  state.SkipWithError(("not passed: " + voucher.ControlResultInfo()).c_str());
+  return false;
+}
 
 void BM_Check(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
@@ -730,84 +878,84 @@ void BM_Check(benchmark::State& state) {
   const bool writeBack = state.range(3) != 0;
   const std::vector<ClaimLine> claim = ClaimLines(lines, item, budget.Departments());
   const int families = std::min(lines, budget.Departments()) * groups;
+  const int written = writeBack ? 4 * families : 0;
   std::shared_ptr<clsControl> control = budget.Fixture().NewControl();
   Limit limit(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId(), false);
   Limit familyFloor(budget.BudgetPath(), budget.Fixture().Server().CtrlAccountId(), true);
-  // A one-line claim through both first, so that what is done once per context or process
-  // (the first write-back of a database, for one) is not timed.
+  // With the write-back the check posts 5 per line, the limit -10 and the floor 5, so that
+  // every iteration starts from the stored rows the last one started from.
+  const double limitAmount = writeBack ? -10 : 5;
+  // A one-line claim through all three first, so that what is done once per context or
+  // process (the first write-back of a database, for one) is not timed.
   const std::vector<ClaimLine> first = ClaimLines(1, item, budget.Departments());
+  std::shared_ptr<clsVoucher> firstReadOnly = Claim(first, "5", false);
+  control->CheckOverBudget(firstReadOnly);
   std::shared_ptr<clsVoucher> firstVoucher = Claim(first, "5", writeBack);
   control->CheckOverBudget(firstVoucher);
-  try {
-    limit.Check(first, writeBack ? -5 : 5, writeBack);
-    if (!writeBack) familyFloor.Check(first, 5, false);
-  } catch (const std::exception& error) {
-    state.SkipWithError(error.what());
+  if (!LimitPassed(state, limit, first, limitAmount, writeBack) ||
+      !LimitPassed(state, familyFloor, first, 5, writeBack)) {
     return;
   }
 
   double checkSeconds = 0;
   double limitSeconds = 0;
-  double familySeconds = 0;
+  double floorSeconds = 0;
+  double writingCpuSeconds = 0;
+  double readingCpuSeconds = 0;
   int64_t statements = 0;
   for (auto _ : state) {
+    if (writeBack) {
+      std::shared_ptr<clsVoucher> readOnly = Claim(claim, "5", false);
+      const double cpuStart = CpuSeconds();
+      control->CheckOverBudget(readOnly);
+      readingCpuSeconds += CpuSeconds() - cpuStart;
+      if (!CheckPassed(state, *readOnly)) break;
+    }
     std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", writeBack);
     const int64_t before = ado::Connection::TotalStatementCount();
+    const double cpuStart = CpuSeconds();
     const auto checkStart = std::chrono::steady_clock::now();
     control->CheckOverBudget(voucher);
     const double checked = Seconds(checkStart);
+    writingCpuSeconds += CpuSeconds() - cpuStart;
     statements += ado::Connection::TotalStatementCount() - before;
-    if (voucher->ControlResult() != -1) {
-      state.SkipWithError(("not passed: " + voucher->ControlResultInfo()).c_str());
-      break;
-    }
-    bool limitPassed = false;
+    if (!CheckPassed(state, *voucher)) break;
+
     const auto limitStart = std::chrono::steady_clock::now();
-    try {
-      limitPassed = limit.Check(claim, writeBack ? -5 : 5, writeBack);
-    } catch (const std::exception& error) {
-      state.SkipWithError(error.what());
-      break;
-    }
+    if (!LimitPassed(state, limit, claim, limitAmount, writeBack)) break;
     const double limited = Seconds(limitStart);
-    if (!limitPassed) {
-      state.SkipWithError("the limit did not pass the claim");
-      break;
-    }
+    const auto floorStart = std::chrono::steady_clock::now();
+    if (!LimitPassed(state, familyFloor, claim, 5, writeBack)) break;
+    const double floored = Seconds(floorStart);
     if (limit.Families() != families || limit.RowsRead() != 2 * families ||
-        PeriodAmountRecords(*voucher) != families ||
-        limit.RowsWritten() != (writeBack ? 4 * families : 0)) {
+        PeriodAmountRecords(*voucher) != families || limit.RowsWritten() != written) {
       state.SkipWithError("the check and the limit did not work on the same records");
       break;
     }
-    if (!writeBack) {
-      const auto familyStart = std::chrono::steady_clock::now();
-      try {
-        familyFloor.Check(claim, 5, false);
-      } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        break;
-      }
-      familySeconds += Seconds(familyStart);
-      if (familyFloor.RowsRead() != 8 * families) {
-        state.SkipWithError("the family floor did not read every family whole");
-        break;
-      }
+    if (familyFloor.Families() != families || familyFloor.RowsRead() != 8 * families ||
+        familyFloor.RowsWritten() != written) {
+      state.SkipWithError("the family floor did not read every family whole");
+      break;
     }
     checkSeconds += checked;
     limitSeconds += limited;
+    floorSeconds += floored;
     state.SetIterationTime(checked);
   }
   if (writeBack && !StoredRowsAsLoaded(budget, item)) {
     state.SkipWithError("the stored rows were not restored");
   }
   const double checks = static_cast<double>(state.iterations());
-  if (checks == 0 || limitSeconds == 0) return;
+  if (checks == 0 || limitSeconds == 0 || floorSeconds == 0) return;
   state.counters["us/line"] = checkSeconds * 1e6 / checks / lines;
   state.counters["statements/line"] = static_cast<double>(statements) / checks / lines;
   state.counters["limit_us"] = limitSeconds * 1e6 / checks;
+  state.counters["floor_us"] = floorSeconds * 1e6 / checks;
   state.counters["limit_ratio"] = checkSeconds / limitSeconds;
-  if (!writeBack) state.counters["family_ratio"] = familySeconds / limitSeconds;
+  state.counters["floor_ratio"] = checkSeconds / floorSeconds;
+  if (writeBack && readingCpuSeconds > 0) {
+    state.counters["write_ratio"] = writingCpuSeconds / readingCpuSeconds;
+  }
 }
 BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts", "write"})
