@@ -123,9 +123,9 @@ void TraceFailure(const Error& error) {
 // Begins a step's transaction on the account connection (a context that
 // cannot reach its connection raises). The transaction takes the write lock
 // before the document's state is read, so two approvers never both decide
-// one document. No connection when it cannot begin; `failure` then holds
+// one document. No connection when it cannot begin; `shareString` then holds
 // message 1094 with the cause.
-std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& failure) {
+std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& shareString) {
   std::shared_ptr<ado::Connection> cnn = control.GetCnn();
   try {
     cnn->BeginTrans();
@@ -133,7 +133,7 @@ std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& fai
   } catch (...) {
     const Error cause = ResourceError::Current();
     TraceFailure(cause);
-    failure = modGlobal::GetResString(kMsgNotFound) + ":" + cause.description();
+    shareString = modGlobal::GetResString(kMsgNotFound) + ":" + cause.description();
     return nullptr;
   }
 }
@@ -423,12 +423,8 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
                                      const std::string& strXml, const std::string& sSysID) {
   const int16_t target = bAudit ? kOverFlagApproved : kOverFlagRejected;
   const IniFunction::LogSwitchHold logSwitch;
-  std::string failure;
-  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, failure);
-  if (!cnn) {
-    mShareString = failure;
-    return false;
-  }
+  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, mShareString);
+  if (!cnn) return false;
   std::shared_ptr<clsVoucher> voucher;
   ApprovalState stored;
   try {
@@ -510,12 +506,8 @@ bool clsControl::DoOverAuditOrCancel(bool bAudit, const std::string& sPKID,
 
 bool clsControl::DoOverUnAudit(const std::string& sPKID, const std::string& sSysID) {
   const IniFunction::LogSwitchHold logSwitch;
-  std::string failure;
-  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, failure);
-  if (!cnn) {
-    mShareString = failure;
-    return false;
-  }
+  std::shared_ptr<ado::Connection> cnn = BeginStep(*this, mShareString);
+  if (!cnn) return false;
   std::shared_ptr<clsVoucher> voucher;
   ApprovalState stored;
   try {

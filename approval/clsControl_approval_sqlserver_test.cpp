@@ -16,9 +16,6 @@
 namespace corvane {
 namespace {
 
-const char kAccount[] =
-    "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_001_2026;Data Source=STUB";
-
 // The claim as the subsystem keeps it waiting: checked over the stub, over
 // its budget, kept waiting for approval.
 std::string WaitingClaimXml() {
@@ -26,16 +23,9 @@ std::string WaitingClaimXml() {
   const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   auto control = std::make_shared<clsControl>();
-  control->Init(Variant(std::string(kAccount)));
+  control->Init(Variant(std::string(test::kStubAccount)));
   auto voucher = std::make_shared<clsVoucher>();
-  voucher->LoadXml(
-      "<Voucher><PKID>报销-1</PKID><VoucherCode>报001</VoucherCode><ControlObject>NE</"
-      "ControlObject>"
-      "<VoucherDate>2026-02-10</VoucherDate><Summary>出差北京</"
-      "Summary><VoucherChilds><VoucherChild>"
-      "<RowID>1</RowID><ItemCode>5101</ItemCode><CaliberKey1>Department</CaliberKey1>"
-      "<CaliberCode1>华东01</CaliberCode1><cdefine/><FactValue>300</FactValue></VoucherChild>"
-      "</VoucherChilds></Voucher>");
+  voucher->LoadXml(test::ClaimXml("300"));
   control->CheckOverBudget(voucher);
   unsetenv("CORVANE_DATA_SOURCES");
   EXPECT_EQ(voucher->ControlResult(), 0) << voucher->ControlResultInfo();
@@ -79,7 +69,7 @@ TEST(ApprovalOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTS
   const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   auto control = std::make_shared<clsControl>();
-  ASSERT_TRUE(control->Init(Variant(std::string(kAccount)))) << control->ShareString();
+  ASSERT_TRUE(control->Init(Variant(std::string(test::kStubAccount)))) << control->ShareString();
   control->InitOverBudget("张经理", "2026-02-28");
   const bool decided = control->DoOverAudit("报销-1",
                                             "<Opinions><Line><RowID>1</RowID><AuditOpinion>1</"

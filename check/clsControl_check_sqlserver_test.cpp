@@ -24,19 +24,9 @@ TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql)
   const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   auto control = std::make_shared<clsControl>();
-  ASSERT_TRUE(
-      control->Init(Variant(std::string("Provider=SQLOLEDB.1;User ID=sa;Password=;Initial "
-                                        "Catalog=ZKDATA_001_2026;Data Source=STUB"))))
-      << control->ShareString();
+  ASSERT_TRUE(control->Init(Variant(std::string(test::kStubAccount)))) << control->ShareString();
   auto voucher = std::make_shared<clsVoucher>();
-  voucher->LoadXml(
-      "<Voucher><PKID>报销-1</PKID><VoucherCode>报001</VoucherCode><ControlObject>NE</"
-      "ControlObject>"
-      "<VoucherDate>2026-02-10</VoucherDate><Summary>出差北京</"
-      "Summary><VoucherChilds><VoucherChild>"
-      "<RowID>1</RowID><ItemCode>5101</ItemCode><CaliberKey1>Department</CaliberKey1>"
-      "<CaliberCode1>华东01</CaliberCode1><cdefine/><FactValue>80</FactValue></VoucherChild>"
-      "</VoucherChilds></Voucher>");
+  voucher->LoadXml(test::ClaimXml("80"));
   control->CheckOverBudget(voucher);
   unsetenv("CORVANE_DATA_SOURCES");
   EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();

@@ -54,4 +54,19 @@ inline std::vector<std::string> CheckScript() {
   };
 }
 
+// The account connection string that reaches the stub as the data source STUB.
+constexpr const char kStubAccount[] =
+    "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_001_2026;Data Source=STUB";
+
+// The Chinese claim CheckScript answers for: one line of `amount` on item 5101,
+// department 华东01.
+inline std::string ClaimXml(const std::string& amount) {
+  return "<Voucher><PKID>报销-1</PKID><VoucherCode>报001</VoucherCode><ControlObject>NE</"
+         "ControlObject><VoucherDate>2026-02-10</VoucherDate><Summary>出差北京</Summary>"
+         "<VoucherChilds><VoucherChild><RowID>1</RowID><ItemCode>5101</ItemCode>"
+         "<CaliberKey1>Department</CaliberKey1><CaliberCode1>华东01</CaliberCode1><cdefine/>"
+         "<FactValue>" +
+         amount + "</FactValue></VoucherChild></VoucherChilds></Voucher>";
+}
+
 }  // namespace corvane::test
