@@ -53,6 +53,11 @@
 //                      replacements below, in this binary only);
 //     sqlite_MB        the same for SQLite's allocator alone;
 //     bytes/line/rule  peak_MB in bytes per line and rule of the claim.
+//   After the cases the program prints each target a case is held to, with its figure and
+//   whether it is met: on every case of 10 lines or more floor_ratio <= 2.5 and, with the
+//   write-back, write_ratio <= 1.4; the 100-line, 1-rule, read-only check over 10,000 fact rows
+//   in 3 ms; bytes/line/rule <= 3,072; and us/line growing from 100 to 10,000 lines (1 rule,
+//   1,000,000 fact rows) by no more than the limit's own per-line time grows.
 //   BM_EightThreads/<records>/threads:8
 //                      eight threads, each on a context of its own, checking and posting
 //                      one-line claims of 0.01 (each check reads, compares and posts as one
@@ -77,6 +82,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -778,6 +784,80 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The targets the cases are held to, noted as the cases run and printed after them.
+class Targets {
+ public:
+  // A case's figure; a later run of the same case (the library runs a case more than once
+  // while it settles the iterations) replaces it.
+  static void Note(const std::string& name, const std::string& figure, double value,
+                   double limit) {
+    const std::string what = name + " " + figure;
+    for (Row& row : Rows()) {
+      if (row.what != what) continue;
+      row = {what, value, limit};
+      return;
+    }
+    Rows().push_back({what, value, limit});
+  }
+  // The check's and the limit's time per line of a case, for the growth from 100 to 10,000
+  // lines.
+  static void NotePerLine(int lines, int rules, int facts, bool writeBack, double checkUs,
+                          double limitUs) {
+    PerLine()[{rules, facts, writeBack, lines}] = {checkUs, limitUs};
+  }
+  static bool Print() {
+    NoteGrowth();
+    bool allMet = true;
+    std::printf("\ntargets (figure <= limit):\n");
+    for (const Row& row : Rows()) {
+      const bool met = row.value <= row.limit;
+      allMet = allMet && met;
+      std::printf("  %-62s %10.3f <= %8.3f  %s\n", row.what.c_str(), row.value, row.limit,
+                  met ? "met" : "NOT MET");
+    }
+    std::printf("%s\n", Rows().empty()      ? "no case with a target ran"
+                        : allMet ? "every target met"
+                                 : "some targets not met");
+    return allMet;
+  }
+
+ private:
+  struct Row {
+    std::string what;
+    double value;
+    double limit;
+  };
+  struct Case {
+    int rules;
+    int facts;
+    bool writeBack;
+    int lines;
+    bool operator<(const Case& other) const {
+      return std::tie(rules, facts, writeBack, lines) <
+             std::tie(other.rules, other.facts, other.writeBack, other.lines);
+    }
+  };
+  static std::vector<Row>& Rows() {
+    static std::vector<Row> rows;
+    return rows;
+  }
+  static std::map<Case, std::pair<double, double>>& PerLine() {
+    static std::map<Case, std::pair<double, double>> perLine;
+    return perLine;
+  }
+  // us/line at 10,000 lines over us/line at 100, for the check against the limit's.
+  static void NoteGrowth() {
+    for (bool writeBack : {false, true}) {
+      auto small = PerLine().find({1, 1000000, writeBack, 100});
+      auto large = PerLine().find({1, 1000000, writeBack, 10000});
+      if (small == PerLine().end() || large == PerLine().end()) continue;
+      Note("BM_Check/lines:100->10000/rules:1/facts:1000000/write:" + std::to_string(writeBack),
+           "us/line growth", large->second.first / small->second.first,
+           large->second.second / small->second.second);
+    }
+  }
+};
+
 // The stored February period amount and December closing of the first department's first
 // family: 10 and 120 as loaded.
 bool StoredRowsAsLoaded(BenchBudget& budget, const std::string& item) {
@@ -836,6 +916,9 @@ void BM_CheckMemory(benchmark::State& state) {
   state.counters["sqlite_MB"] = static_cast<double>(sqliteBytes) / (1024 * 1024);
   state.counters["bytes/line/rule"] =
       static_cast<double>(peakBytes) / (static_cast<double>(lines) * rules);
+  Targets::Note("BM_CheckMemory/lines:" + std::to_string(lines) + "/rules:" +
+                    std::to_string(rules),
+                "bytes/line/rule", state.counters["bytes/line/rule"], 3072);
 }
 BENCHMARK(BM_CheckMemory)
     ->ArgNames({"lines", "rules", "facts"})
@@ -868,6 +951,21 @@ bool CheckPassed(benchmark::State& state, clsVoucher& voucher) {
   if (voucher.ControlResult() == -1) return true;
   state.SkipWithError(("not passed: " + voucher.ControlResultInfo()).c_str());
   return false;
+}
+
+// The targets of a case of 10 lines or more.
+void NoteTargets(benchmark::State& state, int lines, int rules, bool writeBack,
+                 double secondsPerCheck) {
+  if (lines < 10) return;
+  const std::string name = "BM_Check/lines:" + std::to_string(lines) +
+                           "/rules:" + std::to_string(rules) +
+                           "/facts:" + std::to_string(state.range(2)) +
+                           "/write:" + std::to_string(writeBack);
+  Targets::Note(name, "floor_ratio", state.counters["floor_ratio"], 2.5);
+  if (writeBack) Targets::Note(name, "write_ratio", state.counters["write_ratio"], 1.4);
+  if (lines == 100 && rules == 1 && state.range(2) == 10000 && !writeBack) {
+    Targets::Note(name, "ms", secondsPerCheck * 1e3, 3);
+  }
 }
 
 void BM_Check(benchmark::State& state) {
@@ -956,6 +1054,9 @@ void BM_Check(benchmark::State& state) {
   if (writeBack && readingCpuSeconds > 0) {
     state.counters["write_ratio"] = writingCpuSeconds / readingCpuSeconds;
   }
+  NoteTargets(state, lines, groups, writeBack, checkSeconds / checks);
+  Targets::NotePerLine(lines, groups, static_cast<int>(state.range(2)), writeBack,
+                       state.counters["us/line"], limitSeconds * 1e6 / checks / lines);
 }
 BENCHMARK(BM_Check)
     ->ArgNames({"lines", "rules", "facts", "write"})
@@ -1009,5 +1110,6 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  Targets::Print();
   return 0;
 }
