@@ -789,8 +789,7 @@ class Targets {
  public:
   // A case's figure; a later run of the same case (the library runs a case more than once
   // while it settles the iterations) replaces it.
-  static void Note(const std::string& name, const std::string& figure, double value,
-                   double limit) {
+  static void Note(const std::string& name, const std::string& figure, double value, double limit) {
     const std::string what = name + " " + figure;
     for (Row& row : Rows()) {
       if (row.what != what) continue;
@@ -815,9 +814,9 @@ class Targets {
       std::printf("  %-62s %10.3f <= %8.3f  %s\n", row.what.c_str(), row.value, row.limit,
                   met ? "met" : "NOT MET");
     }
-    std::printf("%s\n", Rows().empty()      ? "no case with a target ran"
-                        : allMet ? "every target met"
-                                 : "some targets not met");
+    std::printf("%s\n", Rows().empty() ? "no case with a target ran"
+                        : allMet       ? "every target met"
+                                       : "some targets not met");
     return allMet;
   }
 
@@ -916,8 +915,7 @@ void BM_CheckMemory(benchmark::State& state) {
   state.counters["sqlite_MB"] = static_cast<double>(sqliteBytes) / (1024 * 1024);
   state.counters["bytes/line/rule"] =
       static_cast<double>(peakBytes) / (static_cast<double>(lines) * rules);
-  Targets::Note("BM_CheckMemory/lines:" + std::to_string(lines) + "/rules:" +
-                    std::to_string(rules),
+  Targets::Note("BM_CheckMemory/lines:" + std::to_string(lines) + "/rules:" + std::to_string(rules),
                 "bytes/line/rule", state.counters["bytes/line/rule"], 3072);
 }
 BENCHMARK(BM_CheckMemory)
@@ -957,10 +955,9 @@ bool CheckPassed(benchmark::State& state, clsVoucher& voucher) {
 void NoteTargets(benchmark::State& state, int lines, int rules, bool writeBack,
                  double secondsPerCheck) {
   if (lines < 10) return;
-  const std::string name = "BM_Check/lines:" + std::to_string(lines) +
-                           "/rules:" + std::to_string(rules) +
-                           "/facts:" + std::to_string(state.range(2)) +
-                           "/write:" + std::to_string(writeBack);
+  const std::string name =
+      "BM_Check/lines:" + std::to_string(lines) + "/rules:" + std::to_string(rules) +
+      "/facts:" + std::to_string(state.range(2)) + "/write:" + std::to_string(writeBack);
   Targets::Note(name, "floor_ratio", state.counters["floor_ratio"], 2.5);
   if (writeBack) Targets::Note(name, "write_ratio", state.counters["write_ratio"], 1.4);
   if (lines == 100 && rules == 1 && state.range(2) == 10000 && !writeBack) {
