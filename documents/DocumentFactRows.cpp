@@ -7,6 +7,7 @@
 #include "core/modGlobal.h"
 #include "documents/CaliberCover.h"
 #include "platform/SqlText.h"
+#include "platform/Text.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 
@@ -14,8 +15,8 @@ namespace corvane {
 
 namespace {
 
-// Probes per statement: keeps the statement's lists of codes short.
-constexpr size_t kProbesPerBlock = 500;
+// Lines' calibers per statement: keeps the statement's lists of codes short.
+constexpr size_t kCalibersPerBlock = 500;
 
 // One field of a key: its length first, so that no text can run into the next.
 std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
@@ -43,54 +44,92 @@ std::string QuotedList(const std::set<std::string>& values) {
   return list;
 }
 
-// BG_GetYSKZSJS2's rows for every record of the item and target group whose
-// first pair the procedures' narrowing admits for one of the keys and codes,
-// in BG_GetCtrlFactDatas's order.
+// The calibers of a probe, as a key.
+std::string CalibersKey(const DocumentFactRows::Probe& probe) {
+  std::string key;
+  for (int n = 0; n < 3; ++n) key += Field(probe.key[n]) + Field(probe.code[n]);
+  return key;
+}
+
+// Texts in the order of an ascending ORDER BY under NOCASE, given folded:
+// Null first, then bytes (a shorter text before a longer one it begins).
+int CompareFolded(bool leftNull, const std::string& left, bool rightNull,
+                  const std::string& right) {
+  if (leftNull || rightNull) return static_cast<int>(rightNull) - static_cast<int>(leftNull);
+  return left.compare(right);
+}
+
+// What a row is ordered by: BG_GetCtrlFactDatas's ORDER BY.
+struct OrderKey {
+  std::array<CaliberCover::Pair, 3> calibers;
+  bool targetNull = false;
+  std::string target;
+};
+
+bool Before(const OrderKey& left, const OrderKey& right) {
+  for (int n = 0; n < 3; ++n) {
+    const CaliberCover::Pair& a = left.calibers[n];
+    const CaliberCover::Pair& b = right.calibers[n];
+    int order = CompareFolded(a.keyNull, a.key, b.keyNull, b.key);
+    if (order == 0) order = CompareFolded(a.codeNull, a.code, b.codeNull, b.code);
+    if (order != 0) return order < 0;
+  }
+  return CompareFolded(left.targetNull, left.target, right.targetNull, right.target) < 0;
+}
+
+// BG_GetYSKZSJS2's rows for every record of the item in one of the target
+// groups whose first pair the procedures' narrowing admits for one of the keys
+// and codes; in BG_GetCtrlFactDatas's order when `serverOrders`, else in no
+// particular order.
 std::string BlockStatement(const std::string& db, const std::string& itemCode,
-                           const std::string& targetGroup, const std::set<std::string>& keys,
-                           const std::set<std::string>& prefixes) {
+                           const std::set<std::string>& groups, const std::set<std::string>& keys,
+                           const std::set<std::string>& prefixes, bool serverOrders) {
   // Read inside a check's write transaction: on the server the records stay
   // locked until the postings commit, as the fact procedures lock them.
   const std::string facts = db + "..BG_CtrlFactDatas WITH (UPDLOCK, HOLDLOCK)";
   const std::string item = "cItemCode = '" + SqlText::Escape(itemCode) + "'";
   const std::string keyIn = "cCaliberKey1 IN (" + QuotedList(keys) + ") AND cCaliberKey1 <> ''";
-  return "WITH Candidates AS (\n"
-         "  SELECT * FROM " +
-         facts + " WHERE " + item + " AND " + keyIn + " AND cCaliberCode1 IN (" +
-         QuotedList(prefixes) +
-         ")\n"
-         "  UNION ALL SELECT * FROM " +
-         facts + " WHERE " + item + " AND " + keyIn +
-         " AND cCaliberCode1 IS NULL\n"
-         "  UNION ALL SELECT * FROM " +
-         facts + " WHERE " + item +
-         " AND cCaliberKey1 = ''\n"
-         "  UNION ALL SELECT * FROM " +
-         facts + " WHERE " + item +
-         " AND cCaliberKey1 IS NULL)\n"
-         "SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,\n"
-         "  f.cCaliberCode1, f.cCaliberCode2, f.cCaliberCode3, f.cPeriod,\n"
-         "  f.fPeriod1, f.fPeriod2, f.fPeriod3, f.fPeriod4, f.fPeriod5, f.fPeriod6,\n"
-         "  f.fPeriod7, f.fPeriod8, f.fPeriod9, f.fPeriod10, f.fPeriod11, f.fPeriod12,\n"
-         "  CAST(b.iPeriodType AS varchar(10)) AS designPeriod,\n"
-         "  b.fPeriod1 AS Expr1, b.fPeriod2 AS Expr2, b.fPeriod3 AS Expr3, b.fPeriod4 AS Expr4,\n"
-         "  b.fPeriod5 AS Expr5, b.fPeriod6 AS Expr6, b.fPeriod7 AS Expr7, b.fPeriod8 AS Expr8,\n"
-         "  b.fPeriod9 AS Expr9, b.fPeriod10 AS Expr10, b.fPeriod11 AS Expr11, "
-         "b.fPeriod12 AS Expr12\n"
-         "FROM Candidates f\n"
-         "LEFT JOIN " +
-         db +
-         "..BG_BudgetDatas b ON b.cItemCode = f.cItemCode\n"
-         "  AND b.cTargetCode = substring(f.cTargetCode, 1, 1) + '1' + "
-         "substring(f.cTargetCode, 3, 6)\n"
-         "  AND b.cCaliberKey1 = f.cCaliberKey1 AND b.cCaliberCode1 = f.cCaliberCode1\n"
-         "  AND b.cCaliberKey2 = f.cCaliberKey2 AND b.cCaliberCode2 = f.cCaliberCode2\n"
-         "  AND b.cCaliberKey3 = f.cCaliberKey3 AND b.cCaliberCode3 = f.cCaliberCode3\n"
-         "WHERE substring(f.cTargetCode, 6, 3) = '" +
-         SqlText::Escape(targetGroup) +
-         "'\n"
-         "ORDER BY f.cCaliberKey1, f.cCaliberCode1, f.cCaliberKey2, f.cCaliberCode2,\n"
-         "  f.cCaliberKey3, f.cCaliberCode3, f.cTargetCode";
+  std::string statement =
+      "WITH Candidates AS (\n"
+      "  SELECT * FROM " +
+      facts + " WHERE " + item + " AND " + keyIn + " AND cCaliberCode1 IN (" +
+      QuotedList(prefixes) +
+      ")\n"
+      "  UNION ALL SELECT * FROM " +
+      facts + " WHERE " + item + " AND " + keyIn +
+      " AND cCaliberCode1 IS NULL\n"
+      "  UNION ALL SELECT * FROM " +
+      facts + " WHERE " + item +
+      " AND cCaliberKey1 = ''\n"
+      "  UNION ALL SELECT * FROM " +
+      facts + " WHERE " + item +
+      " AND cCaliberKey1 IS NULL)\n"
+      "SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,\n"
+      "  f.cCaliberCode1, f.cCaliberCode2, f.cCaliberCode3, f.cPeriod,\n"
+      "  f.fPeriod1, f.fPeriod2, f.fPeriod3, f.fPeriod4, f.fPeriod5, f.fPeriod6,\n"
+      "  f.fPeriod7, f.fPeriod8, f.fPeriod9, f.fPeriod10, f.fPeriod11, f.fPeriod12,\n"
+      "  CAST(b.iPeriodType AS varchar(10)) AS designPeriod,\n"
+      "  b.fPeriod1 AS Expr1, b.fPeriod2 AS Expr2, b.fPeriod3 AS Expr3, b.fPeriod4 AS Expr4,\n"
+      "  b.fPeriod5 AS Expr5, b.fPeriod6 AS Expr6, b.fPeriod7 AS Expr7, b.fPeriod8 AS Expr8,\n"
+      "  b.fPeriod9 AS Expr9, b.fPeriod10 AS Expr10, b.fPeriod11 AS Expr11, "
+      "b.fPeriod12 AS Expr12\n"
+      "FROM Candidates f\n"
+      "LEFT JOIN " +
+      db +
+      "..BG_BudgetDatas b ON b.cItemCode = f.cItemCode\n"
+      "  AND b.cTargetCode = substring(f.cTargetCode, 1, 1) + '1' + "
+      "substring(f.cTargetCode, 3, 6)\n"
+      "  AND b.cCaliberKey1 = f.cCaliberKey1 AND b.cCaliberCode1 = f.cCaliberCode1\n"
+      "  AND b.cCaliberKey2 = f.cCaliberKey2 AND b.cCaliberCode2 = f.cCaliberCode2\n"
+      "  AND b.cCaliberKey3 = f.cCaliberKey3 AND b.cCaliberCode3 = f.cCaliberCode3\n"
+      "WHERE substring(f.cTargetCode, 6, 3) IN (" +
+      QuotedList(groups) + ")";
+  if (serverOrders) {
+    statement +=
+        "\nORDER BY f.cCaliberKey1, f.cCaliberCode1, f.cCaliberKey2, f.cCaliberCode2,\n"
+        "  f.cCaliberKey3, f.cCaliberCode3, f.cTargetCode";
+  }
+  return statement;
 }
 
 }  // namespace
@@ -98,34 +137,42 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
 void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes) {
   modGlobal::RequireDatabaseName(budgetDatabase);
   budgetDatabase_ = budgetDatabase;
-  // Probes of one item and target group, each once, in blocks.
+  // Probes of one item, each once.
   std::unordered_map<std::string, std::vector<const Probe*>> pending;
   std::vector<std::string> order;
   std::unordered_set<std::string> seen;
   for (const Probe& probe : probes) {
     const std::string key = ProbeKey(probe);
     if (probeBlocks_.count(key) != 0 || !seen.insert(key).second) continue;
-    const std::string group = Field(probe.itemCode) + Field(probe.targetGroup);
-    std::vector<const Probe*>& list = pending[group];
-    if (list.empty()) order.push_back(group);
+    std::vector<const Probe*>& list = pending[Field(probe.itemCode)];
+    if (list.empty()) order.push_back(Field(probe.itemCode));
     list.push_back(&probe);
   }
-  for (const std::string& group : order) {
-    const std::vector<const Probe*>& list = pending[group];
-    for (size_t first = 0; first < list.size(); first += kProbesPerBlock) {
-      const size_t end = std::min(list.size(), first + kProbesPerBlock);
-      PlanBlock(std::vector<const Probe*>(list.begin() + first, list.begin() + end));
+  // In blocks of at most kCalibersPerBlock calibers, with every group they are probed under.
+  for (const std::string& item : order) {
+    std::vector<const Probe*> block;
+    std::unordered_set<std::string> calibers;
+    for (const Probe* probe : pending[item]) {
+      const std::string own = CalibersKey(*probe);
+      if (calibers.count(own) == 0 && calibers.size() == kCalibersPerBlock) {
+        PlanBlock(block);
+        block.clear();
+        calibers.clear();
+      }
+      calibers.insert(own);
+      block.push_back(probe);
     }
+    PlanBlock(block);
   }
 }
 
 void DocumentFactRows::PlanBlock(const std::vector<const Probe*>& probes) {
   Block block;
   block.itemCode = probes.front()->itemCode;
-  block.targetGroup = probes.front()->targetGroup;
   block.keys = {""};
   block.prefixes = {""};
   for (const Probe* probe : probes) {
+    block.groups.insert(probe->targetGroup);
     for (int n = 0; n < 3; ++n) {
       block.keys.insert(probe->key[n]);
       AddPrefixes(probe->code[n], block.prefixes);
@@ -134,52 +181,71 @@ void DocumentFactRows::PlanBlock(const std::vector<const Probe*>& probes) {
   blocks_.push_back(std::move(block));
   const size_t index = blocks_.size() - 1;
   for (const Probe* probe : probes) probeBlocks_[ProbeKey(*probe)] = index;
-  groupBlocks_[GroupKey(blocks_[index].itemCode, blocks_[index].targetGroup)].push_back(index);
+  itemBlocks_[CaliberCover::Fold(blocks_[index].itemCode)].push_back(index);
 }
 
 void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
   Block& block = blocks_[index];
-  // The lines are looked up in their order: the group's other blocks are done with.
-  for (size_t other : groupBlocks_[GroupKey(block.itemCode, block.targetGroup)]) {
+  // The lines are looked up in their order: the item's other blocks are done with.
+  for (size_t other : itemBlocks_[CaliberCover::Fold(block.itemCode)]) {
     if (other == index) continue;
     Block& done = blocks_[other];
     done.set = nullptr;
     done.layout = nullptr;
+    done.order.clear();
     done.calibers.clear();
-    done.openRows.clear();
+    done.openRanks.clear();
     done.byFirstPair.clear();
     done.byCalibers.clear();
   }
-  // The rows are matched in memory as the data source matched them.
-  folding_ =
-      cnn.FoldsCaseBeyondAscii() ? CaliberCover::Folding::Unicode : CaliberCover::Folding::Ascii;
+  // The rows are matched in memory as the data source matched them, and
+  // ordered as its collation orders them.
+  const bool server = cnn.FoldsCaseBeyondAscii();
+  folding_ = server ? CaliberCover::Folding::Unicode : CaliberCover::Folding::Ascii;
   block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
-      budgetDatabase_, block.itemCode, block.targetGroup, block.keys, block.prefixes)));
-  IndexBlock(block);
+      budgetDatabase_, block.itemCode, block.groups, block.keys, block.prefixes, server)));
+  IndexBlock(block, server);
 }
 
-void DocumentFactRows::IndexBlock(Block& block) const {
-  const std::shared_ptr<const ado::RowSet>& set = block.set;
-  if (set->RowCount() == 0) return;
-  block.layout = std::make_shared<const FactRowLayout>(*set, true);
+void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
+  const ado::RowSet& set = *block.set;
+  const size_t count = set.RowCount();
+  if (count == 0) return;
+  block.layout = std::make_shared<const FactRowLayout>(set, true);
   const FactRowLayout& layout = *block.layout;
-  block.calibers.resize(set->RowCount());
-  for (size_t r = 0; r < set->RowCount(); ++r) {
-    const Variant* row = set->values.data() + r * set->Width();
-    Calibers& c = block.calibers[r];
-    std::string exact;
-    bool anyNull = false;
+  std::vector<OrderKey> keys(count);
+  for (size_t r = 0; r < count; ++r) {
+    const Variant* row = set.values.data() + r * set.Width();
+    OrderKey& key = keys[r];
     for (int n = 0; n < 3; ++n) {
-      c[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]], folding_);
-      exact += Field(c[n].key) + Field(c[n].code);
-      anyNull = anyNull || c[n].keyNull || c[n].codeNull;
+      key.calibers[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]], folding_);
     }
+    key.targetNull = row[layout.target].IsNull();
+    if (!key.targetNull) key.target = CaliberCover::Fold(row[layout.target].ToString(), folding_);
+  }
+  block.order.resize(count);
+  for (size_t r = 0; r < count; ++r) block.order[r] = r;
+  if (!ordered) {
+    std::stable_sort(block.order.begin(), block.order.end(),
+                     [&keys](size_t a, size_t b) { return Before(keys[a], keys[b]); });
+  }
+  block.calibers.reserve(count);
+  for (size_t rank = 0; rank < count; ++rank) {
+    const size_t r = block.order[rank];
+    block.calibers.push_back(std::move(keys[r].calibers));
+    const Calibers& c = block.calibers.back();
+    const Variant& target = set.values[r * set.Width() + layout.target];
+    if (target.IsNull()) continue;  // in no group
+    const std::string group = GroupText(text::Mid(target.ToString(), 6, 3));
+    bool anyNull = false;
+    for (int n = 0; n < 3; ++n) anyNull = anyNull || c[n].keyNull || c[n].codeNull;
     if (c[0].keyNull || c[0].key.empty()) {
-      block.openRows.push_back(r);
+      block.openRanks[group].push_back(rank);
     } else {
-      block.byFirstPair[FirstPairKey(c[0].key, c[0].codeNull ? nullptr : &c[0].code)].push_back(r);
+      const std::string first = FirstPairKey(c[0].key, c[0].codeNull ? nullptr : &c[0].code);
+      block.byFirstPair[Field(group) + first].push_back(rank);
     }
-    if (!anyNull) block.byCalibers[exact].push_back(r);
+    if (!anyNull) block.byCalibers[ExactKey(group, c)].push_back(r);
   }
 }
 
@@ -188,7 +254,7 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   if (found == probeBlocks_.end()) return false;
   if (!blocks_[found->second].set) Read(cnn, found->second);
   const Block& block = blocks_[found->second];
-  rows = {block.set, {}, block.layout};
+  rows = {block.set, {}, nullptr};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
     folded.key[n] = CaliberCover::Fold(probe.key[n], folding_);
@@ -196,12 +262,15 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   }
   // The procedure's narrowing: an open first pair, or one of the probe's keys
   // with a Null code or a code that leads one of the probe's codes.
-  std::vector<size_t> candidates = block.openRows;
+  const std::string group = GroupText(probe.targetGroup);
+  std::vector<size_t> candidates;
+  auto open = block.openRanks.find(group);
+  if (open != block.openRanks.end()) candidates = open->second;
   std::set<std::string> prefixes{""};
   for (int n = 0; n < 3; ++n) AddPrefixes(folded.code[n], prefixes);
   std::set<std::string> keys(std::begin(folded.key), std::end(folded.key));
   auto add = [&](const std::string& indexKey) {
-    auto hit = block.byFirstPair.find(indexKey);
+    auto hit = block.byFirstPair.find(Field(group) + indexKey);
     if (hit != block.byFirstPair.end()) {
       candidates.insert(candidates.end(), hit->second.begin(), hit->second.end());
     }
@@ -212,25 +281,27 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
     for (const std::string& prefix : prefixes) add(FirstPairKey(key, &prefix));
   }
   std::sort(candidates.begin(), candidates.end());
-  for (size_t r : candidates) {
-    const Calibers& c = block.calibers[r];
+  for (size_t rank : candidates) {
+    const Calibers& c = block.calibers[rank];
     bool covers = true;
     for (int n = 0; n < 3 && covers; ++n) {
       covers = CaliberCover::Covers(c[n], folded.key, folded.code);
     }
-    if (covers) rows.positions.push_back(r);
+    if (covers) rows.positions.push_back(block.order[rank]);
   }
+  if (!rows.positions.empty()) rows.layout = block.layout;
   return true;
 }
 
 bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
-  auto found = groupBlocks_.find(GroupKey(probe.itemCode, probe.targetGroup));
-  if (found == groupBlocks_.end()) return false;
-  std::string exact;
+  auto found = itemBlocks_.find(CaliberCover::Fold(probe.itemCode));
+  if (found == itemBlocks_.end()) return false;
+  Calibers calibers;
   for (int n = 0; n < 3; ++n) {
-    exact += Field(CaliberCover::Fold(probe.key[n], folding_)) +
-             Field(CaliberCover::Fold(probe.code[n], folding_));
+    calibers[n].key = CaliberCover::Fold(probe.key[n], folding_);
+    calibers[n].code = CaliberCover::Fold(probe.code[n], folding_);
   }
+  const std::string exact = ExactKey(GroupText(probe.targetGroup), calibers);
   for (size_t index : found->second) {
     const Block& block = blocks_[index];
     if (!block.set) continue;
@@ -243,14 +314,20 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
 }
 
 std::string DocumentFactRows::ProbeKey(const Probe& probe) {
-  std::string key = Field(probe.itemCode) + Field(probe.targetGroup);
-  for (int n = 0; n < 3; ++n) key += Field(probe.key[n]) + Field(probe.code[n]);
-  return key;
+  return Field(probe.itemCode) + Field(probe.targetGroup) + CalibersKey(probe);
 }
 
-std::string DocumentFactRows::GroupKey(const std::string& itemCode,
-                                       const std::string& targetGroup) {
-  return Field(CaliberCover::Fold(itemCode)) + Field(targetGroup);
+std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
+  // The engine compares the group as a function's result, by its bytes; a
+  // server by the column's collation.
+  if (folding_ == CaliberCover::Folding::Ascii) return targetGroup;
+  return CaliberCover::Fold(targetGroup, folding_);
+}
+
+std::string DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers) {
+  std::string key = Field(group);
+  for (const CaliberCover::Pair& pair : calibers) key += Field(pair.key) + Field(pair.code);
+  return key;
 }
 
 }  // namespace corvane

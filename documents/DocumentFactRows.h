@@ -19,14 +19,17 @@ class Connection;
 }
 
 // The fact-data rows of a whole document, read set-based: one statement per
-// item, target group and block of lines, where the per-line lookups take two
-// procedure calls per line and rule. A block is read when a lookup first
-// needs it; the group's block before it is dropped then, so a long document
-// holds one block per group at a time. For a lookup whose rows it holds it
-// answers exactly what BG_GetCtrlFactDatas and BG_GetYSKZSJS2 give, row for
-// row and in their order, by applying their conditions (letter case ignored
-// as the columns' collation does) to rows read in that same order; any other
-// lookup is the caller's to run.
+// item and block of lines for all the target groups the lines are looked up
+// under, where the per-line lookups take two procedure calls per line and
+// rule. A block is read when a lookup first needs it; the item's block before
+// it is dropped then, so a long document holds one block per item at a time.
+// For a lookup whose rows it holds it answers exactly what
+// BG_GetCtrlFactDatas and BG_GetYSKZSJS2 give, row for row and in their order,
+// by applying their conditions (letter case ignored as the columns' collation
+// does) to the rows in that same order; any other lookup is the caller's to
+// run. On a data source whose collation folds ASCII letters only (SQLite's
+// NOCASE) the rows are put in that order here, which costs far less than the
+// engine's sorter; a server orders them by its own collation.
 class DocumentFactRows {
  public:
   // An item, target group and the caliber pairs to look records up by.
@@ -47,7 +50,8 @@ class DocumentFactRows {
 
   // Plans the reads of the rows the probes need from `budgetDatabase`: each
   // fact record that may cover one of them, with the budget of its budget
-  // target, in blocks of probes in the order given. Reads nothing.
+  // target, per item in blocks of the probes' calibers in the order given,
+  // each block for every target group its probes name. Reads nothing.
   void Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes);
 
   // The rows BG_GetCtrlFactDatas gives for `probe`, its block read through
@@ -62,33 +66,37 @@ class DocumentFactRows {
  private:
   // A row's caliber pairs, letters folded as the collation compares them.
   using Calibers = std::array<CaliberCover::Pair, 3>;
-  // The rows one statement read, with their pairs indexed: by the first pair
-  // (the procedure's narrowing) and by all three (the exact lookup).
+  // The rows one statement read, ranked in the procedures' order, with their
+  // pairs indexed per target group: by the first pair (the procedure's
+  // narrowing) and by all three (the exact lookup). The first-pair indexes
+  // hold ranks, the exact one rows.
   struct Block {
     std::string itemCode;
-    std::string targetGroup;
+    std::set<std::string> groups;
     std::set<std::string> keys;
     std::set<std::string> prefixes;
     std::shared_ptr<const ado::RowSet> set;  // none until read, and once dropped
     std::shared_ptr<const FactRowLayout> layout;
-    std::vector<Calibers> calibers;
-    std::vector<size_t> openRows;  // first key Null or empty
+    std::vector<size_t> order;                                       // the row of each rank
+    std::vector<Calibers> calibers;                                  // by rank
+    std::unordered_map<std::string, std::vector<size_t>> openRanks;  // first key Null or empty
     std::unordered_map<std::string, std::vector<size_t>> byFirstPair;
     std::unordered_map<std::string, std::vector<size_t>> byCalibers;
   };
 
-  void IndexBlock(Block& block) const;
+  void IndexBlock(Block& block, bool ordered) const;
   static std::string ProbeKey(const Probe& probe);
-  static std::string GroupKey(const std::string& itemCode, const std::string& targetGroup);
+  std::string GroupText(const std::string& targetGroup) const;
+  static std::string ExactKey(const std::string& group, const Calibers& calibers);
   void PlanBlock(const std::vector<const Probe*>& probes);
   void Read(ado::Connection& cnn, size_t index);
 
   std::string budgetDatabase_;
   CaliberCover::Folding folding_ = CaliberCover::Folding::Ascii;
   std::vector<Block> blocks_;
-  // Probe key to its block; item and target group to their blocks.
+  // Probe key to its block; item (folded) to its blocks.
   std::unordered_map<std::string, size_t> probeBlocks_;
-  std::unordered_map<std::string, std::vector<size_t>> groupBlocks_;
+  std::unordered_map<std::string, std::vector<size_t>> itemBlocks_;
 };
 
 }  // namespace corvane

@@ -13,6 +13,7 @@
 #include "documents/clsFactDatas.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/RowSet.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -198,6 +199,126 @@ TEST_F(DocumentFactRowsTest, ALookupNotReadBeforeGoesToTheProcedure) {
   EXPECT_GT(cnn_->StatementCount(), before);
   EXPECT_EQ(Contents(*document), Contents(*perLine));
   EXPECT_FALSE(Contents(*perLine).empty());
+}
+
+// Rows whose order under the collation differs from their bytes' order (an
+// underscore sorts before letters, lower case as upper), Null keys and codes
+// (Null first), target codes that differ in letter case, and two target
+// groups of one item.
+const StoredPairs kOrdered[] = {
+    {"NULL", "NULL", "''", "''", "''", "''"},    {"''", "''", "''", "''", "''", "''"},
+    {"'K_'", "'1'", "''", "''", "''", "''"},     {"'KA'", "'1'", "''", "''", "''", "''"},
+    {"'ka'", "'12'", "''", "''", "''", "''"},    {"'KA'", "NULL", "''", "''", "''", "''"},
+    {"'KA'", "'1'", "'K_'", "NULL", "''", "''"}, {"'KA'", "'1'", "'K_'", "'1'", "''", "''"},
+    {"'KA'", "'1'", "''", "''", "''", "NULL"},   {"'KA'", "'Ä1'", "''", "''", "''", "''"},
+    {"'Kb'", "'1'", "''", "''", "''", "''"},     {"'K_'", "'1'", "'KA'", "'1'", "'Z'", "'z'"},
+};
+
+const DocumentFactRows::Probe kOrderProbes[] = {
+    {kItem, "001", {"KA", "K_", ""}, {"1", "1", ""}},
+    {kItem, "002", {"KA", "K_", ""}, {"1", "1", ""}},
+    {kItem, "001", {"ka", "", ""}, {"123", "", ""}},
+    {kItem, "001", {"KA", "", ""}, {"Ä12", "", ""}},
+    {kItem, "002", {"K_", "", ""}, {"1", "", ""}},
+    {kItem, "003", {"KA", "", ""}, {"1", "", ""}},
+};
+
+// The fact columns both procedures give, and the budget columns of BG_GetYSKZSJS2.
+const char* const kFactColumns[] = {"cItemCode",     "cTargetCode",   "cCaliberKey1",
+                                    "cCaliberKey2",  "cCaliberKey3",  "cCaliberCode1",
+                                    "cCaliberCode2", "cCaliberCode3", "cPeriod",
+                                    "fPeriod1",      "fPeriod12"};
+const char* const kBudgetColumns[] = {"designPeriod", "Expr1", "Expr12"};
+
+class DocumentFactRowsOrderTest : public DocumentFactRowsTest {
+ protected:
+  void SetUp() override {
+    int n = 0;
+    for (const StoredPairs& pairs : kOrdered) {
+      for (const char* target : {"12211001", "b2211001", "A2211001", "12211002"}) {
+        Insert("BG_CtrlFactDatas", "cPeriod", "'0'", target, pairs, ++n);
+      }
+      if (n % 8 == 0) continue;
+      for (const char* target : {"11211001", "b1211001", "A1211001", "11211002"}) {
+        Insert("BG_BudgetDatas", "iPeriodType", "1", target, pairs, 1000 + n);
+      }
+    }
+    cnn_->Open(server_.AccountConnectionString());
+  }
+
+  // Each row of `rows` as the text of `columns` (and the budget's, if asked).
+  static std::vector<std::string> Texts(const DocumentFactRows::Rows& rows, bool withBudget) {
+    std::vector<std::string> texts;
+    const ado::RowSet& set = *rows.set;
+    for (size_t position : rows.positions) {
+      std::string text;
+      auto add = [&](const char* column) {
+        size_t index = 0;
+        while ((*set.columns)[index].name != column) ++index;
+        const Variant& value = set.values[position * set.Width() + index];
+        text += std::string(column) + "=" + (value.IsNull() ? "NULL" : value.ToString()) + " ";
+      };
+      for (const char* column : kFactColumns) add(column);
+      if (withBudget) {
+        for (const char* column : kBudgetColumns) add(column);
+      }
+      texts.push_back(text);
+    }
+    return texts;
+  }
+
+  // What `procedure` gives for `probe`.
+  std::vector<std::string> Procedure(const std::string& procedure,
+                                     const DocumentFactRows::Probe& p) {
+    std::string call = "exec " + std::string(kBudgetName) + ".." + procedure + " '" + p.itemCode +
+                       "','" + p.targetGroup + "'";
+    for (int n = 0; n < 3; ++n) call += ",'" + p.key[n] + "','" + p.code[n] + "'";
+    DocumentFactRows::Rows rows;
+    rows.set = std::make_shared<ado::RowSet>(cnn_->ExecuteRows(call));
+    for (size_t r = 0; r < rows.set->RowCount(); ++r) rows.positions.push_back(r);
+    return Texts(rows, procedure == "BG_GetYSKZSJS2");
+  }
+};
+
+// The rows of each lookup are the procedures' rows, in their order, for every
+// target group of the document from one read.
+TEST_F(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
+  const std::vector<DocumentFactRows::Probe> probes(std::begin(kOrderProbes),
+                                                    std::end(kOrderProbes));
+  DocumentFactRows document;
+  document.Plan(kBudgetName, probes);
+  int64_t documentStatements = 0;
+  for (const DocumentFactRows::Probe& probe : probes) {
+    SCOPED_TRACE(probe.targetGroup + " " + probe.key[0] + "=" + probe.code[0]);
+    DocumentFactRows::Rows rows;
+    const int64_t before = cnn_->StatementCount();
+    ASSERT_TRUE(document.ControlRows(*cnn_, probe, rows));
+    documentStatements += cnn_->StatementCount() - before;
+    const std::vector<std::string> expected = Procedure("BG_GetCtrlFactDatas", probe);
+    EXPECT_EQ(Texts(rows, false), expected);
+    EXPECT_EQ(rows.layout == nullptr, expected.empty());
+
+    // The exact lookup of each record found whose calibers are all texts.
+    for (size_t position : rows.positions) {
+      const Variant* row = rows.set->values.data() + position * rows.set->Width();
+      DocumentFactRows::Probe exact{probe.itemCode, probe.targetGroup, {}, {}};
+      bool anyNull = false;
+      for (int n = 0; n < 3; ++n) {
+        const Variant& key = row[rows.layout->key[n]];
+        const Variant& code = row[rows.layout->code[n]];
+        anyNull = anyNull || key.IsNull() || code.IsNull();
+        if (anyNull) break;
+        exact.key[n] = key.ToString();
+        exact.code[n] = code.ToString();
+      }
+      if (anyNull) continue;
+      SCOPED_TRACE(Texts({rows.set, {position}, rows.layout}, false).front());
+      DocumentFactRows::Rows budgetRows;
+      ASSERT_TRUE(document.BudgetRows(exact, budgetRows));
+      EXPECT_EQ(Texts(budgetRows, true), Procedure("BG_GetYSKZSJS2", exact));
+    }
+  }
+  EXPECT_EQ(documentStatements, 1);
 }
 
 }  // namespace
