@@ -93,6 +93,7 @@
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
+#include "tests/Drivers.h"
 
 // Bytes held through operator new and SQLite's allocator while BM_CheckMemory counts them;
 // aligned allocations are left out.
@@ -1060,6 +1061,83 @@ BENCHMARK(BM_Check)
     ->ArgsProduct({{1, 10, 100, 1000}, {1, 5}, {10000, 1000000}, {0, 1}})
     ->Args({10000, 1, 1000000, 0})
     ->Args({10000, 1, 1000000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// BM_Route/<lines>/<rules>/<fact rows>/<write>
+//   The same claim checked through the embedded engine and, on a context of its own, through
+//   the SQLite ODBC driver (the server folder mapped to "odbc:", as the driver-parameterized
+//   tests map it), one after the other in each iteration, on the same files. With the
+//   write-back the embedded check posts 5 per line and the ODBC check -5, so every iteration
+//   starts from the stored rows the last one started from. The time shown is the ODBC check's.
+//     embedded_us/line, odbc_us/line  each route's time per line;
+//     route_ratio                     the ODBC check's time / the embedded check's time.
+// The contexts and every connection they open are made while their route is in force.
+void BM_Route(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  const std::string item = state.range(1) == 1 ? kOneRuleItem : kFiveRuleItem;
+  BenchBudget& budget = Budget(static_cast<int>(state.range(2)));
+  const bool writeBack = state.range(3) != 0;
+  const std::string folder = budget.Fixture().Server().Folder();
+  const std::vector<ClaimLine> claim = ClaimLines(lines, item, budget.Departments());
+  const std::vector<ClaimLine> first = ClaimLines(1, item, budget.Departments());
+  std::shared_ptr<clsControl> embedded = budget.Fixture().NewControl();
+  std::shared_ptr<clsControl> odbc;
+  std::shared_ptr<ado::Connection> odbcAccount;
+  try {
+    test::DriverRoute route(test::Driver::OdbcSqlite, folder);
+    odbcAccount = std::make_shared<ado::Connection>();
+    odbcAccount->Open(budget.Fixture().Server().AccountConnectionString(), "", "", -1);
+    odbc = std::make_shared<clsControl>();
+    odbc->Init(Variant(odbcAccount));
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
+  // A one-line claim through both first, so that what is done once per context is not timed.
+  std::shared_ptr<clsVoucher> firstEmbedded = Claim(first, "5", writeBack);
+  embedded->CheckOverBudget(firstEmbedded);
+  std::shared_ptr<clsVoucher> firstOdbc = Claim(first, "-5", writeBack);
+  {
+    test::DriverRoute route(test::Driver::OdbcSqlite, folder);
+    odbc->CheckOverBudget(firstOdbc);
+  }
+  if (!CheckPassed(state, *firstEmbedded) || !CheckPassed(state, *firstOdbc)) return;
+
+  double embeddedSeconds = 0;
+  double odbcSeconds = 0;
+  for (auto _ : state) {
+    std::shared_ptr<clsVoucher> viaEngine = Claim(claim, "5", writeBack);
+    const auto embeddedStart = std::chrono::steady_clock::now();
+    embedded->CheckOverBudget(viaEngine);
+    const double embeddedChecked = Seconds(embeddedStart);
+    if (!CheckPassed(state, *viaEngine)) break;
+
+    std::shared_ptr<clsVoucher> viaOdbc = Claim(claim, "-5", writeBack);
+    double odbcChecked = 0;
+    {
+      test::DriverRoute route(test::Driver::OdbcSqlite, folder);
+      const auto odbcStart = std::chrono::steady_clock::now();
+      odbc->CheckOverBudget(viaOdbc);
+      odbcChecked = Seconds(odbcStart);
+    }
+    if (!CheckPassed(state, *viaOdbc)) break;
+    embeddedSeconds += embeddedChecked;
+    odbcSeconds += odbcChecked;
+    state.SetIterationTime(odbcChecked);
+  }
+  if (writeBack && !StoredRowsAsLoaded(budget, item)) {
+    state.SkipWithError("the stored rows were not restored");
+  }
+  const double checks = static_cast<double>(state.iterations());
+  if (checks == 0 || embeddedSeconds == 0) return;
+  state.counters["embedded_us/line"] = embeddedSeconds * 1e6 / checks / lines;
+  state.counters["odbc_us/line"] = odbcSeconds * 1e6 / checks / lines;
+  state.counters["route_ratio"] = odbcSeconds / embeddedSeconds;
+}
+BENCHMARK(BM_Route)
+    ->ArgNames({"lines", "rules", "facts", "write"})
+    ->ArgsProduct({{10, 100}, {1, 5}, {10000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
