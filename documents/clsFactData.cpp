@@ -1,17 +1,18 @@
 #include "documents/clsFactData.h"
 
-#include "core/ObjectMember.h"
-#include "documents/clsFactDataPeriodValues.h"
-
 namespace corvane {
 
 std::shared_ptr<clsFactDataPeriodValues> clsFactData::PeriodValues() {
-  return ReadObjectMember(periodValues_);
+  // Shares the record's ownership, so the collection lives as long as either.
+  return std::shared_ptr<clsFactDataPeriodValues>(weak_from_this().lock(), &periodValues_);
 }
 
 clsFactDataPeriodValue* clsFactData::PeriodValueOf(int16_t period) {
-  if (!periodValues_) ReadObjectMember(periodValues_);
-  return periodValues_->ByPeriod(period);
+  return periodValues_.ByPeriod(period);
+}
+
+clsFactDataPeriodValue::Figures* clsFactData::FiguresOf(int16_t period) {
+  return periodValues_.FiguresOf(period);
 }
 
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "documents/clsFactDataPeriodValues.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
 
 namespace corvane {
-
-class clsFactDataPeriodValue;
-class clsFactDataPeriodValues;
 
 // One fact-data record: the actual execution of one budget item and target
 // code for up to three caliber pairs, one value per period of its layout
@@ -43,11 +41,17 @@ class CORVANE_EXPORT clsFactData : public Object {
   int16_t PeriodType() const { return periodType_; }
   void PeriodType(int16_t value) { periodType_ = value; }
 
-  // Created empty on the first read; every read gives the same object.
+  // Empty until values are added; every read gives the same object, which
+  // keeps the record alive while a caller holds it (a record not held in a
+  // shared_ptr gives it without an owner).
   std::shared_ptr<clsFactDataPeriodValues> PeriodValues();
   // The value of period `period` in PeriodValues, nullptr when it holds none;
   // for the many reads of one computation, which need not share the collection.
   clsFactDataPeriodValue* PeriodValueOf(int16_t period);
+  // The figures of period `period` in PeriodValues, without making its object;
+  // nullptr when it holds none.
+  clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
+  int32_t PeriodCount() const { return periodValues_.Count(); }
 
   // Changed since loaded or last written back.
   bool IsUpdate() const { return isUpdate_; }
@@ -77,7 +81,9 @@ class CORVANE_EXPORT clsFactData : public Object {
   std::string caliberCode2_;
   std::string caliberCode3_;
   int16_t periodType_ = 0;
-  std::shared_ptr<clsFactDataPeriodValues> periodValues_;
+  // Held in the record: one allocation less per record, and no object of its
+  // own to make for every record a check loads.
+  clsFactDataPeriodValues periodValues_;
   bool isUpdate_ = false;
   bool isFinded_ = false;
   // Weak, so that a record keeps no document line alive; compared by owner.

@@ -14,39 +14,58 @@ namespace corvane {
 // a value that is not finite is kept as given (the write-back refuses it).
 class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
  public:
-  int16_t Period() const { return period_; }
-  void Period(int16_t value) { period_ = value; }
+  // The figures themselves, without an object around them: a record holds
+  // its periods this way until a caller asks for a period's object, which
+  // then holds them. The setters round as the object's do.
+  struct Figures {
+    double budgetValue = 0;
+    double factValue = 0;
+    double oldValue = 0;
+    double storedValue = 0;  // meaningful when hasStoredValue
+    int16_t period = 0;
+    bool hasStoredValue = false;
+    bool isFactValueSet = false;
 
-  double BudgetValue() const { return budgetValue_; }
-  void BudgetValue(double value);
+    void BudgetValue(double value);
+    void FactValue(double value);
+    void OldValue(double value);
+    std::optional<double> StoredValue() const;
+    void StoredValue(const std::optional<double>& value);
+  };
 
-  double FactValue() const { return factValue_; }
-  void FactValue(double value);
+  clsFactDataPeriodValue() = default;
+  explicit clsFactDataPeriodValue(const Figures& figures) : figures_(figures) {}
 
-  double OldValue() const { return oldValue_; }
-  void OldValue(double value);
+  int16_t Period() const { return figures_.period; }
+  void Period(int16_t value) { figures_.period = value; }
+
+  double BudgetValue() const { return figures_.budgetValue; }
+  void BudgetValue(double value) { figures_.BudgetValue(value); }
+
+  double FactValue() const { return figures_.factValue; }
+  void FactValue(double value) { figures_.FactValue(value); }
+
+  double OldValue() const { return figures_.oldValue; }
+  void OldValue(double value) { figures_.OldValue(value); }
 
   // What the database holds for this period as far as this object knows: the
   // value it was loaded with, then the value each committed write-back added
   // up to. The write-back adds only the change since then, so postings of
   // other writers in the meantime are kept. None for a value a caller built
   // itself.
-  const std::optional<double>& StoredValue() const { return storedValue_; }
-  void StoredValue(const std::optional<double>& value) { storedValue_ = value; }
+  std::optional<double> StoredValue() const { return figures_.StoredValue(); }
+  void StoredValue(const std::optional<double>& value) { figures_.StoredValue(value); }
 
   // The actual is set rather than posted (the year-begin opening the general
   // ledger gives): the write-back stores it as it stands, since adding its
   // change would count it again for every writer that set it.
-  bool IsFactValueSet() const { return isFactValueSet_; }
-  void IsFactValueSet(bool value) { isFactValueSet_ = value; }
+  bool IsFactValueSet() const { return figures_.isFactValueSet; }
+  void IsFactValueSet(bool value) { figures_.isFactValueSet = value; }
+
+  Figures& figures() { return figures_; }
 
  private:
-  int16_t period_ = 0;
-  double budgetValue_ = 0;
-  double factValue_ = 0;
-  double oldValue_ = 0;
-  std::optional<double> storedValue_;
-  bool isFactValueSet_ = false;
+  Figures figures_;
 };
 
 }  // namespace corvane

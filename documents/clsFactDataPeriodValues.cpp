@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "core/KeyedCollection.h"
-#include "documents/clsFactDataPeriodValue.h"
 #include "platform/Error.h"
 
 namespace corvane {
 
-int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(items_.size()); }
+int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(slots_.size()); }
 
 std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
     const Variant& iPeriod) const {
@@ -18,48 +17,91 @@ std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
   if (IsKeyIndex(iPeriod)) return nullptr;
   double period = iPeriod.ToDouble();
   if (period != std::trunc(period) || std::abs(period) > INT16_MAX) return nullptr;
-  const Entry* found = Find(static_cast<int16_t>(period));
-  return found ? found->second : nullptr;
+  const std::shared_ptr<clsFactDataPeriodValue>* object = ObjectOf(static_cast<int16_t>(period));
+  return object ? *object : nullptr;
 }
 
 clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const {
-  const Entry* found = Find(period);
-  return found ? found->second.get() : nullptr;
+  const std::shared_ptr<clsFactDataPeriodValue>* object = ObjectOf(period);
+  return object ? object->get() : nullptr;
+}
+
+clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
+  if (!made_.empty()) {
+    const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+    if (object) return &(*object)->figures();
+  }
+  return Slot(period);
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();
-  if (items_.empty() || items_.back().first < period) {
-    items_.emplace_back(period, obj);
+  AddFigures(obj->figures());
+  made_.emplace_back(period, obj);
+}
+
+void clsFactDataPeriodValues::AddFigures(const Figures& figures) {
+  const int16_t period = figures.period;
+  if (slots_.empty() || slots_.back().period < period) {
+    slots_.push_back(figures);
     return;
   }
+  DropObject(period);
   const auto position = Position(period);
-  if (position != items_.end() && position->first == period) {
-    items_[position - items_.cbegin()].second = obj;
+  if (position != slots_.end() && position->period == period) {
+    *position = figures;
   } else {
-    items_.emplace(position, period, obj);
+    slots_.insert(position, figures);
   }
 }
 
 void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
-  if (Find(iPeriod)) items_.erase(Position(iPeriod));
+  if (!Slot(iPeriod)) return;
+  DropObject(iPeriod);
+  slots_.erase(Position(iPeriod));
 }
 
-std::vector<clsFactDataPeriodValues::Entry>::const_iterator clsFactDataPeriodValues::Position(
-    int16_t period) const {
-  return std::lower_bound(items_.begin(), items_.end(), period,
-                          [](const Entry& entry, int16_t p) { return entry.first < p; });
+std::vector<clsFactDataPeriodValues::Figures>::iterator clsFactDataPeriodValues::Position(
+    int16_t period) {
+  return std::lower_bound(slots_.begin(), slots_.end(), period,
+                          [](const Figures& slot, int16_t p) { return slot.period < p; });
 }
 
-const clsFactDataPeriodValues::Entry* clsFactDataPeriodValues::Find(int16_t period) const {
-  // Periods are mostly held as 1 to n, each at its own place.
+clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) {
+  return const_cast<Figures*>(std::as_const(*this).Slot(period));
+}
+
+const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) const {
   const size_t place = static_cast<size_t>(period) - 1;
-  if (period >= 1 && place < items_.size() && items_[place].first == period) {
-    return &items_[place];
+  if (period >= 1 && place < slots_.size() && slots_[place].period == period) {
+    return &slots_[place];
   }
-  auto position = Position(period);
-  return position != items_.end() && position->first == period ? &*position : nullptr;
+  auto position = std::lower_bound(slots_.begin(), slots_.end(), period,
+                                   [](const Figures& slot, int16_t p) { return slot.period < p; });
+  return position != slots_.end() && position->period == period ? &*position : nullptr;
+}
+
+const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::MadeOf(
+    int16_t period) const {
+  for (const Made& made : made_) {
+    if (made.first == period) return &made.second;
+  }
+  return nullptr;
+}
+
+const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf(
+    int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return object;
+  const Figures* slot = Slot(period);
+  if (!slot) return nullptr;
+  made_.emplace_back(period, std::make_shared<clsFactDataPeriodValue>(*slot));
+  return &made_.back().second;
+}
+
+void clsFactDataPeriodValues::DropObject(int16_t period) {
+  std::erase_if(made_, [period](const Made& made) { return made.first == period; });
 }
 
 }  // namespace corvane

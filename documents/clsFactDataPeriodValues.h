@@ -5,18 +5,25 @@
 #include <utility>
 #include <vector>
 
+#include "documents/clsFactDataPeriodValue.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
 namespace corvane {
 
-class clsFactDataPeriodValue;
-
 // The period values of one fact-data record, keyed by period number (never by
 // position). A value added for a period already held replaces it.
+//
+// A loaded record's periods are held as plain figures; the object of a period
+// is made the first time a caller asks for it and from then on holds that
+// period's figures, so every read gives the same object and a write through
+// it is what the record reads. A check reads and writes most periods only
+// through the figures, and never pays for objects it does not hand out.
 class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
  public:
+  using Figures = clsFactDataPeriodValue::Figures;
+
   int32_t Count() const;
 
   // The value held for period number `iPeriod`; no object when none is held
@@ -24,25 +31,40 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   std::shared_ptr<clsFactDataPeriodValue> Item(const Variant& iPeriod) const;
   // The value held for `period`, valid while it is held; nullptr when none is.
   clsFactDataPeriodValue* ByPeriod(int16_t period) const;
+  // The figures held for `period`, wherever they are held, without making an
+  // object; valid until the next Add, Remove or object made; nullptr when
+  // none are held.
+  Figures* FiguresOf(int16_t period);
 
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
+  // Holds `figures` under their period as Add would hold an object of them.
+  void AddFigures(const Figures& figures);
   // Makes room for `count` values, for a record built with all its periods.
-  void Reserve(size_t count) { items_.reserve(count); }
+  void Reserve(size_t count) { slots_.reserve(count); }
 
   // Removes the value of that period when one is held.
   void Remove(int16_t iPeriod);
 
  private:
-  using Entry = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
+  using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
 
-  // The entry of `period`, or where it would go.
-  std::vector<Entry>::const_iterator Position(int16_t period) const;
-  const Entry* Find(int16_t period) const;
+  // The slot of `period`, or where it would go.
+  std::vector<Figures>::iterator Position(int16_t period);
+  Figures* Slot(int16_t period);
+  const Figures* Slot(int16_t period) const;
+  // The object held for `period`; nullptr when its figures have none yet.
+  const std::shared_ptr<clsFactDataPeriodValue>* MadeOf(int16_t period) const;
+  // The object of a held period, made from its figures on the first ask.
+  const std::shared_ptr<clsFactDataPeriodValue>* ObjectOf(int16_t period) const;
+  void DropObject(int16_t period);
 
-  // Looked up by number on every read of an amount; a record holds a dozen at most, added in
-  // order, so a vector ordered by period serves better than a tree.
-  std::vector<Entry> items_;
+  // One per period held, ordered by period; looked up on every read of an
+  // amount, and a record holds a dozen at most, mostly 1 to n, each at its own
+  // place. A period with an object keeps its slot for order and count only.
+  std::vector<Figures> slots_;
+  // The objects handed out or added, by the period they are held under.
+  mutable std::vector<Made> made_;
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "documents/clsFactDataPeriodValue.h"
@@ -73,6 +74,83 @@ TEST(clsFactDataPeriodValuesTest, AddReplacesAndRemoveForgetsAPeriod) {
   moved->Period(9);
   EXPECT_EQ(values.ByPeriod(5), moved.get());
   EXPECT_FALSE(values.ByPeriod(9));
+}
+
+// Figures held without an object: the object a caller gets is made once and
+// then holds the period, so reads and writes through it and through the
+// figures see each other, and it lives on when the period is dropped.
+TEST(clsFactDataPeriodValuesTest, APeriodsObjectIsMadeOnceAndSharesItsFigures) {
+  clsFactDataPeriodValues values;
+  for (int16_t period = 1; period <= 3; ++period) {
+    clsFactDataPeriodValue::Figures figures;
+    figures.period = period;
+    figures.FactValue(period * 10);
+    figures.StoredValue(period * 10);
+    values.AddFigures(figures);
+  }
+  EXPECT_EQ(values.Count(), 3);
+  EXPECT_EQ(values.FiguresOf(2)->factValue, 20);
+  EXPECT_FALSE(values.FiguresOf(4));
+
+  std::shared_ptr<clsFactDataPeriodValue> second = values.Item(Variant(int16_t{2}));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Period(), 2);
+  EXPECT_EQ(second->FactValue(), 20);
+  EXPECT_EQ(second->StoredValue(), std::optional<double>(20));
+  EXPECT_EQ(values.Item(Variant(2.0)), second);
+  EXPECT_EQ(values.ByPeriod(2), second.get());
+  EXPECT_EQ(values.Count(), 3);
+
+  second->FactValue(25);
+  EXPECT_EQ(values.FiguresOf(2)->factValue, 25);
+  values.FiguresOf(2)->BudgetValue(1.0 / 3);
+  EXPECT_EQ(second->BudgetValue(), 0.333333333333333);
+  // The other periods keep their own figures.
+  EXPECT_EQ(values.FiguresOf(1)->factValue, 10);
+  EXPECT_EQ(values.ByPeriod(3)->FactValue(), 30);
+
+  values.Remove(2);
+  EXPECT_EQ(values.Count(), 2);
+  EXPECT_FALSE(values.FiguresOf(2));
+  EXPECT_FALSE(values.Item(Variant(int16_t{2})));
+  EXPECT_EQ(second->FactValue(), 25);
+
+  // An object added in place of a period with an object replaces both.
+  std::shared_ptr<clsFactDataPeriodValue> first = values.Item(Variant(int16_t{1}));
+  std::shared_ptr<clsFactDataPeriodValue> replacement = ValueOf(1, 11);
+  values.Add(replacement);
+  EXPECT_EQ(values.Item(Variant(int16_t{1})), replacement);
+  EXPECT_EQ(values.FiguresOf(1)->factValue, 11);
+  EXPECT_EQ(first->FactValue(), 10);
+  replacement->FactValue(12);
+  EXPECT_EQ(values.FiguresOf(1)->factValue, 12);
+
+  // Figures added in place of an object replace it too.
+  clsFactDataPeriodValue::Figures figures;
+  figures.period = 1;
+  figures.FactValue(13);
+  values.AddFigures(figures);
+  EXPECT_NE(values.Item(Variant(int16_t{1})), replacement);
+  EXPECT_EQ(values.ByPeriod(1)->FactValue(), 13);
+  EXPECT_EQ(replacement->FactValue(), 12);
+}
+
+TEST(clsFactDataPeriodValuesTest, PeriodsAreKeptInOrderWhateverOrderTheyCome) {
+  clsFactDataPeriodValues values;
+  for (int16_t period : {4, 2, 9, 1}) {
+    clsFactDataPeriodValue::Figures figures;
+    figures.period = period;
+    figures.FactValue(period);
+    values.AddFigures(figures);
+  }
+  values.Add(ValueOf(3, 3));
+  for (int16_t period : {1, 2, 3, 4, 9}) {
+    ASSERT_TRUE(values.FiguresOf(period)) << period;
+    EXPECT_EQ(values.FiguresOf(period)->factValue, period) << period;
+    EXPECT_EQ(values.ByPeriod(period)->Period(), period) << period;
+  }
+  EXPECT_EQ(values.Count(), 5);
+  EXPECT_FALSE(values.ByPeriod(5));
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ clsFactDataPeriodValue& PeriodOf(const std::shared_ptr<clsFactData>& record, int
   return *value;
 }
 
+// The figures of period `period` of `record`, as PeriodOf fails for them,
+// without making the period's object.
+clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record, int period,
+                                           const char* what) {
+  if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
+  clsFactDataPeriodValue::Figures* figures = record->FiguresOf(static_cast<int16_t>(period));
+  if (!figures) {
+    RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
+                                             " has no value for period " + std::to_string(period));
+  }
+  return *figures;
+}
+
 double Finite(double value, const clsFactData& record, int period) {
   if (!std::isfinite(value)) {
     RaisePlatform(errnum::kOverflow, "period " + std::to_string(period) + " of " + record.PKID() +
@@ -160,16 +173,16 @@ class MemberPeriods {
   MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what, int periods)
       : record_(record), what_(what), values_(static_cast<size_t>(std::max(periods, 0)) + 1) {}
 
-  clsFactDataPeriodValue& operator()(int period) {
-    clsFactDataPeriodValue*& value = values_[static_cast<size_t>(period)];
-    if (!value) value = &PeriodOf(record_, period, what_);
+  clsFactDataPeriodValue::Figures& operator()(int period) {
+    clsFactDataPeriodValue::Figures*& value = values_[static_cast<size_t>(period)];
+    if (!value) value = &FiguresOf(record_, period, what_);
     return *value;
   }
 
  private:
   const std::shared_ptr<clsFactData>& record_;
   const char* what_;
-  std::vector<clsFactDataPeriodValue*> values_;
+  std::vector<clsFactDataPeriodValue::Figures*> values_;
 };
 
 // One row of a lookup's result, read by position.
@@ -184,7 +197,7 @@ double DesignBudget(const Row& row, int n) {
 }
 
 void SetBudget(const std::shared_ptr<clsFactData>& record, int period, double budget) {
-  PeriodOf(record, period, "converted").BudgetValue(budget);
+  FiguresOf(record, period, "converted").BudgetValue(budget);
 }
 
 // Shares `total` over periods first .. first + n - 1: evenly, or each period
@@ -198,7 +211,7 @@ void Split(const std::shared_ptr<clsFactData>& record, double total, int first, 
       SetBudget(record, first + j, total / n);
       continue;
     }
-    if (j > 0) left -= PeriodOf(record, first + j - 1, "converted").FactValue();
+    if (j > 0) left -= FiguresOf(record, first + j - 1, "converted").factValue;
     SetBudget(record, first + j, left / (n - j));
   }
 }
@@ -220,7 +233,7 @@ void ConvertToYear(const Row& row, const std::shared_ptr<clsFactData>& record,
     if (kind == "1") SetBudget(record, 1, DesignBudget(row, 1));
     if (kind == "2") {
       for (int m = 1; m <= 12; ++m) {
-        SetBudget(record, 1, PeriodOf(record, 1, "converted").BudgetValue() + DesignBudget(row, m));
+        SetBudget(record, 1, FiguresOf(record, 1, "converted").budgetValue + DesignBudget(row, m));
       }
     }
   }
@@ -258,7 +271,7 @@ void ConvertToMonths(const Row& row, const std::shared_ptr<clsFactData>& record,
         Split(record, DesignBudget(row, 3 * q - 2), 3 * q - 2, 3, splitRule);
     }
   } else if (design == "0") {
-    int count = record->PeriodValues()->Count();
+    int count = record->PeriodCount();
     for (int p = 1; p <= count; ++p) SetBudget(record, p, DesignBudget(row, p));
   }
 }
@@ -469,24 +482,24 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     std::shared_ptr<clsFactData> amount = sibling("2");
     std::shared_ptr<clsFactData> cumulative = sibling("3");
     std::shared_ptr<clsFactData> closing = sibling("4");
-    const int16_t n = Variant(obj->PeriodValues()->Count()).ToInteger();
+    const int16_t n = Variant(obj->PeriodCount()).ToInteger();
     MemberPeriods O(opening, "opening", n);
     MemberPeriods P(amount, "period", n);
     MemberPeriods U(cumulative, "cumulative", n);
     MemberPeriods C(closing, "closing", n);
     for (int i = 1; i <= n; ++i) {
       if (i != 1) {
-        O(i).FactValue(C(i - 1).FactValue());
-        O(i).BudgetValue(C(i - 1).BudgetValue());
+        O(i).FactValue(C(i - 1).factValue);
+        O(i).BudgetValue(C(i - 1).budgetValue);
       }
-      C(i).FactValue(P(i).FactValue() + O(i).FactValue());
-      C(i).BudgetValue(P(i).BudgetValue() + O(i).BudgetValue());
+      C(i).FactValue(P(i).factValue + O(i).factValue);
+      C(i).BudgetValue(P(i).budgetValue + O(i).budgetValue);
       // The running total adds the periods in the same order as summing them afresh, so it
       // gives the same values.
-      const double factBefore = i == 1 ? 0 : U(i - 1).FactValue();
-      const double budgetBefore = i == 1 ? 0 : U(i - 1).BudgetValue();
-      U(i).FactValue(P(i).FactValue() + factBefore);
-      U(i).BudgetValue(P(i).BudgetValue() + budgetBefore);
+      const double factBefore = i == 1 ? 0 : U(i - 1).factValue;
+      const double budgetBefore = i == 1 ? 0 : U(i - 1).budgetValue;
+      U(i).FactValue(P(i).factValue + factBefore);
+      U(i).BudgetValue(P(i).budgetValue + budgetBefore);
     }
     opening->IsUpdate(true);
     closing->IsUpdate(true);
@@ -694,12 +707,12 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     const std::shared_ptr<clsFactDataPeriodValues> periods = record->PeriodValues();
     periods->Reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
-      auto value = std::make_shared<clsFactDataPeriodValue>();
-      value->Period(static_cast<int16_t>(i + 1));
-      value->FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
-      value->OldValue(value->FactValue());
-      value->StoredValue(value->FactValue());
-      periods->Add(value);
+      clsFactDataPeriodValue::Figures value;
+      value.period = static_cast<int16_t>(i + 1);
+      value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
+      value.oldValue = value.factValue;
+      value.StoredValue(value.factValue);
+      periods->AddFigures(value);
     }
     items_.Put(record->PKID(), record);
     return record;
