@@ -597,6 +597,64 @@ TEST_P(CheckOverBudgetEndToEnd, ARecheckShowsARenamedCaliber) {
   EXPECT_EQ(LineAt(*voucher, 1)->ShowCaliberCode1Name, "Sales and fairs");
 }
 
+// The name a check shows for a line's caliber is the one that code's own read
+// gives, however many codes the check names at once: codes with one row, two
+// rows (the first decides) or none, a code stored in another letter case,
+// codes apart only in letter case, a code with an apostrophe.
+TEST_P(CheckOverBudgetEndToEnd, ACheckShowsTheNameEachCodeReadsAlone) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(2)});
+  for (const char* row : {"'03', 'Ops first'", "'03', 'Ops second'", "'AB', 'Upper'",
+                          "'cX', 'Mixed'", "'0''5', 'Quoted'"}) {
+    b.f_.Budget("insert into BG_ArchiveData (cKey, cItemCode, cItemName) values ('Department', " +
+                std::string(row) + ")");
+  }
+  for (const char* code : {"02", "03", "09", "0'5", "ab", "Cx"}) {
+    b.f_.AddFactFamily({.itemCode = "6601",
+                        .calibers = {"Department", code},
+                        .actual = {0, 0},
+                        .budget = {200, 200}});
+  }
+  struct Line {
+    const char* code;
+    bool compared;  // an uncompared line still names its code in the document
+    const char* name;
+  };
+  struct Document {
+    const char* what;
+    std::vector<Line> lines;
+  };
+  const Document documents[] = {
+      {"codes read together",
+       {{"01", true, "Sales"},
+        {"02", true, "Admin"},
+        {"03", true, "Ops first"},
+        {"09", true, ""},
+        {"0'5", true, "Quoted"}}},
+      {"a code stored in another letter case", {{"01", true, "Sales"}, {"ab", true, "Upper"}}},
+      {"codes apart only in letter case", {{"Cx", true, "Mixed"}, {"cX", false, ""}}},
+  };
+  auto control = b.f_.NewControl();
+  for (const Document& document : documents) {
+    auto voucher = CheckFixture::NewVoucher("NE", "CLAIM-1", "2026-02-10");
+    voucher->VoucherAudited(true);
+    for (const Line& line : document.lines) {
+      CheckFixture::AddLine(voucher, "6601", "10", {"Department", line.code})
+          ->IsCtrl(line.compared);
+    }
+    control->CheckOverBudget(voucher);
+    ASSERT_NE(voucher->ControlResult(), 0) << document.what << ": " << voucher->ControlResultInfo();
+    for (size_t i = 0; i < document.lines.size(); ++i) {
+      const Line& line = document.lines[i];
+      if (!line.compared) continue;
+      const std::string alone = b.f_.NewControl()->GetCaliberValueName("Department", line.code);
+      EXPECT_EQ(alone, line.name) << document.what << ": " << line.code;
+      EXPECT_EQ(LineAt(*voucher, static_cast<int32_t>(i))->ShowCaliberCode1Name, alone)
+          << document.what << ": " << line.code;
+    }
+  }
+}
+
 TEST_P(CheckOverBudgetEndToEnd, ARecheckReadsTheTargetGroupsAgain) {
   Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(1)});

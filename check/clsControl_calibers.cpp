@@ -25,22 +25,6 @@ std::shared_ptr<clsCaliberKeyCont> MapEntry(clsCaliberKeyConts& map, const std::
   return map.Item(Variant(ctrlKey));
 }
 
-// Key -> code in pair order; a key met again (the empty key included) is
-// dropped with its code.
-void AddPair(Dictionary& calibers, const std::string& key, const std::string& code) {
-  if (!calibers.Exists(key)) calibers.Add(key, Variant(code));
-}
-
-Dictionary CaliberDictionary(const std::string& key1, const std::string& code1,
-                             const std::string& key2, const std::string& code2,
-                             const std::string& key3, const std::string& code3) {
-  Dictionary calibers;
-  AddPair(calibers, key1, code1);
-  AddPair(calibers, key2, code2);
-  AddPair(calibers, key3, code3);
-  return calibers;
-}
-
 // The position of the first line pair that covers the record pair, -1 when
 // none does. An empty record code accepts any code of the key.
 int32_t PartnerOf(const Dictionary& lineCalibers, const std::string& recordKey,
@@ -52,6 +36,73 @@ int32_t PartnerOf(const Dictionary& lineCalibers, const std::string& recordKey,
     if (StartsWithCode(lineCalibers.ItemAt(j).ToString(), recordCode)) return j;
   }
   return -1;
+}
+
+// The (at most three) caliber pairs of one side of CompareCalibers, held in
+// place rather than in a dictionary: the match runs for every record a line
+// is compared against. Pairs are closed, not removed, so the order stays.
+class PairList {
+ public:
+  PairList(const std::string& key1, const std::string& code1, const std::string& key2,
+           const std::string& code2, const std::string& key3, const std::string& code3) {
+    Add(key1, code1);
+    Add(key2, code2);
+    Add(key3, code3);
+  }
+
+  int Count() const { return count_; }
+  const std::string& Key(int i) const { return *keys_[i]; }
+  const std::string& Code(int i) const { return *codes_[i]; }
+  bool IsOpen(int i) const { return open_[i]; }
+  void Close(int i) { open_[i] = false; }
+
+ private:
+  // A key met again (the empty key included) is dropped with its code.
+  void Add(const std::string& key, const std::string& code) {
+    for (int i = 0; i < count_; ++i) {
+      if (*keys_[i] == key) return;
+    }
+    keys_[count_] = &key;
+    codes_[count_] = &code;
+    open_[count_] = true;
+    ++count_;
+  }
+
+  const std::string* keys_[3] = {};
+  const std::string* codes_[3] = {};
+  bool open_[3] = {};
+  int count_ = 0;
+};
+
+// As PartnerOf, over the open line pairs.
+int OpenPartnerOf(const PairList& line, const std::string& recordKey,
+                  const std::string& recordCode) {
+  for (int j = 0; j < line.Count(); ++j) {
+    if (!line.IsOpen(j) || !StartsWithCode(line.Key(j), recordKey)) continue;
+    if (recordCode.empty() || StartsWithCode(line.Code(j), recordCode)) return j;
+  }
+  return -1;
+}
+
+// As MatchCaliberPair: closes the first open record pair that finds an open
+// line partner, and that partner.
+void MatchOpenPair(PairList& record, PairList& line) {
+  for (int i = 0; i < record.Count(); ++i) {
+    if (!record.IsOpen(i) || record.Key(i).empty()) continue;
+    const int partner = OpenPartnerOf(line, record.Key(i), record.Code(i));
+    if (partner < 0) continue;
+    line.Close(partner);
+    record.Close(i);
+    return;
+  }
+}
+
+bool PairsCovered(PairList record, PairList line) {
+  for (int step = 0; step < record.Count(); ++step) MatchOpenPair(record, line);
+  for (int i = 0; i < record.Count(); ++i) {
+    if (record.IsOpen(i) && !record.Key(i).empty()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -130,16 +181,12 @@ bool clsControl::CompareCalibers(const std::shared_ptr<clsFactData>& factData,
                                  const std::string& key1, const std::string& code1,
                                  const std::string& key2, const std::string& code2,
                                  const std::string& key3, const std::string& code3) {
-  Dictionary lineCalibers = CaliberDictionary(key1, code1, key2, code2, key3, code3);
-  Dictionary recordCalibers = CaliberDictionary(factData->CaliberKey1(), factData->caliberCode1(),
-                                                factData->CaliberKey2(), factData->caliberCode2(),
-                                                factData->CaliberKey3(), factData->caliberCode3());
-  const int32_t steps = recordCalibers.Count();
-  for (int32_t step = 0; step < steps; ++step) MatchCaliberPair(recordCalibers, lineCalibers);
-  for (int32_t i = 0; i < recordCalibers.Count(); ++i) {
-    if (!recordCalibers.KeyAt(i).empty()) return false;
-  }
-  return true;
+  // The pairs stand in argument lists, so they live through the call whatever
+  // the record's accessors give back.
+  return PairsCovered(
+      PairList(factData->CaliberKey1(), factData->caliberCode1(), factData->CaliberKey2(),
+               factData->caliberCode2(), factData->CaliberKey3(), factData->caliberCode3()),
+      PairList(key1, code1, key2, code2, key3, code3));
 }
 
 void clsControl::MatchCaliberPair(Dictionary& recordCalibers, Dictionary& lineCalibers) {

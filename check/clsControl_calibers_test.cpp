@@ -258,6 +258,11 @@ TEST_F(CaliberMappingTest, CompareCalibersCoversDeeperCodesOfTheRecordsKeys) {
        true},
       {"repeated record key counts once", Pairs("Dept", "01", "Dept", "99"), Pairs("Dept", "01"),
        true},
+      {"repeated line key counts once", Pairs("Dept", "02"), Pairs("Dept", "01", "Dept", "02"),
+       false},
+      {"record pair without a key asks for nothing", Pairs("", "x", "Dept", "01"),
+       Pairs("Dept", "0101"), true},
+      {"one line pair covers one record pair", Pairs("D", "1", "DX", "1"), Pairs("DX", "1"), false},
   };
   for (const Case& c : cases) {
     auto record = std::make_shared<clsFactData>();

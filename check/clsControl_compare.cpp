@@ -69,7 +69,7 @@ double Round2(double value) {
   if (!std::isfinite(value)) {
     RaisePlatform(errnum::kOverflow, "an amount of the comparison is out of range");
   }
-  return ReadFormattedNumber(FormatNumberPattern(value, "###.##"));
+  return RoundAsFormatted(value, 2);
 }
 
 PeriodSpan Single(int16_t period) { return PeriodSpan{period, period, false}; }

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +289,33 @@ std::vector<DocumentFactRows::Probe> DocumentProbes(clsRules& rules, clsVoucherC
   return probes;
 }
 
+void AddCode(std::map<std::string, std::vector<std::string>>& codes, const std::string& key,
+             const std::string& code) {
+  if (!key.empty()) codes[key].push_back(code);
+}
+
+// The caliber codes whose names the comparison shows, by key: the lines' own
+// (when they are the budget's) and those of the records read for the document.
+std::map<std::string, std::vector<std::string>> ShownCaliberCodes(clsVoucher& voucher,
+                                                                  bool lineCalibers) {
+  std::map<std::string, std::vector<std::string>> codes;
+  std::shared_ptr<clsVoucherChilds> lines = voucher.VoucherChilds();
+  for (int32_t i = 0; lineCalibers && i < lines->Count(); ++i) {
+    std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
+    AddCode(codes, line->CaliberKey1(), line->caliberCode1());
+    AddCode(codes, line->CaliberKey2(), line->caliberCode2());
+    AddCode(codes, line->CaliberKey3(), line->caliberCode3());
+  }
+  std::shared_ptr<clsFactDatas> records = voucher.FactDatas();
+  for (int32_t i = 0; records && i < records->Count(); ++i) {
+    std::shared_ptr<clsFactData> record = records->Item(Variant(i));
+    AddCode(codes, record->CaliberKey1(), record->caliberCode1());
+    AddCode(codes, record->CaliberKey2(), record->caliberCode2());
+    AddCode(codes, record->CaliberKey3(), record->caliberCode3());
+  }
+  return codes;
+}
+
 }  // namespace
 
 bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher, bool& bUseOld) {
@@ -295,6 +323,9 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
     const int16_t documentPeriod = GetPeriodByDate(objVoucher->VoucherDate());
     objVoucher->ControlResultInfo("");
     GetFactDataByVoucher(objVoucher);
+    for (const auto& [key, codes] : ShownCaliberCodes(*objVoucher, false)) {
+      KeepCaliberValueNames(key, codes);
+    }
     std::shared_ptr<clsRules> rules = objVoucher->Rules();
     std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
     for (int32_t i = 0; i < lines->Count(); ++i) {
@@ -351,6 +382,9 @@ bool clsControl::CheckVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher
     const int16_t documentPeriod = GetPeriodByDate(objVoucher->VoucherDate());
     objVoucher->ControlResultInfo("");
     GetFactDataByVoucher(objVoucher);
+    for (const auto& [key, codes] : ShownCaliberCodes(*objVoucher, true)) {
+      KeepCaliberValueNames(key, codes);
+    }
     std::shared_ptr<clsRules> rules = objVoucher->Rules();
     std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
     for (int32_t i = 0; i < lines->Count(); ++i) {

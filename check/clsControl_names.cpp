@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/clsControl.h"
 #include "core/modGlobal.h"
@@ -9,6 +15,10 @@
 namespace corvane {
 
 namespace {
+
+// Codes named by one statement of KeepCaliberValueNames: a long document
+// still reads in a few statements of a size every server takes.
+constexpr size_t kCodesPerRead = 200;
 
 // The first row's `column` of `sql` as text; "" when there is no row or the
 // value is Null.
@@ -22,6 +32,32 @@ std::string FirstName(const std::string& sql, const std::string& column,
   return name;
 }
 
+std::string CaliberValueNameSql(const std::string& budgetDataBaseName, const std::string& key,
+                                const std::string& code) {
+  return "select cItemName from " + budgetDataBaseName + "..BG_V_CaliberDatas where cKey='" +
+         SqlText::Escape(key) + "' and cItemCode='" + SqlText::Escape(code) + "'";
+}
+
+// ASCII letters and digits only. Two such codes that differ other than in
+// letter case are told apart by every collation the servers use (no accents,
+// widths or trailing blanks to fold), so a row that comes back with one of
+// them as its code is that code's row and no other's.
+bool IsPlainCode(const std::string& code) {
+  if (code.empty()) return false;
+  for (char c : code) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+// What the rows of one batch gave for a code: how many came back with the
+// code exactly, and the first one's name.
+struct CodeRows {
+  int count = 0;
+  std::string name;
+};
+
 }  // namespace
 
 std::string clsControl::ReadName(const std::string& sql, const std::string& column) {
@@ -34,10 +70,65 @@ std::string clsControl::ReadName(const std::string& sql, const std::string& colu
 }
 
 std::string clsControl::GetCaliberValueName(const std::string& key, const std::string& code) {
-  return ReadName("select cItemName from " + mBudgetDataBaseName +
-                      "..BG_V_CaliberDatas where cKey='" + SqlText::Escape(key) +
-                      "' and cItemCode='" + SqlText::Escape(code) + "'",
-                  "cItemName");
+  return ReadName(CaliberValueNameSql(mBudgetDataBaseName, key, code), "cItemName");
+}
+
+// A code's own statement reads the first of the rows whose code the server
+// finds equal to it. The batch's rows are those rows of all its codes
+// together, so a code may take its name from them when none came back under
+// a code outside the batch (a code of another letter case or form, which the
+// server matched to one of them) and at most one came back under the code
+// itself (which row comes first is the server's choice). Codes that differ
+// only in letter case are left out: the server may match each to the other's
+// row. What is kept stays for the check, as ReadName keeps it: the check
+// writes no archive data.
+void clsControl::KeepCaliberValueNames(const std::string& key,
+                                       const std::vector<std::string>& codes) {
+  if (!mKeepCheckReads) return;
+  std::unordered_set<std::string> distinct;
+  std::unordered_map<std::string, int> folded;
+  for (const std::string& code : codes) {
+    if (!IsPlainCode(code) ||
+        mCheckNames.count(CaliberValueNameSql(mBudgetDataBaseName, key, code)) != 0) {
+      continue;
+    }
+    if (distinct.insert(code).second) ++folded[text::LCase(code)];
+  }
+  std::vector<std::string> batch;
+  for (const std::string& code : codes) {
+    if (distinct.erase(code) != 0 && folded[text::LCase(code)] == 1) batch.push_back(code);
+  }
+  for (size_t first = 0; first < batch.size(); first += kCodesPerRead) {
+    const size_t last = std::min(batch.size(), first + kCodesPerRead);
+    std::unordered_map<std::string, CodeRows> rows;
+    std::string list;
+    for (size_t i = first; i < last; ++i) {
+      rows[batch[i]];
+      list += (list.empty() ? "'" : ",'") + SqlText::Escape(batch[i]) + "'";
+    }
+    ado::Recordset rst;
+    rst.Open("select cItemCode, cItemName from " + mBudgetDataBaseName +
+                 "..BG_V_CaliberDatas where cKey='" + SqlText::Escape(key) +
+                 "' and cItemCode in (" + list + ")",
+             GetCnn());
+    bool foreign = false;
+    while (!rst.Eof()) {
+      auto found = rows.find(modGlobal::TextColumn(rst, "cItemCode"));
+      if (found == rows.end()) {
+        foreign = true;
+        break;
+      }
+      if (++found->second.count == 1) found->second.name = modGlobal::TextColumn(rst, "cItemName");
+      rst.MoveNext();
+    }
+    rst.Close();
+    if (foreign) continue;
+    for (const auto& [code, read] : rows) {
+      if (read.count <= 1) {
+        mCheckNames.emplace(CaliberValueNameSql(mBudgetDataBaseName, key, code), read.name);
+      }
+    }
+  }
 }
 
 std::string clsControl::GetArchiveTypeName(const std::string& key) {

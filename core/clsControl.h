@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Dictionary.h"
 #include "platform/Export.h"
@@ -599,6 +600,11 @@ class CORVANE_EXPORT clsControl : public Object {
  private:
   // The first row's `column` of `sql` (a name), read once per check.
   std::string ReadName(const std::string& sql, const std::string& column);
+  // Inside a check, keeps the names GetCaliberValueName gives for `codes` of
+  // `key`, read for many codes in one statement where the rows tell
+  // unambiguously what each code's own statement would read; the codes left
+  // are read one by one when asked for.
+  void KeepCaliberValueNames(const std::string& key, const std::vector<std::string>& codes);
   friend class clsControlTest;
 
   // Every write of mBudgetDataBaseName goes through here: it becomes a table

@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -70,12 +71,18 @@ Layout ParsePattern(const std::string& pattern) {
 // The magnitude of a finite value as its 15-significant-digit decimal text.
 DecimalDigits DigitsOf(double magnitude) {
   char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
-  std::string text(buffer, end);  // d.dddddddddddddde[+-]xx
-  size_t marker = text.find('e');
-  std::string digits = text.substr(0, 1) + text.substr(2, marker - 2);
-  int exponent = std::stoi(text.substr(marker + 1));
+  const char* first = buffer;
+  const char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14)
+          .ptr;
+  // d.dddddddddddddde[+-]xx
+  const char* marker = std::find(first, end, 'e');
+  std::string digits(1, first[0]);
+  digits.append(first + 2, marker);
+  const char* exponentText = marker + 1;
+  if (*exponentText == '+') ++exponentText;
+  int exponent = 0;
+  std::from_chars(exponentText, end, exponent);
   DecimalDigits result;
   if (exponent >= 0) {
     auto wholeCount = static_cast<size_t>(exponent) + 1;
@@ -159,5 +166,20 @@ std::string FormatNumberFixed(double value, int decimals) {
 }
 
 double ReadFormattedNumber(const std::string& text) { return LeadingNumber(text); }
+
+double RoundAsFormatted(double value, int decimals) {
+  if (decimals < 0 || decimals > kMaxDecimals) {
+    RaisePlatform(errnum::kInvalidCall, "decimals out of range");
+  }
+  if (!std::isfinite(value)) return 0;
+  DecimalDigits digits = DigitsOf(std::fabs(value));
+  RoundDigits(digits, decimals);
+  const std::string number = digits.whole + "." + digits.fraction;
+  // Only zeros: the text is "." or "-.", which reads back as 0 (never -0).
+  if (number.find_first_not_of("0.") == std::string::npos) return 0;
+  double magnitude = 0;
+  std::from_chars(number.data(), number.data() + number.size(), magnitude);
+  return value < 0 ? -magnitude : magnitude;
+}
 
 }  // namespace corvane

@@ -38,4 +38,11 @@ std::string FormatNumberFixed(double value, int decimals);
 // and "-12." as -12. Thousands separators end the number.
 double ReadFormattedNumber(const std::string& text);
 
+// ReadFormattedNumber(FormatNumberPattern(value, pattern)) for a pattern of
+// "#" placeholders with `decimals` of them after the point ("###.##" for 2),
+// without writing the text: the value rounded as FormatNumberPattern rounds
+// it. A value that is not finite reads back as 0, as its text does.
+// Decimals outside 0 to 99 raise error 5.
+double RoundAsFormatted(double value, int decimals);
+
 }  // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -175,6 +177,53 @@ TEST(NumberFormatTest, FormattedAmountsReadBackRounded) {
   EXPECT_EQ(ReadFormattedNumber(""), 0);
   EXPECT_EQ(ReadFormattedNumber("-12."), -12);
   EXPECT_EQ(ReadFormattedNumber("1,234."), 1);  // grouped texts are not read back
+}
+
+// RoundAsFormatted stands in for writing the text and reading it back, so it
+// must give the very same double (sign of zero included) for every value.
+TEST(NumberFormatTest, RoundAsFormattedIsTheFormattedTextReadBack) {
+  struct Pattern {
+    const char* text;
+    int decimals;
+  };
+  const Pattern patterns[] = {{"###", 0}, {"###.##", 2}, {"###.###", 3}};
+  std::vector<double> values = {0,       -0.0,
+                                0.004,   0.005,
+                                -0.005,  0.0049999,
+                                2.675,   -2.675,
+                                1.005,   0.1 + 0.2,
+                                9.995,   -9.995,
+                                99.999,  0.5,
+                                -0.5,    1234.567,
+                                1e15,    1e20,
+                                -1e20,   1e-20,
+                                -1e-20,  123456789012345.6,
+                                4.35,    0.285,
+                                1.0E300, 5e-324,
+                                -0.0049};
+  // A spread of magnitudes and digits, each with its negative.
+  double x = 0.0001;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1.37 + 0.013 * i;
+    values.push_back(x);
+    values.push_back(-x);
+    values.push_back(static_cast<double>(static_cast<int64_t>(x * 1000)) / 1000 + 0.0005);
+  }
+  for (const Pattern& pattern : patterns) {
+    for (double value : values) {
+      const double expected = ReadFormattedNumber(FormatNumberPattern(value, pattern.text));
+      const double rounded = RoundAsFormatted(value, pattern.decimals);
+      EXPECT_EQ(rounded, expected) << pattern.text << " " << value;
+      EXPECT_EQ(std::signbit(rounded), std::signbit(expected)) << pattern.text << " " << value;
+    }
+  }
+  const double kInfinity = std::numeric_limits<double>::infinity();
+  for (double value : {kInfinity, -kInfinity, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(RoundAsFormatted(value, 2),
+              ReadFormattedNumber(FormatNumberPattern(value, "###.##")));
+  }
+  EXPECT_THROW(RoundAsFormatted(1, -1), Error);
+  EXPECT_THROW(RoundAsFormatted(1, 100), Error);
 }
 
 }  // namespace
