@@ -15,8 +15,10 @@ namespace corvane {
 
 namespace {
 
-// Lines' calibers per statement: keeps the statement's lists of codes short.
-constexpr size_t kCalibersPerBlock = 500;
+// Probes per statement: keeps the statement's lists of codes short, and the
+// rows held (a few per probe) to what one result can hold without large
+// allocations growing over and over.
+constexpr size_t kProbesPerBlock = 500;
 
 // One field of a key: its length first, so that no text can run into the next.
 std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
@@ -148,13 +150,14 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
     if (list.empty()) order.push_back(Field(probe.itemCode));
     list.push_back(&probe);
   }
-  // In blocks of at most kCalibersPerBlock calibers, with every group they are probed under.
+  // In blocks of about kProbesPerBlock probes, each block for every group its
+  // probes name; the probes of one calibers (of a line) stay in one block.
   for (const std::string& item : order) {
     std::vector<const Probe*> block;
     std::unordered_set<std::string> calibers;
     for (const Probe* probe : pending[item]) {
       const std::string own = CalibersKey(*probe);
-      if (calibers.count(own) == 0 && calibers.size() == kCalibersPerBlock) {
+      if (calibers.count(own) == 0 && block.size() >= kProbesPerBlock) {
         PlanBlock(block);
         block.clear();
         calibers.clear();

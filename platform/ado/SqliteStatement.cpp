@@ -180,7 +180,7 @@ RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::str
   rowSet.values.reserve(width);  // most results are one row
   int code;
   while ((code = sqlite3_step(statement_)) == SQLITE_ROW) {
-    for (size_t i = 0; i < width; ++i) rowSet.values.push_back(ReadValue(static_cast<int>(i)));
+    for (size_t i = 0; i < width; ++i) AppendValue(rowSet.values, static_cast<int>(i));
   }
   if (code != SQLITE_DONE) Fail();
 
@@ -259,49 +259,61 @@ void SqliteStatement::BindValue(int index, const Variant& value) {
   if (code != SQLITE_OK) Fail();
 }
 
-Variant SqliteStatement::ReadValue(int column) const {
+void SqliteStatement::AppendValue(std::vector<Variant>& values, int column) const {
+  // Each value is made in its place: a result of many rows makes many of them.
   const int storage = sqlite3_column_type(statement_, column);
-  if (storage == SQLITE_NULL) return Variant::Null();
+  if (storage == SQLITE_NULL) {
+    values.push_back(Variant::Null());
+    return;
+  }
   switch (kinds_[column]) {
     case Kind::Boolean: {
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        return Variant(sqlite3_column_double(statement_, column) != 0);
+        values.emplace_back(sqlite3_column_double(statement_, column) != 0);
+        return;
       }
       bool value = false;
-      if (ParseStoredBoolean(ColumnText(statement_, column), value)) return Variant(value);
+      if (ParseStoredBoolean(ColumnText(statement_, column), value)) {
+        values.emplace_back(value);
+        return;
+      }
       break;
     }
     case Kind::Date: {
       double serial = 0;
       if (storage == SQLITE_TEXT && ParseStoredDate(ColumnText(statement_, column), serial)) {
-        return Variant::FromDate(serial);
+        values.push_back(Variant::FromDate(serial));
+        return;
       }
       break;
     }
     case Kind::Double:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        return Variant(sqlite3_column_double(statement_, column));
+        values.emplace_back(sqlite3_column_double(statement_, column));
+        return;
       }
       break;
     case Kind::Text:
-      return Variant(ColumnText(statement_, column));
+      values.emplace_back(ColumnText(statement_, column));
+      return;
     case Kind::Integer:
     case Kind::ByStorage:
       break;
   }
-  return ReadByStorage(column);
+  AppendByStorage(values, column, storage);
 }
 
-Variant SqliteStatement::ReadByStorage(int column) const {
-  switch (sqlite3_column_type(statement_, column)) {
+void SqliteStatement::AppendByStorage(std::vector<Variant>& values, int column, int storage) const {
+  switch (storage) {
     case SQLITE_INTEGER:
-      return Variant::FromInt64(sqlite3_column_int64(statement_, column));
+      values.push_back(Variant::FromInt64(sqlite3_column_int64(statement_, column)));
+      break;
     case SQLITE_FLOAT:
-      return Variant(sqlite3_column_double(statement_, column));
-    case SQLITE_NULL:
-      return Variant::Null();
+      values.emplace_back(sqlite3_column_double(statement_, column));
+      break;
     default:
-      return Variant(ColumnText(statement_, column));
+      values.emplace_back(ColumnText(statement_, column));
+      break;
   }
 }
 

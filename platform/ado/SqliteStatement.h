@@ -52,8 +52,10 @@ class SqliteStatement {
   void LearnStorageTypes(const std::vector<Variant>& values);
   void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
-  Variant ReadValue(int column) const;
-  Variant ReadByStorage(int column) const;
+  // Appends the value of `column` of the current row to `values`.
+  void AppendValue(std::vector<Variant>& values, int column) const;
+  // By the value's storage class `storage` (not SQLITE_NULL).
+  void AppendByStorage(std::vector<Variant>& values, int column, int storage) const;
   [[noreturn]] void Fail() const;
 
   sqlite3_stmt* statement_;
