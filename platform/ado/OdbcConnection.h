@@ -76,8 +76,8 @@ class OdbcConnection {
 
   // Execute on a statement kept prepared by its text for the next run of the same text:
   // its cursor is closed and its parameters dropped after each run and bound anew at the
-  // next; a run that fails frees it. The caller sees to it that the schema the statement
-  // was prepared on still holds (a driver may describe its columns once).
+  // next; a run that fails frees it. Its columns are described at its first run, as the
+  // SQLite ODBC driver describes a prepared statement once.
   RowSet ExecutePrepared(const std::string& sql, const std::vector<Variant>& parameters);
   // Frees the statements kept.
   void ForgetStatements();

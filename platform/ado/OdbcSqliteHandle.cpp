@@ -271,15 +271,17 @@ void OdbcSqliteHandle::EndReadCache() {
 // databases, so it does not wait.
 void OdbcSqliteHandle::BeginReadTransaction() {
   Run("PRAGMA busy_timeout = 0");
-  Run("BEGIN");
+  bool begun = false;
   try {
+    Run("BEGIN");
+    begun = true;
     for (const std::string& name : attached_) {
       Run("SELECT count(*) FROM \"" + name + "\".sqlite_master");
     }
     readTransaction_ = true;
   } catch (const Error&) {
     try {
-      Run("ROLLBACK");
+      if (begun) Run("ROLLBACK");
     } catch (const Error&) {
       // Nothing was read.
     }
