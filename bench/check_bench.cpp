@@ -1071,6 +1071,9 @@ BENCHMARK(BM_Check)
 //   write-back the embedded check posts 5 per line and the ODBC check -5, so every iteration
 //   starts from the stored rows the last one started from. The time shown is the ODBC check's.
 //     embedded_us/line, odbc_us/line  each route's time per line;
+//     embedded_statements/line, odbc_statements/line
+//                                     the statements each route ran per line
+//                                     (Connection::TotalStatementCount);
 //     route_ratio                     the ODBC check's time / the embedded check's time.
 // The contexts and every connection they open are made while their route is in force.
 void BM_Route(benchmark::State& state) {
@@ -1106,20 +1109,26 @@ void BM_Route(benchmark::State& state) {
 
   double embeddedSeconds = 0;
   double odbcSeconds = 0;
+  int64_t embeddedStatements = 0;
+  int64_t odbcStatements = 0;
   for (auto _ : state) {
     std::shared_ptr<clsVoucher> viaEngine = Claim(claim, "5", writeBack);
+    const int64_t embeddedBefore = ado::Connection::TotalStatementCount();
     const auto embeddedStart = std::chrono::steady_clock::now();
     embedded->CheckOverBudget(viaEngine);
     const double embeddedChecked = Seconds(embeddedStart);
+    embeddedStatements += ado::Connection::TotalStatementCount() - embeddedBefore;
     if (!CheckPassed(state, *viaEngine)) break;
 
     std::shared_ptr<clsVoucher> viaOdbc = Claim(claim, "-5", writeBack);
     double odbcChecked = 0;
     {
       test::DriverRoute route(test::Driver::OdbcSqlite, folder);
+      const int64_t odbcBefore = ado::Connection::TotalStatementCount();
       const auto odbcStart = std::chrono::steady_clock::now();
       odbc->CheckOverBudget(viaOdbc);
       odbcChecked = Seconds(odbcStart);
+      odbcStatements += ado::Connection::TotalStatementCount() - odbcBefore;
     }
     if (!CheckPassed(state, *viaOdbc)) break;
     embeddedSeconds += embeddedChecked;
@@ -1134,6 +1143,9 @@ void BM_Route(benchmark::State& state) {
   state.counters["embedded_us/line"] = embeddedSeconds * 1e6 / checks / lines;
   state.counters["odbc_us/line"] = odbcSeconds * 1e6 / checks / lines;
   state.counters["route_ratio"] = odbcSeconds / embeddedSeconds;
+  state.counters["embedded_statements/line"] =
+      static_cast<double>(embeddedStatements) / checks / lines;
+  state.counters["odbc_statements/line"] = static_cast<double>(odbcStatements) / checks / lines;
 }
 BENCHMARK(BM_Route)
     ->ArgNames({"lines", "rules", "facts", "write"})

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Utf16Text.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/ColumnNames.h"
 #include "platform/ado/SqlServerLiterals.h"
 #include "platform/ado/SqliteStatement.h"
 
@@ -20,6 +21,7 @@ constexpr const char* kSource = "Corvane.ODBC";
 constexpr size_t kMaxStatementShown = 80;
 // Longer text parameters go as nvarchar(max).
 constexpr size_t kMaxWideVarchar = 4000;
+constexpr size_t kMaxKeptStatements = 512;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
 
@@ -53,6 +55,7 @@ class StatementHandle {
  public:
   explicit StatementHandle(SQLHSTMT handle) : handle_(handle) {}
   ~StatementHandle() {
+    if (handle_ == SQL_NULL_HSTMT) return;
     SQLFreeStmt(handle_, SQL_CLOSE);
     SQLFreeStmt(handle_, SQL_RESET_PARAMS);
     SQLFreeHandle(SQL_HANDLE_STMT, handle_);
@@ -60,6 +63,12 @@ class StatementHandle {
   StatementHandle(const StatementHandle&) = delete;
   StatementHandle& operator=(const StatementHandle&) = delete;
   SQLHSTMT get() const { return handle_; }
+  // The handle, no longer freed here.
+  SQLHSTMT Release() {
+    const SQLHSTMT handle = handle_;
+    handle_ = SQL_NULL_HSTMT;
+    return handle;
+  }
 
  private:
   SQLHSTMT handle_;
@@ -131,6 +140,7 @@ OdbcConnection::OdbcConnection(const std::string& connectionString, int32_t logi
 }
 
 OdbcConnection::~OdbcConnection() {
+  ForgetStatements();
   SQLDisconnect(connection_);
   SQLFreeHandle(SQL_HANDLE_DBC, connection_);
   SQLFreeHandle(SQL_HANDLE_ENV, environment_);
@@ -160,9 +170,29 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
     Fail(SQL_HANDLE_DBC, connection_, kProviderError, sql);
   }
   StatementHandle statement(raw);
-  SQLSetStmtAttr(raw, SQL_ATTR_QUERY_TIMEOUT,
-                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
+  SetQueryTimeout(raw);
+  return Run(raw, nullptr, sql, parameters, lastResultWins, returnValue, writeCounts);
+}
 
+RowSet OdbcConnection::ExecutePrepared(const std::string& sql,
+                                       const std::vector<Variant>& parameters) {
+  Kept& kept = KeptStatement(sql);
+  RowSet rows;
+  try {
+    rows = Run(kept.handle, &kept, sql, parameters, false, nullptr, nullptr);
+  } catch (...) {
+    // A failed statement is not run again as it stands: it is freed, cursor and all.
+    ForgetStatement(sql);
+    throw;
+  }
+  SQLFreeStmt(kept.handle, SQL_CLOSE);
+  SQLFreeStmt(kept.handle, SQL_RESET_PARAMS);
+  return rows;
+}
+
+RowSet OdbcConnection::Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
+                           const std::vector<Variant>& parameters, bool lastResultWins,
+                           Variant* returnValue, std::vector<int64_t>* writeCounts) {
   std::deque<BoundValue> bound;  // stable addresses
   SQLUSMALLINT marker = 1;
   if (returnValue) {
@@ -226,7 +256,7 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
     ++marker;
   }
 
-  SQLRETURN code = ExecDirect(raw, sql);
+  SQLRETURN code = kept ? SQLExecute(raw) : ExecDirect(raw, sql);
   if (!Succeeded(code) && code != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
 
   RowSet rows;
@@ -239,7 +269,7 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
       if (width > 0) {
         if (lastResultWins || !rows.hasColumns) {
           rows.values.clear();
-          ReadResult(raw, rows);
+          ReadResult(raw, rows, kept);
         } else {
           SQLCloseCursor(raw);
         }
@@ -259,6 +289,69 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
     *returnValue = value.indicator == SQL_NULL_DATA ? Variant(int32_t{0}) : Variant(value.returned);
   }
   return rows;
+}
+
+OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql) {
+  auto found = kept_.find(sql);
+  if (found == kept_.end()) {
+    SQLHSTMT raw = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
+      Fail(SQL_HANDLE_DBC, connection_, kProviderError, sql);
+    }
+    StatementHandle statement(raw);
+    if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
+    if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
+    found = kept_.emplace(sql, Kept{statement.Release(), -1, 0, nullptr}).first;
+  }
+  Kept& kept = found->second;
+  kept.lastUse = ++keptUses_;
+  if (kept.queryTimeout != queryTimeout_) {
+    SetQueryTimeout(kept.handle);
+    kept.queryTimeout = queryTimeout_;
+  }
+  return kept;
+}
+
+void OdbcConnection::ForgetStatement(const std::string& sql) {
+  const auto found = kept_.find(sql);
+  if (found == kept_.end()) return;
+  StatementHandle freed(found->second.handle);
+  kept_.erase(found);
+}
+
+void OdbcConnection::ForgetStatements() {
+  for (const auto& [sql, kept] : kept_) StatementHandle freed(kept.handle);
+  kept_.clear();
+}
+
+// Keeps the more recently used half, so that the statements every line of a document runs
+// stay prepared while texts used once come and go.
+void OdbcConnection::ForgetLeastUsedStatements() {
+  std::vector<uint64_t> uses;
+  uses.reserve(kept_.size());
+  for (const auto& entry : kept_) uses.push_back(entry.second.lastUse);
+  auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+  std::nth_element(uses.begin(), middle, uses.end());
+  const uint64_t oldestKept = *middle;
+  std::erase_if(kept_, [oldestKept](const auto& entry) {
+    if (entry.second.lastUse >= oldestKept) return false;
+    StatementHandle freed(entry.second.handle);
+    return true;
+  });
+}
+
+void OdbcConnection::SetQueryTimeout(SQLHSTMT statement) const {
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout_)), 0);
+}
+
+SQLRETURN OdbcConnection::Prepare(SQLHSTMT statement, const std::string& sql) const {
+  if (Unicode()) {
+    std::u16string wide = Utf16Text::FromUtf8(SqlServerLiterals::Written(sql));
+    return SQLPrepareW(statement, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
+  }
+  return SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                    static_cast<SQLINTEGER>(sql.size()));
 }
 
 SQLRETURN OdbcConnection::ExecDirect(SQLHSTMT statement, const std::string& sql) const {
@@ -281,7 +374,17 @@ bool OdbcConnection::TryExecute(const std::string& sql, int32_t nativeError) {
   }
 }
 
-void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
+void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) const {
+  // A statement kept prepared keeps the columns the driver described for it.
+  if (!kept) {
+    ReadRows(statement, Describe(statement), rows);
+  } else {
+    if (!kept->result) kept->result = std::make_shared<const Result>(Describe(statement));
+    ReadRows(statement, *kept->result, rows);
+  }
+}
+
+OdbcConnection::Result OdbcConnection::Describe(SQLHSTMT statement) const {
   SQLSMALLINT width = 0;
   SQLNumResultCols(statement, &width);
   auto columns = std::make_shared<RowSet::Columns>(width);
@@ -305,8 +408,15 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows) const {
     column.attributes = adFldUpdatable | adFldIsNullable | adFldMayBeNull;
     types[i] = column.type;
   }
+  return Result{columns, std::make_shared<const ColumnNames>(*columns), types};
+}
+
+void OdbcConnection::ReadRows(SQLHSTMT statement, const Result& result, RowSet& rows) const {
+  const std::vector<int32_t>& types = result.types;
+  const SQLUSMALLINT width = static_cast<SQLUSMALLINT>(types.size());
   rows.hasColumns = true;
-  rows.columns = columns;
+  rows.columns = result.columns;
+  rows.names = result.names;
   while (true) {
     const SQLRETURN code = SQLFetch(statement);
     if (code == SQL_NO_DATA) break;

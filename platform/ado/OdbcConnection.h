@@ -4,7 +4,9 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -72,6 +74,14 @@ class OdbcConnection {
   // them (a SQLite data source).
   void TypeByDeclaration(bool on) { declaredTypes_ = on; }
 
+  // Execute on a statement kept prepared by its text for the next run of the same text:
+  // its cursor is closed and its parameters dropped after each run and bound anew at the
+  // next; a run that fails frees it. Its columns are described at its first run, as the
+  // SQLite ODBC driver describes a prepared statement once.
+  RowSet ExecutePrepared(const std::string& sql, const std::vector<Variant>& parameters);
+  // Frees the statements kept.
+  void ForgetStatements();
+
   // The platform's data type (DataTypeEnum) of an ODBC SQL type.
   static int32_t AdoType(int16_t sqlType);
 
@@ -84,7 +94,33 @@ class OdbcConnection {
   bool DiagnosticRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
                         std::string& state, SQLINTEGER& native, std::string& message) const;
   std::string WithoutSecret(std::string text) const;
-  void ReadResult(SQLHSTMT statement, RowSet& rows) const;
+  // The columns of a result, their names' positions and the platform's data type of each.
+  struct Result {
+    std::shared_ptr<const RowSet::Columns> columns;
+    std::shared_ptr<const ColumnNames> names;
+    std::vector<int32_t> types;
+  };
+  struct Kept {
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    int32_t queryTimeout = -1;             // as last set on the handle
+    uint64_t lastUse = 0;                  // counted in runs of kept statements
+    std::shared_ptr<const Result> result;  // as described at its first run with columns
+  };
+
+  // Runs `sql` on statement `raw`: the kept statement `kept` prepared with it, or (nullptr)
+  // a handle of its own.
+  RowSet Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
+             const std::vector<Variant>& parameters, bool lastResultWins, Variant* returnValue,
+             std::vector<int64_t>* writeCounts);
+  // The kept statement of `sql`, prepared when it is not kept yet.
+  Kept& KeptStatement(const std::string& sql);
+  void ForgetStatement(const std::string& sql);
+  void ForgetLeastUsedStatements();
+  void SetQueryTimeout(SQLHSTMT statement) const;
+  SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql) const;
+  void ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) const;
+  Result Describe(SQLHSTMT statement) const;
+  void ReadRows(SQLHSTMT statement, const Result& result, RowSet& rows) const;
   std::string ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
                          SQLULEN& size) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
@@ -100,6 +136,8 @@ class OdbcConnection {
   Text text_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
+  std::unordered_map<std::string, Kept> kept_;  // by statement text
+  uint64_t keptUses_ = 0;
   mutable int32_t lastNativeError_ = 0;  // of the latest failure
 };
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,12 @@ namespace {
 
 constexpr const char* kSource = "Corvane.ODBC";
 constexpr const char* kBatchSavepoint = "corvane_batch";
+constexpr size_t kMaxCachedTranslations = 2048;
+// A longer text (a document's set-based read, a batch) is run once.
+constexpr size_t kMaxCachedTranslationText = 16384;
+constexpr size_t kMaxKeptReads = 4096;
+// A larger result is read again rather than copied (see SqliteHandle).
+constexpr size_t kMaxKeptValues = 4096;
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
 
@@ -32,6 +39,65 @@ std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The first word of a statement, lower-cased.
+std::string FirstWord(const std::string& sql) {
+  size_t begin = 0;
+  while (begin < sql.size() &&
+         (std::isspace(static_cast<unsigned char>(sql[begin])) || sql[begin] == '(')) {
+    ++begin;
+  }
+  size_t end = begin;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  return text::LCase(sql.substr(begin, end - begin));
+}
+
+// Whether a WITH statement writes: a word INSERT, UPDATE, DELETE or REPLACE
+// outside quotes.
+bool WithWrites(const std::string& sql) {
+  size_t at = 0;
+  while (at < sql.size()) {
+    const char c = sql[at];
+    if (c == '\'' || c == '"' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      const size_t end = sql.find(close, at + 1);
+      if (end == std::string::npos) return false;
+      at = end + 1;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      size_t end = at;
+      while (end < sql.size() &&
+             (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
+        ++end;
+      }
+      const std::string word = text::LCase(sql.substr(at, end - at));
+      if (word == "insert" || word == "update" || word == "delete" || word == "replace") {
+        return true;
+      }
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return false;
+}
+
+// A SELECT only reads (the functions the handle registers write nothing), and
+// so does a WITH that ends in one.
+bool IsRead(const std::string& sql) {
+  const std::string word = FirstWord(sql);
+  return word == "select" || (word == "with" && !WithWrites(sql));
+}
+
+// Whether a read gives the same result each time while the data stays: not
+// when it reads the clock or draws random numbers (as the embedded handle
+// judges it).
+bool IsRepeatable(const std::string& sql) {
+  const std::string lower = text::LCase(sql);
+  for (const char* changing : {"'now'", "current_", "random"}) {
+    if (lower.find(changing) != std::string::npos) return false;
+  }
+  return true;
 }
 
 int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
@@ -144,15 +210,34 @@ void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
   const auto failed = attachFailures_.find(name);
   if (failed != attachFailures_.end() && !levels_.Empty()) throw failed->second;
   SqliteHandle::RequireAttachable(folder_, name, attached_.size(), !levels_.Empty());
+  // The engine attaches outside transactions only.
+  EndReadTransaction();
   AttachOrKeepFailure(name);
 }
 
+std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteHandle::Translate(
+    const std::string& tsql, const std::string& currentDatabase) {
+  if (tsql.size() > kMaxCachedTranslationText) {
+    return std::make_shared<const std::vector<SqlStep>>(
+        translator_.Translate(tsql, currentDatabase));
+  }
+  auto& ofDatabase = translations_[currentDatabase];
+  auto found = ofDatabase.find(tsql);
+  if (found != ofDatabase.end()) return found->second;
+  auto steps =
+      std::make_shared<const std::vector<SqlStep>>(translator_.Translate(tsql, currentDatabase));
+  if (ofDatabase.size() >= kMaxCachedTranslations) ofDatabase.clear();
+  ofDatabase.emplace(tsql, steps);
+  return steps;
+}
+
 RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
-  return connection_->Execute(sql, parameters);
+  return connection_->ExecutePrepared(sql, parameters);
 }
 
 RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
                                       const std::vector<Variant>& parameters) {
+  BeforeStatement(sql);
   try {
     return Run(sql, parameters);
   } catch (const Error& error) {
@@ -161,6 +246,86 @@ RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
     RequireDatabase(database);
   }
   return Run(sql, parameters);
+}
+
+void OdbcSqliteHandle::BeforeStatement(const std::string& sql) {
+  if (!IsRead(sql)) {
+    ForgetKept();
+    EndReadTransaction();
+  } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
+    BeginReadTransaction();
+  }
+}
+
+void OdbcSqliteHandle::BeginReadCache() { ++readCacheScopes_; }
+
+void OdbcSqliteHandle::EndReadCache() {
+  if (readCacheScopes_ == 0) return;
+  if (--readCacheScopes_ > 0) return;
+  ForgetKept();
+  EndReadTransaction();
+}
+
+// As the embedded handle reads in a scope: a reader that waited for one lock
+// while holding others could deadlock with a writer committing over several
+// databases, so it does not wait.
+void OdbcSqliteHandle::BeginReadTransaction() {
+  Run("PRAGMA busy_timeout = 0");
+  bool begun = false;
+  try {
+    Run("BEGIN");
+    begun = true;
+    for (const std::string& name : attached_) {
+      Run("SELECT count(*) FROM \"" + name + "\".sqlite_master");
+    }
+    readTransaction_ = true;
+  } catch (const Error&) {
+    try {
+      if (begun) Run("ROLLBACK");
+    } catch (const Error&) {
+      // Nothing was read.
+    }
+  }
+  Run("PRAGMA busy_timeout = " + std::to_string(busyTimeoutMs_));
+}
+
+void OdbcSqliteHandle::EndReadTransaction() {
+  if (!readTransaction_) return;
+  readTransaction_ = false;
+  try {
+    Run("COMMIT");
+  } catch (const Error&) {
+    // The engine ended it itself; nothing was written in it.
+  }
+}
+
+const RowSet* OdbcSqliteHandle::KeptRead(const std::string& sql) const {
+  auto found = keptReads_.find(sql);
+  return found == keptReads_.end() ? nullptr : &found->second;
+}
+
+void OdbcSqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
+  if (readCacheScopes_ == 0 || !IsRead(sql) || !IsRepeatable(sql)) return;
+  if (rows.values.size() > kMaxKeptValues) return;
+  if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
+  keptReads_.insert_or_assign(sql, rows);
+}
+
+std::shared_ptr<const SqliteProcedure> OdbcSqliteHandle::KeptProcedure(
+    const std::string& database, const std::string& name) const {
+  auto found = keptProcedures_.find({database, name});
+  return found == keptProcedures_.end() ? nullptr : found->second;
+}
+
+void OdbcSqliteHandle::KeepProcedure(const std::string& database, const std::string& name,
+                                     std::shared_ptr<const SqliteProcedure> procedure) {
+  if (readCacheScopes_ == 0) return;
+  keptProcedures_.insert_or_assign({database, name}, std::move(procedure));
+}
+
+void OdbcSqliteHandle::ForgetKept() {
+  keptReads_.clear();
+  keptProcedures_.clear();
 }
 
 // SQLite names an unknown database as the prefix of the table it looks for.
@@ -174,6 +339,7 @@ std::string OdbcSqliteHandle::FailedDatabaseIn(const Error& failure) const {
 
 int32_t OdbcSqliteHandle::Begin(const void* owner) {
   if (levels_.Empty()) {
+    EndReadTransaction();
     BeginWriteTransaction();
   } else {
     Run("SAVEPOINT " + LevelSavepoint(levels_.Count()));
@@ -223,6 +389,7 @@ void OdbcSqliteHandle::Commit(const void* owner) {
 void OdbcSqliteHandle::Rollback(const void* owner) {
   const int32_t level = levels_.InnermostOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
+  ForgetKept();
   try {
     if (level == 0) {
       Run("ROLLBACK");
@@ -252,6 +419,7 @@ void OdbcSqliteHandle::EndBatch(bool succeeded) {
     Run("RELEASE " + savepoint);
     return;
   }
+  ForgetKept();
   try {
     Run("ROLLBACK TO " + savepoint);
     Run("RELEASE " + savepoint);

@@ -6,11 +6,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/OdbcSession.h"
+#include "platform/ado/RowSet.h"
+#include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/TransactionLevels.h"
 #include "platform/ado/TsqlTranslator.h"
 
@@ -27,8 +31,9 @@ namespace corvane::ado {
 // handle: the first Begin starts one, a Begin while one is open (from any
 // connection) becomes a savepoint; Commit and Rollback end the caller's
 // innermost level and every level opened after it. So the account and budget
-// connections of one check write in one transaction. Not thread-safe: it
-// belongs to one thread.
+// connections of one check write in one transaction. Translations (by current
+// database and text) and prepared statements (by SQLite text) are kept, as the
+// embedded handle keeps them. Not thread-safe: it belongs to one thread.
 class OdbcSqliteHandle {
  public:
   // The calling thread's handle for the folder of `options`, connected on
@@ -45,16 +50,32 @@ class OdbcSqliteHandle {
   // not attached yet. Error when it is not a plain name, has no file, cannot
   // be attached, or would need attaching inside a transaction.
   void RequireDatabase(const std::string& name);
-  // The translation of `tsql` with `currentDatabase` as current database.
-  std::vector<SqlStep> Translate(const std::string& tsql, const std::string& currentDatabase) {
-    return translator_.Translate(tsql, currentDatabase);
-  }
+  // The translation of `tsql` with `currentDatabase` as current database, kept by both.
+  std::shared_ptr<const std::vector<SqlStep>> Translate(const std::string& tsql,
+                                                        const std::string& currentDatabase);
   // Runs one SQLite statement with values for its "?" markers.
   RowSet Run(const std::string& sql, const std::vector<Variant>& parameters = {});
   // Run for a statement of the caller: one that fails on a database whose
   // file could not be attached gives the attach failure, or runs again once
   // the file is attached now.
   RowSet RunStatement(const std::string& sql, const std::vector<Variant>& parameters);
+
+  // The read cache scope, as the embedded handle keeps it (see SqliteHandle):
+  // while one is open, the results of reads and the definitions of procedures
+  // are kept, and the reads outside transactions share one read transaction.
+  // A statement that may write, or a rollback, forgets what was kept.
+  void BeginReadCache();
+  void EndReadCache();
+  // The kept result of SQLite statement `sql`; nullptr when there is none.
+  const RowSet* KeptRead(const std::string& sql) const;
+  // Keeps `rows` as the result of `sql` while a scope is open, when `sql` only
+  // reads and gives the same result each time it runs.
+  void KeepRead(const std::string& sql, const RowSet& rows);
+  // The kept definition of procedure `name` of `database`; nullptr when none.
+  std::shared_ptr<const SqliteProcedure> KeptProcedure(const std::string& database,
+                                                       const std::string& name) const;
+  void KeepProcedure(const std::string& database, const std::string& name,
+                     std::shared_ptr<const SqliteProcedure> procedure);
 
   // Transactions; `owner` is the logical connection (see SqliteHandle).
   int32_t Begin(const void* owner);
@@ -77,6 +98,14 @@ class OdbcSqliteHandle {
   std::vector<std::string> DatabaseFiles() const;
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name + ".db"; }
   void BeginWriteTransaction();
+  // Takes a shared lock on every attached database without waiting; when one
+  // is locked, the reads go on one statement at a time.
+  void BeginReadTransaction();
+  void EndReadTransaction();
+  // Ends the read transaction and forgets what was kept before `sql` runs,
+  // unless it only reads; begins the read transaction for a read in a scope.
+  void BeforeStatement(const std::string& sql);
+  void ForgetKept();
 
   std::string folder_;
   int32_t busyTimeoutMs_;
@@ -84,7 +113,17 @@ class OdbcSqliteHandle {
   std::set<std::string> attached_;
   std::map<std::string, Error> attachFailures_;
   TsqlTranslator translator_;
+  // By current database, then text.
+  std::unordered_map<std::string,
+                     std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
+      translations_;
   TransactionLevels levels_;
+  int32_t readCacheScopes_ = 0;
+  bool readTransaction_ = false;  // the reads of a scope share one transaction
+  std::unordered_map<std::string, RowSet> keptReads_;
+  // By database and procedure name.
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<const SqliteProcedure>>
+      keptProcedures_;
 };
 
 }  // namespace corvane::ado

@@ -13,6 +13,7 @@ namespace corvane::ado {
 namespace {
 
 constexpr const char* kSource = "Corvane.ODBC";
+constexpr size_t kMaxMarkedStatements = 2048;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ OdbcSqliteSession::OdbcSqliteSession(const OdbcSession::Options& options)
 }
 
 OdbcSqliteSession::~OdbcSqliteSession() {
+  while (readCacheScopes_ > 0) EndReadCache();
   // A connection closed inside its transaction leaves nothing of it.
   try {
     while (handle_->Depth(this) > 0) handle_->Rollback(this);
@@ -31,15 +33,30 @@ OdbcSqliteSession::~OdbcSqliteSession() {
   }
 }
 
+RowSet OdbcSqliteSession::Execute(const std::string& tsql) {
+  std::shared_ptr<const std::vector<SqlStep>> steps = Translate(tsql, CurrentDatabase());
+  if (steps->size() != 1 || steps->front().kind != SqlStep::Kind::Statement) {
+    return RunBatch(*steps);
+  }
+  const std::string& sql = steps->front().sql;
+  if (const RowSet* kept = handle_->KeptRead(sql)) return *kept;
+  RowSet rows = RunBatch(*steps);
+  handle_->KeepRead(sql, rows);
+  return rows;
+}
+
 std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteSession::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
-  return std::make_shared<const std::vector<SqlStep>>(handle_->Translate(tsql, currentDatabase));
+  return handle_->Translate(tsql, currentDatabase);
 }
 
 void OdbcSqliteSession::RequireDatabase(const std::string& name) { handle_->RequireDatabase(name); }
 
 std::shared_ptr<const SqliteProcedure> OdbcSqliteSession::LoadProcedure(const std::string& database,
                                                                         const std::string& name) {
+  if (std::shared_ptr<const SqliteProcedure> kept = handle_->KeptProcedure(database, name)) {
+    return kept;
+  }
   RequireDatabase(database);
   const std::string notFound = "Could not find stored procedure '" + name + "'.";
   RowSet rows;
@@ -52,11 +69,13 @@ std::shared_ptr<const SqliteProcedure> OdbcSqliteSession::LoadProcedure(const st
                 notFound + " The database \"" + database + "\" holds no procedures.");
   }
   if (rows.values.empty()) throw Error(kProviderError, kSource, notFound);
-  return std::make_shared<const SqliteProcedure>(
+  auto procedure = std::make_shared<const SqliteProcedure>(
       SqliteProcedure::FromRow(database, name, rows.values));
+  handle_->KeepProcedure(database, name, procedure);
+  return procedure;
 }
 
-// A procedure's parameters (@name) become "?" markers bound to their values.
+// A statement's parameters (@name) become "?" markers bound to their values.
 RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                                  int64_t& rowCount) {
   if (bindings.empty()) {
@@ -64,24 +83,37 @@ RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::
     rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
     return rows;
   }
-  std::string text;
+  const Marked& marked = MarkedFor(sql);
   std::vector<Variant> values;
+  values.reserve(marked.variables.size());
+  for (const std::string& variable : marked.variables) {
+    const auto found = bindings.find(text::LCase(variable));
+    if (found == bindings.end()) {
+      throw Error(kProviderError, kSource,
+                  "Must declare the scalar variable \"" + variable + "\".");
+    }
+    values.push_back(found->second);
+  }
+  RowSet rows = handle_->RunStatement(marked.text, values);
+  rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
+  return rows;
+}
+
+// A write-back runs one text for many records: it is taken apart once.
+const OdbcSqliteSession::Marked& OdbcSqliteSession::MarkedFor(const std::string& sql) {
+  auto found = marked_.find(sql);
+  if (found != marked_.end()) return found->second;
+  Marked marked;
   size_t copied = 0;
   for (const SqlToken& token : SqlTokenizer::Tokenize(sql)) {
     if (token.kind != SqlToken::Kind::Variable) continue;
-    const auto found = bindings.find(text::LCase(token.text));
-    if (found == bindings.end()) {
-      throw Error(kProviderError, kSource,
-                  "Must declare the scalar variable \"" + token.text + "\".");
-    }
-    text += sql.substr(copied, token.offset - copied) + "?";
+    marked.text += sql.substr(copied, token.offset - copied) + "?";
     copied = token.end;
-    values.push_back(found->second);
+    marked.variables.push_back(token.text);
   }
-  text += sql.substr(copied);
-  RowSet rows = handle_->RunStatement(text, values);
-  rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
-  return rows;
+  marked.text += sql.substr(copied);
+  if (marked_.size() >= kMaxMarkedStatements) marked_.clear();
+  return marked_.emplace(sql, std::move(marked)).first->second;
 }
 
 bool OdbcSqliteSession::BeginBatch() { return handle_->BeginBatch(); }
@@ -98,6 +130,17 @@ int32_t OdbcSqliteSession::TransactionDepth() const { return handle_->Depth(this
 
 void OdbcSqliteSession::AtRollback(std::function<void()> undo) {
   handle_->AtRollback(std::move(undo));
+}
+
+void OdbcSqliteSession::BeginReadCache() {
+  handle_->BeginReadCache();
+  ++readCacheScopes_;
+}
+
+void OdbcSqliteSession::EndReadCache() {
+  if (readCacheScopes_ == 0) return;
+  --readCacheScopes_;
+  handle_->EndReadCache();
 }
 
 }  // namespace corvane::ado

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/OdbcSession.h"
@@ -17,17 +18,25 @@ class OdbcSqliteHandle;
 // SQLite ODBC driver: what the embedded driver does, on its thread's ODBC
 // connection for the folder (OdbcSqliteHandle), which it shares with the other
 // connections of the thread to the folder. Procedures come from each
-// database's corvane_procedures. Closing it rolls back the levels it left open.
+// database's corvane_procedures. Closing it rolls back the levels it left open
+// and ends the read cache scopes it left open.
 class OdbcSqliteSession : public TranslatedSession {
  public:
   explicit OdbcSqliteSession(const OdbcSession::Options& options);
   ~OdbcSqliteSession() override;
+
+  RowSet Execute(const std::string& tsql) override;
 
   int32_t BeginTrans() override;
   void CommitTrans() override;
   void RollbackTrans() override;
   int32_t TransactionDepth() const override;
   void AtRollback(std::function<void()> undo) override;
+
+  // Scopes of the handle's read cache; ending one this session has not begun
+  // does nothing.
+  void BeginReadCache() override;
+  void EndReadCache() override;
 
  protected:
   std::shared_ptr<const std::vector<SqlStep>> Translate(
@@ -41,7 +50,16 @@ class OdbcSqliteSession : public TranslatedSession {
   void EndBatch(bool succeeded) override;
 
  private:
+  // A statement with its variables (@name) as "?" markers, and their names in order.
+  struct Marked {
+    std::string text;
+    std::vector<std::string> variables;
+  };
+  const Marked& MarkedFor(const std::string& sql);
+
   std::shared_ptr<OdbcSqliteHandle> handle_;
+  std::unordered_map<std::string, Marked> marked_;  // by statement text
+  int32_t readCacheScopes_ = 0;                     // begun by this session and not yet ended
 };
 
 }  // namespace corvane::ado

@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/StatementBatch.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
@@ -84,6 +86,131 @@ TEST_F(OdbcSqliteSessionTest, AFileThatCouldNotBeAttachedGivesItsOwnFailure) {
   }
   account.Execute("insert into zkdata_900_2026..t values ('after')");
   EXPECT_EQ(BudgetRows(), "after");
+}
+
+// The columns and rows of a read: "name,name|value,value|...".
+std::string Rows(Connection& connection, const std::string& sql) {
+  const RowSet rows = connection.ExecuteRows(sql);
+  std::string text;
+  for (const RowSet::Column& column : *rows.columns) {
+    text += (text.empty() ? "" : ",") + column.name;
+  }
+  const size_t width = rows.columns->size();
+  for (size_t i = 0; i < rows.values.size(); ++i) {
+    text += (i % width == 0 ? "|" : ",") + rows.values[i].ToString();
+  }
+  return text;
+}
+
+// One statement "insert into t values (@c)" with the value `c`.
+StatementBatch Insert(const std::string& c) {
+  StatementBatch batch;
+  batch.Add("insert into t values (@c)", {{"@c", Variant(c)}});
+  return batch;
+}
+
+// A statement the route has run before, run again as its text says now: with other values,
+// after it failed, after the schema changed under it, from another current database, and
+// inside and after a transaction rolled back. Each case ends with a read whose text ran before.
+// The schema changes come from another connection to the file.
+TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSchemaAsTheyAreNow) {
+  const std::string account = server_.AccountDatabase();
+  server_.Exec(account, "create table t (c text)");
+  server_.Exec(account, "insert into t values ('account')");
+  const auto budgetSchema = [this](const std::string& sql) {
+    server_.Exec(server_.BudgetDatabase(), sql);
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(Connection&)> run;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"other values",
+       [](Connection& budget) {
+         budget.ExecuteBatch(Insert("a"));
+         budget.ExecuteBatch(Insert("b"));
+         return Rows(budget, "select c from t order by c");
+       },
+       "c|a|b"},
+      {"after a write failed",
+       [&](Connection& budget) {
+         budgetSchema("create unique index t_c on t (c)");
+         budget.ExecuteBatch(Insert("a"));
+         const std::string refused = ErrorOf([&] { budget.ExecuteBatch(Insert("a")); });
+         budget.ExecuteBatch(Insert("b"));
+         return (refused.find("UNIQUE") != std::string::npos ? "refused " : "taken ") +
+                Rows(budget, "select c from t order by c");
+       },
+       "refused c|a|b"},
+      {"after a read failed halfway",
+       [&](Connection& budget) {
+         budgetSchema("create table n (v integer)");
+         budget.Execute("insert into n values (1)");
+         budget.Execute("insert into n values (-9223372036854775807 - 1)");
+         const std::string overflow = ErrorOf([&] { Rows(budget, "select abs(v) from n"); });
+         budget.Execute("delete from n where v < 0");
+         return (overflow.empty() ? "read " : "refused ") + Rows(budget, "select abs(v) from n");
+       },
+       "refused abs(v)|1"},
+      {"after the table was made again",
+       [&](Connection& budget) {
+         budget.ExecuteBatch(Insert("a"));
+         budget.BeginTrans();
+         const std::string before = Rows(budget, "select c from t");
+         budget.CommitTrans();
+         budgetSchema("drop table t");
+         budgetSchema("create table t (e integer, c text)");
+         budgetSchema("insert into t values (7, 'b')");
+         budget.BeginTrans();
+         const std::string after = Rows(budget, "select c from t");
+         budget.CommitTrans();
+         return before + " " + after;
+       },
+       "c|a c|b"},
+      {"in a read cache scope after the table was made again",
+       [&](Connection& budget) {
+         budget.ExecuteBatch(Insert("a"));
+         budget.BeginReadCache();
+         const std::string before = Rows(budget, "select c from t where c <> 'z'");
+         budget.EndReadCache();
+         budgetSchema("drop table t");
+         budgetSchema("create table t (e integer, c text)");
+         budgetSchema("insert into t values (7, 'b')");
+         budget.BeginReadCache();
+         const std::string after = Rows(budget, "select c from t where c <> 'z'");
+         budget.EndReadCache();
+         return before + " " + after;
+       },
+       "c|a c|b"},
+      {"after use of another database",
+       [account](Connection& budget) {
+         budget.ExecuteBatch(Insert("budget"));
+         const std::string before = Rows(budget, "select c from t");
+         budget.Execute("use " + account);
+         return before + " " + Rows(budget, "select c from t");
+       },
+       "c|budget c|account"},
+      {"inside and after a rolled back transaction",
+       [](Connection& budget) {
+         budget.ExecuteBatch(Insert("a"));
+         budget.BeginTrans();
+         budget.ExecuteBatch(Insert("b"));
+         const std::string inside = Rows(budget, "select c from t order by c");
+         budget.RollbackTrans();
+         return inside + " " + Rows(budget, "select c from t order by c");
+       },
+       "c|a|b c|a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Exec(server_.BudgetDatabase(), "drop table if exists t");
+    server_.Exec(server_.BudgetDatabase(), "drop table if exists n");
+    server_.Exec(server_.BudgetDatabase(), "create table t (c text)");
+    Connection budget;
+    budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+    EXPECT_EQ(c.run(budget), c.expected);
+  }
 }
 
 }  // namespace

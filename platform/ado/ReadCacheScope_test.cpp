@@ -12,14 +12,16 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane::ado {
 namespace {
 
 // An account and a budget connection of one server (so one engine handle),
-// a row whose name the tests read and change, and a procedure that reads it.
-class ReadCacheScopeTest : public ::testing::Test {
+// a row whose name the tests read and change, and a procedure that reads it,
+// over each driver.
+class ReadCacheScopeTest : public ::testing::TestWithParam<test::Driver> {
  protected:
   static constexpr const char* kReadName = "select cName from T_Cache where cCode = '01'";
 
@@ -29,6 +31,7 @@ class ReadCacheScopeTest : public ::testing::Test {
                  "INSERT INTO T_Cache VALUES ('01', 'old');"
                  "INSERT INTO corvane_procedures VALUES ('test_Name', '', 0, "
                  "'select cName from T_Cache where cCode = ''01''');");
+    route_ = std::make_unique<test::DriverRoute>(GetParam(), server_.Folder());
     account_ = std::make_shared<Connection>();
     account_->Open(server_.AccountConnectionString());
     budget_ = std::make_shared<Connection>();
@@ -47,11 +50,12 @@ class ReadCacheScopeTest : public ::testing::Test {
   }
 
   test::TestServer server_;
+  std::unique_ptr<test::DriverRoute> route_;  // outlives the connections
   std::shared_ptr<Connection> account_;
   std::shared_ptr<Connection> budget_;
 };
 
-TEST_F(ReadCacheScopeTest, AnIdenticalReadInsideAScopeRunsOnce) {
+TEST_P(ReadCacheScopeTest, AnIdenticalReadInsideAScopeRunsOnce) {
   ReadCacheScope scope({account_, budget_});
   const int64_t statements = test::StatementsOf(*budget_, [&] {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Name(*budget_), "old");
@@ -61,7 +65,7 @@ TEST_F(ReadCacheScopeTest, AnIdenticalReadInsideAScopeRunsOnce) {
 
 // The reads of a scope share one read transaction: a writer of another handle
 // waits until the scope closes, then its write is seen.
-TEST_F(ReadCacheScopeTest, WritersOfOtherHandlesWaitForTheScope) {
+TEST_P(ReadCacheScopeTest, WritersOfOtherHandlesWaitForTheScope) {
   auto scope = std::make_unique<ReadCacheScope>(std::vector<std::shared_ptr<Connection>>{budget_});
   EXPECT_EQ(Name(*budget_), "old");
   std::atomic<bool> written = false;
@@ -78,7 +82,7 @@ TEST_F(ReadCacheScopeTest, WritersOfOtherHandlesWaitForTheScope) {
   EXPECT_EQ(Name(*budget_), "new");
 }
 
-TEST_F(ReadCacheScopeTest, AReadAfterAWriteOrARollbackSeesTheData) {
+TEST_P(ReadCacheScopeTest, AReadAfterAWriteOrARollbackSeesTheData) {
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -117,7 +121,7 @@ TEST_F(ReadCacheScopeTest, AReadAfterAWriteOrARollbackSeesTheData) {
   }
 }
 
-TEST_F(ReadCacheScopeTest, NothingIsKeptOutsideAScopeNorAfterItCloses) {
+TEST_P(ReadCacheScopeTest, NothingIsKeptOutsideAScopeNorAfterItCloses) {
   const auto readTwice = [&] {
     Name(*budget_);
     Name(*budget_);
@@ -131,7 +135,7 @@ TEST_F(ReadCacheScopeTest, NothingIsKeptOutsideAScopeNorAfterItCloses) {
   EXPECT_EQ(Name(*budget_), "new");
 }
 
-TEST_F(ReadCacheScopeTest, ScopesNestAndTheOuterOneKeepsTheReads) {
+TEST_P(ReadCacheScopeTest, ScopesNestAndTheOuterOneKeepsTheReads) {
   auto outer = std::make_unique<ReadCacheScope>(std::vector{budget_});
   {
     ReadCacheScope inner({budget_, nullptr, account_, budget_});
@@ -142,7 +146,7 @@ TEST_F(ReadCacheScopeTest, ScopesNestAndTheOuterOneKeepsTheReads) {
   EXPECT_EQ(test::StatementsOf(*budget_, [&] { Name(*budget_); }), 1);
 }
 
-TEST_F(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
+TEST_P(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
   ReadCacheScope scope({budget_});
   Name(*budget_);
   budget_->Close();
@@ -151,7 +155,7 @@ TEST_F(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
   EXPECT_EQ(Name(*budget_), "new");
 }
 
-TEST_F(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesRunEachTime) {
+TEST_P(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesRunEachTime) {
   struct Case {
     const char* tsql;
     int64_t statements;  // of two runs
@@ -174,7 +178,7 @@ TEST_F(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesR
   }
 }
 
-TEST_F(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
+TEST_P(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
   struct Case {
     const char* what;
     std::function<void()> redefine;
@@ -206,6 +210,9 @@ TEST_F(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
         "where cName = 'test_Name'");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ReadCacheScopeTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
 
 }  // namespace
 }  // namespace corvane::ado
