@@ -7,6 +7,7 @@ namespace corvane {
 
 namespace {
 constexpr int32_t kSubscriptOutOfRange = 9;
+constexpr int32_t kElementNotFound = 32811;
 }  // namespace
 
 std::string ApplyKeyRule(KeyRule rule, const std::string& text) {
@@ -24,5 +25,11 @@ int32_t PositionIndex(const Variant& index, int32_t count) {
     Raise(kSubscriptOutOfRange, "Corvane", "Subscript out of range");
   return position;
 }
+
+void RaiseKeyHeld() { RaisePlatform(errnum::kKeyExists); }
+
+void RaiseKeyNotHeld() { Raise(kElementNotFound, "Corvane", "Element not found"); }
+
+void RaisePositionOutside() { Raise(kSubscriptOutOfRange, "Corvane", "Subscript out of range"); }
 
 }  // namespace corvane

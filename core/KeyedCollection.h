@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "platform/Dictionary.h"
 #include "platform/Export.h"
 #include "platform/Variant.h"
 
@@ -26,6 +27,13 @@ CORVANE_EXPORT bool IsKeyIndex(const Variant& index);
 // A negative index raises error 9, which the class reports in its own form.
 CORVANE_EXPORT int32_t PositionIndex(const Variant& index, int32_t count);
 
+// The errors of a keyed collection, as the platform's dictionary raises them:
+// 457 for a key already held, 32811 for a key not held, 9 for a position
+// outside the elements.
+[[noreturn]] CORVANE_EXPORT void RaiseKeyHeld();
+[[noreturn]] CORVANE_EXPORT void RaiseKeyNotHeld();
+[[noreturn]] CORVANE_EXPORT void RaisePositionOutside();
+
 // The elements of a keyed collection: objects of type T held under text keys
 // in insertion order, with 0-based position access. Each collection class
 // holds one of these and states its key rule; what to load, and when, stays in
@@ -38,13 +46,25 @@ template <class T>
 class KeyedCollection {
  public:
   explicit KeyedCollection(KeyRule rule = KeyRule::AsStored) : rule_(rule) {}
+  KeyedCollection(const KeyedCollection& other) : rule_(other.rule_) { CopyElements(other); }
+  KeyedCollection& operator=(const KeyedCollection& other) {
+    if (this != &other) {
+      rule_ = other.rule_;
+      RemoveAll();
+      CopyElements(other);
+    }
+    return *this;
+  }
+  // A move keeps the nodes of the key index, which the keys in order point into.
+  KeyedCollection(KeyedCollection&&) noexcept = default;
+  KeyedCollection& operator=(KeyedCollection&&) noexcept = default;
 
   // `text` with the collection's key rule applied.
   std::string Key(const std::string& text) const { return ApplyKeyRule(rule_, text); }
 
-  int32_t Count() const { return elements_.Count(); }
+  int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
   // Whether the key (after the key rule) is held.
-  bool Exists(const std::string& key) const { return elements_.Exists(Key(key)); }
+  bool Exists(const std::string& key) const { return Find(key) != nullptr; }
 
   // The element of a text index (after the key rule) or of a position; no
   // object for a missing key or a position not below Count; error 9 for a
@@ -57,46 +77,83 @@ class KeyedCollection {
 
   // The element of the key (after the key rule); no object when missing.
   std::shared_ptr<T> ByKey(const std::string& key) const {
-    const Variant* held =
-        rule_ == KeyRule::AsStored ? elements_.Find(key) : elements_.Find(Key(key));
-    return held ? held->template ToObjectOf<T>() : nullptr;
+    const size_t* position = Find(key);
+    return position ? elements_[*position] : nullptr;
   }
   // The element at a 0-based position; error 9 outside 0 .. Count - 1.
-  std::shared_ptr<T> At(int32_t position) const {
-    return elements_.ItemAt(position).template ToObjectOf<T>();
+  const std::shared_ptr<T>& At(int32_t position) const {
+    RequirePosition(position);
+    return elements_[static_cast<size_t>(position)];
   }
-  const std::string& KeyAt(int32_t position) const { return elements_.KeyAt(position); }
+  const std::string& KeyAt(int32_t position) const {
+    RequirePosition(position);
+    return *keys_[static_cast<size_t>(position)];
+  }
 
   // Adds at the end; error 457 when the key (after the key rule) is held.
   void Add(const std::string& key, std::shared_ptr<T> element) {
-    elements_.Add(Key(key), Variant(std::move(element)));
+    Append(Key(key), std::move(element));
   }
   // Adds at the end, first removing an element held under the key (so the
   // last one added wins and moves to the end).
   void Replace(const std::string& key, std::shared_ptr<T> element) {
     std::string held = Key(key);
-    if (elements_.Exists(held)) elements_.Remove(held);
-    elements_.Add(held, Variant(std::move(element)));
+    if (positions_.count(held) != 0) Remove(held);
+    Append(std::move(held), std::move(element));
   }
   // Replaces the element of a held key at its position, or adds at the end.
   void Put(const std::string& key, std::shared_ptr<T> element) {
-    elements_.SetItem(Key(key), Variant(std::move(element)));
+    const size_t* position = Find(key);
+    if (position) {
+      elements_[*position] = std::move(element);
+    } else {
+      Append(Key(key), std::move(element));
+    }
   }
   // Error 32811 when the key (after the key rule) is not held.
-  void Remove(const std::string& key) { elements_.Remove(Key(key)); }
-  void RemoveAll() { elements_.RemoveAll(); }
-
-  // Every element in position order.
-  std::vector<std::shared_ptr<T>> Items() const {
-    std::vector<std::shared_ptr<T>> items;
-    items.reserve(static_cast<size_t>(Count()));
-    for (int32_t i = 0; i < Count(); ++i) items.push_back(At(i));
-    return items;
+  void Remove(const std::string& key) {
+    auto found = positions_.find(Key(key));
+    if (found == positions_.end()) RaiseKeyNotHeld();
+    const size_t position = found->second;
+    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(position));
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(position));
+    positions_.erase(found);
+    for (size_t i = position; i < keys_.size(); ++i) positions_[*keys_[i]] = i;
+  }
+  void RemoveAll() {
+    keys_.clear();
+    elements_.clear();
+    positions_.clear();
   }
 
+  // Every element in position order.
+  const std::vector<std::shared_ptr<T>>& Items() const { return elements_; }
+
  private:
+  const size_t* Find(const std::string& key) const {
+    auto found = positions_.find(rule_ == KeyRule::AsStored ? key : Key(key));
+    return found == positions_.end() ? nullptr : &found->second;
+  }
+  void Append(std::string&& key, std::shared_ptr<T> element) {
+    auto [held, added] = positions_.emplace(std::move(key), elements_.size());
+    if (!added) RaiseKeyHeld();
+    keys_.push_back(&held->first);
+    elements_.push_back(std::move(element));
+  }
+  void RequirePosition(int32_t position) const {
+    if (position < 0 || position >= Count()) RaisePositionOutside();
+  }
+  void CopyElements(const KeyedCollection& other) {
+    for (size_t i = 0; i < other.elements_.size(); ++i) {
+      Append(std::string(*other.keys_[i]), other.elements_[i]);
+    }
+  }
+
   KeyRule rule_;
-  Dictionary elements_;
+  // Each key is held once, in the index; the order refers to it there.
+  std::unordered_map<std::string, size_t> positions_;
+  std::vector<const std::string*> keys_;
+  std::vector<std::shared_ptr<T>> elements_;
 };
 
 }  // namespace corvane

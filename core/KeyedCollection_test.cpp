@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/Error.h"
 #include "platform/Object.h"
+#include "tests/TestErrors.h"
 
 namespace corvane {
 namespace {
@@ -107,6 +111,60 @@ TEST(KeyedCollectionTest, ReplaceMovesToEndPutKeepsPosition) {
   EXPECT_FALSE(put.Exists("NE"));
   put.RemoveAll();
   EXPECT_EQ(put.Count(), 0);
+}
+
+// Copies hold keys of their own, a move keeps them, and a removal leaves every
+// later key naming its own element.
+TEST(KeyedCollectionTest, CopiesMovesAndRemovalsKeepKeysWithTheirElements) {
+  struct Case {
+    const char* name;
+    std::function<KeyedCollection<Element>()> make;
+  };
+  const std::vector<Case> cases = {
+      {"copied",
+       [] {
+         KeyedCollection<Element> source = ThreeUpperCased();
+         KeyedCollection<Element> copy(source);
+         source.RemoveAll();
+         source.Add("xx", Make("other"));
+         return copy;
+       }},
+      {"assigned",
+       [] {
+         KeyedCollection<Element> source = ThreeUpperCased();
+         KeyedCollection<Element> copy;
+         copy.Add("old", Make("old"));
+         copy = source;
+         source.Remove("gl");
+         return copy;
+       }},
+      {"moved",
+       [] {
+         KeyedCollection<Element> source = ThreeUpperCased();
+         KeyedCollection<Element> moved(std::move(source));
+         return moved;
+       }},
+  };
+  for (const Case& c : cases) {
+    KeyedCollection<Element> items = c.make();
+    ASSERT_EQ(items.Count(), 3) << c.name;
+    EXPECT_EQ(items.KeyAt(0), "GL") << c.name;
+    EXPECT_EQ(items.KeyAt(2), "ST") << c.name;
+    EXPECT_EQ(NameOf(items.ByKey("ne")), "expenses") << c.name;
+    EXPECT_FALSE(items.Exists("OLD")) << c.name;
+    // Upper-cased, as the copy's key rule says.
+    items.Add("ap", Make("payables"));
+    EXPECT_EQ(items.KeyAt(3), "AP") << c.name;
+
+    items.Remove("gl");
+    EXPECT_EQ(items.KeyAt(0), "NE") << c.name;
+    EXPECT_EQ(NameOf(items.ByKey("st")), "stock") << c.name;
+    EXPECT_EQ(NameOf(items.Item(Variant(int32_t{2}))), "payables") << c.name;
+    items.Put("st", Make("second stock"));
+    EXPECT_EQ(NameOf(items.At(1)), "second stock") << c.name;
+    EXPECT_EQ(test::ErrorNumberOf([&] { items.Remove("gl"); }), 32811) << c.name;
+    EXPECT_EQ(test::ErrorNumberOf([&] { items.KeyAt(3); }), 9) << c.name;
+  }
 }
 
 }  // namespace
