@@ -289,29 +289,18 @@ std::vector<DocumentFactRows::Probe> DocumentProbes(clsRules& rules, clsVoucherC
   return probes;
 }
 
-void AddCode(std::map<std::string, std::vector<std::string>>& codes, const std::string& key,
-             const std::string& code) {
-  if (!key.empty()) codes[key].push_back(code);
-}
-
-// The caliber codes whose names the comparison shows, by key: the lines' own
-// (when they are the budget's) and those of the records read for the document.
-std::map<std::string, std::vector<std::string>> ShownCaliberCodes(clsVoucher& voucher,
-                                                                  bool lineCalibers) {
+// The lines' caliber codes by key, whose names the comparison shows on the
+// lines and (for the records of the lines' own codes) in their details.
+std::map<std::string, std::vector<std::string>> LineCaliberCodes(clsVoucherChilds& lines) {
   std::map<std::string, std::vector<std::string>> codes;
-  std::shared_ptr<clsVoucherChilds> lines = voucher.VoucherChilds();
-  for (int32_t i = 0; lineCalibers && i < lines->Count(); ++i) {
-    std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
-    AddCode(codes, line->CaliberKey1(), line->caliberCode1());
-    AddCode(codes, line->CaliberKey2(), line->caliberCode2());
-    AddCode(codes, line->CaliberKey3(), line->caliberCode3());
-  }
-  std::shared_ptr<clsFactDatas> records = voucher.FactDatas();
-  for (int32_t i = 0; records && i < records->Count(); ++i) {
-    std::shared_ptr<clsFactData> record = records->Item(Variant(i));
-    AddCode(codes, record->CaliberKey1(), record->caliberCode1());
-    AddCode(codes, record->CaliberKey2(), record->caliberCode2());
-    AddCode(codes, record->CaliberKey3(), record->caliberCode3());
+  for (int32_t i = 0; i < lines.Count(); ++i) {
+    std::shared_ptr<clsVoucherChild> line = lines.Item(Variant(i));
+    const std::string* pairs[3][2] = {{&line->CaliberKey1(), &line->caliberCode1()},
+                                      {&line->CaliberKey2(), &line->caliberCode2()},
+                                      {&line->CaliberKey3(), &line->caliberCode3()}};
+    for (const auto& pair : pairs) {
+      if (!pair[0]->empty()) codes[*pair[0]].push_back(*pair[1]);
+    }
   }
   return codes;
 }
@@ -323,9 +312,6 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
     const int16_t documentPeriod = GetPeriodByDate(objVoucher->VoucherDate());
     objVoucher->ControlResultInfo("");
     GetFactDataByVoucher(objVoucher);
-    for (const auto& [key, codes] : ShownCaliberCodes(*objVoucher, false)) {
-      KeepCaliberValueNames(key, codes);
-    }
     std::shared_ptr<clsRules> rules = objVoucher->Rules();
     std::shared_ptr<clsVoucherChilds> lines = objVoucher->VoucherChilds();
     for (int32_t i = 0; i < lines->Count(); ++i) {
@@ -382,7 +368,7 @@ bool clsControl::CheckVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher
     const int16_t documentPeriod = GetPeriodByDate(objVoucher->VoucherDate());
     objVoucher->ControlResultInfo("");
     GetFactDataByVoucher(objVoucher);
-    for (const auto& [key, codes] : ShownCaliberCodes(*objVoucher, true)) {
+    for (const auto& [key, codes] : LineCaliberCodes(*objVoucher->VoucherChilds())) {
       KeepCaliberValueNames(key, codes);
     }
     std::shared_ptr<clsRules> rules = objVoucher->Rules();

@@ -87,16 +87,18 @@ void clsControl::KeepCaliberValueNames(const std::string& key,
   if (!mKeepCheckReads) return;
   std::unordered_set<std::string> distinct;
   std::unordered_map<std::string, int> folded;
+  std::vector<std::string> candidates;
   for (const std::string& code : codes) {
-    if (!IsPlainCode(code) ||
+    if (!IsPlainCode(code) || !distinct.insert(code).second ||
         mCheckNames.count(CaliberValueNameSql(mBudgetDataBaseName, key, code)) != 0) {
       continue;
     }
-    if (distinct.insert(code).second) ++folded[text::LCase(code)];
+    ++folded[text::LCase(code)];
+    candidates.push_back(code);
   }
   std::vector<std::string> batch;
-  for (const std::string& code : codes) {
-    if (distinct.erase(code) != 0 && folded[text::LCase(code)] == 1) batch.push_back(code);
+  for (const std::string& code : candidates) {
+    if (folded[text::LCase(code)] == 1) batch.push_back(code);
   }
   for (size_t first = 0; first < batch.size(); first += kCodesPerRead) {
     const size_t last = std::min(batch.size(), first + kCodesPerRead);
