@@ -21,11 +21,27 @@ namespace {
 constexpr size_t kProbesPerBlock = 500;
 
 // One field of a key: its length first, so that no text can run into the next.
-std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+void AddField(std::string& key, const std::string& text) {
+  key += std::to_string(text.size());
+  key += ':';
+  key += text;
+}
+
+std::string Field(const std::string& text) {
+  std::string key;
+  AddField(key, text);
+  return key;
+}
 
 // The index key of a first pair; a Null code is told apart from every text.
 std::string FirstPairKey(const std::string& key, const std::string* code) {
-  return Field(key) + (code ? Field(*code) : "null");
+  std::string indexKey = Field(key);
+  if (code) {
+    AddField(indexKey, *code);
+  } else {
+    indexKey += "null";
+  }
+  return indexKey;
 }
 
 // Every leading part of `code`, whole characters only.
@@ -49,7 +65,10 @@ std::string QuotedList(const std::set<std::string>& values) {
 // The calibers of a probe, as a key.
 std::string CalibersKey(const DocumentFactRows::Probe& probe) {
   std::string key;
-  for (int n = 0; n < 3; ++n) key += Field(probe.key[n]) + Field(probe.code[n]);
+  for (int n = 0; n < 3; ++n) {
+    AddField(key, probe.key[n]);
+    AddField(key, probe.code[n]);
+  }
   return key;
 }
 
@@ -233,6 +252,8 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
                      [&keys](size_t a, size_t b) { return Before(keys[a], keys[b]); });
   }
   block.calibers.reserve(count);
+  block.byFirstPair.reserve(count);
+  block.byCalibers.reserve(count);
   for (size_t rank = 0; rank < count; ++rank) {
     const size_t r = block.order[rank];
     block.calibers.push_back(std::move(keys[r].calibers));
@@ -317,7 +338,9 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
 }
 
 std::string DocumentFactRows::ProbeKey(const Probe& probe) {
-  return Field(probe.itemCode) + Field(probe.targetGroup) + CalibersKey(probe);
+  std::string key = Field(probe.itemCode);
+  AddField(key, probe.targetGroup);
+  return key + CalibersKey(probe);
 }
 
 std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
@@ -329,7 +352,10 @@ std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
 
 std::string DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers) {
   std::string key = Field(group);
-  for (const CaliberCover::Pair& pair : calibers) key += Field(pair.key) + Field(pair.code);
+  for (const CaliberCover::Pair& pair : calibers) {
+    AddField(key, pair.key);
+    AddField(key, pair.code);
+  }
   return key;
 }
 
