@@ -321,6 +321,35 @@ TEST_F(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
   EXPECT_EQ(documentStatements, 1);
 }
 
+// A document of more lookups than one read takes is read in blocks of whole
+// lines, one held at a time: a lookup of a block dropped before reads it again
+// and still gives the procedure's rows.
+TEST_F(DocumentFactRowsOrderTest, ALongDocumentIsReadInBlocksOfWholeLines) {
+  std::vector<DocumentFactRows::Probe> probes;
+  for (int line = 0; line < 600; ++line) {
+    for (const char* group : {"001", "002"}) {
+      probes.push_back({kItem, group, {"KA", "", ""}, {"1" + std::to_string(line), "", ""}});
+    }
+  }
+  DocumentFactRows document;
+  document.Plan(kBudgetName, probes);
+  struct Case {
+    size_t probe;
+    int64_t reads;
+  };
+  const Case cases[] = {{0, 1}, {1, 0}, {499, 0}, {500, 1}, {1199, 1}, {0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    const DocumentFactRows::Probe& probe = probes[c.probe];
+    SCOPED_TRACE(probe.targetGroup + " " + probe.code[0]);
+    DocumentFactRows::Rows rows;
+    const int64_t before = cnn_->StatementCount();
+    ASSERT_TRUE(document.ControlRows(*cnn_, probe, rows));
+    EXPECT_EQ(cnn_->StatementCount() - before, c.reads);
+    EXPECT_EQ(Texts(rows, false), Procedure("BG_GetCtrlFactDatas", probe));
+    EXPECT_FALSE(rows.positions.empty());
+  }
+}
+
 }  // namespace
 
 }  // namespace corvane
