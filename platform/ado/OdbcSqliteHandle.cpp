@@ -275,9 +275,13 @@ void OdbcSqliteHandle::BeginReadTransaction() {
   try {
     Run("BEGIN");
     begun = true;
+    // One statement reads every database: one exchange with the driver, not one each.
+    std::string touchAll;
     for (const std::string& name : attached_) {
-      Run("SELECT count(*) FROM \"" + name + "\".sqlite_master");
+      touchAll += (touchAll.empty() ? "SELECT " : " + ") + std::string("(SELECT count(*) FROM \"") +
+                  name + "\".sqlite_master)";
     }
+    if (!touchAll.empty()) Run(touchAll);
     readTransaction_ = true;
   } catch (const Error&) {
     try {
