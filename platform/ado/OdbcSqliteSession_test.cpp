@@ -141,10 +141,13 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
          budget.ExecuteBatch(Insert("a"));
          const std::string refused = ErrorOf([&] { budget.ExecuteBatch(Insert("a")); });
          budget.ExecuteBatch(Insert("b"));
-         return (refused.find("UNIQUE") != std::string::npos ? "refused " : "taken ") +
-                Rows(budget, "select c from t order by c");
+         const bool named =
+             refused.find("(statement: \"insert into zkdata_900_2026.t values (?)\")") !=
+             std::string::npos;
+         return std::string(refused.find("UNIQUE") != std::string::npos ? "refused " : "taken ") +
+                (named ? "as written " : "as run ") + Rows(budget, "select c from t order by c");
        },
-       "refused c|a|b"},
+       "refused as written c|a|b"},
       {"after a read failed halfway",
        [](Connection& budget) {
          const std::string overflow = ErrorOf([&] { Rows(budget, "select abs(v) from n"); });
