@@ -414,8 +414,10 @@ Variant clsFactDatas::RemoveAll() {
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
     const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
+    std::shared_ptr<clsFactData> previous;
     for (size_t position : rows.positions) {
-      AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout);
+      previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
+                              previous.get());
     }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -562,7 +564,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       const Variant& rowDesign = cells(i)[layout.design];
       if (!rowDesign.IsNull() && rowDesign.ToString() != "") design = rowDesign.ToString();
     }
-    record = AddItemByRow(cells(0), layout);
+    record = AddItemByRow(cells(0), layout, nullptr);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
@@ -571,7 +573,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       ConvertBudget(Row{cells(i), *rows.layout}, record, design, splitRule);
       record->IsFinded(true);
       if (++i == rows.positions.size()) break;
-      record = AddItemByRow(cells(i), *rows.layout);
+      record = AddItemByRow(cells(i), *rows.layout, record.get());
     }
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
@@ -690,17 +692,30 @@ void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
-                                                        const FactRowLayout& layout) {
+                                                        const FactRowLayout& layout,
+                                                        const clsFactData* previous) {
   try {
     auto record = std::make_shared<clsFactData>();
-    record->itemCode(row[layout.item].ToString());
+    const std::string item = row[layout.item].ToString();
     record->TargetCode(row[layout.target].ToString());
-    record->CaliberKey1(row[layout.key[0]].ToString());
-    record->CaliberKey2(row[layout.key[1]].ToString());
-    record->CaliberKey3(row[layout.key[2]].ToString());
-    record->caliberCode1(row[layout.code[0]].ToString());
-    record->caliberCode2(row[layout.code[1]].ToString());
-    record->caliberCode3(row[layout.code[2]].ToString());
+    const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
+                                 row[layout.key[2]].ToString()};
+    const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
+                                  row[layout.code[2]].ToString()};
+    if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
+        previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
+        previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
+        previous->caliberCode3() == codes[2]) {
+      record->CodesOf(*previous);
+    } else {
+      record->itemCode(item);
+      record->CaliberKey1(keys[0]);
+      record->CaliberKey2(keys[1]);
+      record->CaliberKey3(keys[2]);
+      record->caliberCode1(codes[0]);
+      record->caliberCode2(codes[1]);
+      record->caliberCode3(codes[2]);
+    }
     record->PeriodType(row[layout.period].ToInteger());
     record->PKID(GetFactDataKey(record, record->TargetCode()));
     const std::vector<int>& columns = LayoutColumns(record->PeriodType());
