@@ -56,13 +56,12 @@ const std::vector<int>& LayoutColumns(int16_t periodType) {
   }
 }
 
-// Appends one field of a FactDataKey: an apostrophe, then the code. An
-// apostrophe inside a code is written as a backslash and the apostrophe (a
-// backslash as two backslashes), so the apostrophes before the fields keep them
-// apart: item A'B with target T and item A with target B'T get two keys. Codes
-// without either character stand as they are.
-void AppendKeyField(std::string& key, const std::string& code) {
-  key += '\'';
+// Appends `code` as a FactDataKey holds it: an apostrophe inside a code is
+// written as a backslash and the apostrophe (a backslash as two backslashes),
+// so the apostrophes before the fields keep them apart: item A'B with target T
+// and item A with target B'T get two keys. Codes without either character
+// stand as they are.
+void AppendEscaped(std::string& key, const std::string& code) {
   if (code.find_first_of("'\\") == std::string::npos) {
     key += code;
     return;
@@ -71,6 +70,12 @@ void AppendKeyField(std::string& key, const std::string& code) {
     if (c == '\'' || c == '\\') key += '\\';
     key += c;
   }
+}
+
+// Appends one field of a FactDataKey: an apostrophe, then the code.
+void AppendKeyField(std::string& key, const std::string& code) {
+  key += '\'';
+  AppendEscaped(key, code);
 }
 
 bool IsYearly(int16_t periodType) { return periodType == 2 || periodType == 3; }
@@ -166,23 +171,20 @@ void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& v
   assignments.append(" ").append(column).append("=").append(assigned);
 }
 
-// The period values of one member of a family, each looked up on its first
-// use (so a missing one fails where it is first needed).
+// The period figures of one member of a family, each looked up where it is
+// used (so a missing one fails where it is first needed).
 class MemberPeriods {
  public:
-  MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what, int periods)
-      : record_(record), what_(what), values_(static_cast<size_t>(std::max(periods, 0)) + 1) {}
+  MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what)
+      : record_(record), what_(what) {}
 
   clsFactDataPeriodValue::Figures& operator()(int period) {
-    clsFactDataPeriodValue::Figures*& value = values_[static_cast<size_t>(period)];
-    if (!value) value = &FiguresOf(record_, period, what_);
-    return *value;
+    return FiguresOf(record_, period, what_);
   }
 
  private:
   const std::shared_ptr<clsFactData>& record_;
   const char* what_;
-  std::vector<clsFactDataPeriodValue::Figures*> values_;
 };
 
 // One row of a lookup's result, read by position.
@@ -471,24 +473,28 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
     const std::string& targetCode = obj->TargetCode();
     if (KindOf(targetCode) == "5") return true;
-    // The family's keys differ only in the kind character of the target code.
-    std::string head;
-    AppendKeyField(head, obj->itemCode());
-    const std::string calibers = CaliberKeyPart(*obj);
-    auto sibling = [&](const char* kind) {
-      std::string key = head;
-      AppendKeyField(key, text::Left(targetCode, 2) + kind + text::Mid(targetCode, 4));
-      return factDatas.items_.ByKey(key + calibers);
+    // The family's keys differ only in the kind character of the target code:
+    // one key, that character put in for each member.
+    std::string key;
+    AppendKeyField(key, obj->itemCode());
+    AppendKeyField(key, text::Left(targetCode, 2));
+    const size_t kindAt = key.size();
+    key += '1';
+    AppendEscaped(key, text::Mid(targetCode, 4));
+    key += CaliberKeyPart(*obj);
+    auto sibling = [&](char kind) {
+      key[kindAt] = kind;
+      return factDatas.items_.ByKey(key);
     };
-    std::shared_ptr<clsFactData> opening = sibling("1");
-    std::shared_ptr<clsFactData> amount = sibling("2");
-    std::shared_ptr<clsFactData> cumulative = sibling("3");
-    std::shared_ptr<clsFactData> closing = sibling("4");
+    std::shared_ptr<clsFactData> opening = sibling('1');
+    std::shared_ptr<clsFactData> amount = sibling('2');
+    std::shared_ptr<clsFactData> cumulative = sibling('3');
+    std::shared_ptr<clsFactData> closing = sibling('4');
     const int16_t n = Variant(obj->PeriodCount()).ToInteger();
-    MemberPeriods O(opening, "opening", n);
-    MemberPeriods P(amount, "period", n);
-    MemberPeriods U(cumulative, "cumulative", n);
-    MemberPeriods C(closing, "closing", n);
+    MemberPeriods O(opening, "opening");
+    MemberPeriods P(amount, "period");
+    MemberPeriods U(cumulative, "cumulative");
+    MemberPeriods C(closing, "closing");
     for (int i = 1; i <= n; ++i) {
       if (i != 1) {
         O(i).FactValue(C(i - 1).factValue);
