@@ -1,6 +1,7 @@
 #include "documents/clsFactDatas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -171,20 +172,27 @@ void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& v
   assignments.append(" ").append(column).append("=").append(assigned);
 }
 
-// The period figures of one member of a family, each looked up where it is
-// used (so a missing one fails where it is first needed).
+// The period figures of one member of a family, each looked up on its first
+// use (so a missing one fails where it is first needed) and kept for the
+// periods of a year.
 class MemberPeriods {
  public:
   MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what)
       : record_(record), what_(what) {}
 
   clsFactDataPeriodValue::Figures& operator()(int period) {
-    return FiguresOf(record_, period, what_);
+    if (period < 1 || period >= static_cast<int>(kept_.size())) {
+      return FiguresOf(record_, period, what_);
+    }
+    clsFactDataPeriodValue::Figures*& kept = kept_[static_cast<size_t>(period)];
+    if (!kept) kept = &FiguresOf(record_, period, what_);
+    return *kept;
   }
 
  private:
   const std::shared_ptr<clsFactData>& record_;
   const char* what_;
+  std::array<clsFactDataPeriodValue::Figures*, 13> kept_{};
 };
 
 // One row of a lookup's result, read by position.
