@@ -348,7 +348,12 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
   // The drivers pass the types 1 (money), 2 (quantity) and 3 (foreign currency).
   const int16_t type = GetTargetGroupType(rule->TargetGroupCode()).ToInteger();
   const bool moneyGroup = type == 1 || type == 3;
-  const std::string groupName = GetTargetGroupName(rule->TargetGroupCode());
+  // Kept with the check's names: the check writes no target groups.
+  const std::string groupKey = "G" + rule->TargetGroupCode();
+  const std::string* keptGroupName = KeptName(groupKey);
+  const std::string groupName =
+      keptGroupName ? *keptGroupName
+                    : KeepName(groupKey, GetTargetGroupName(rule->TargetGroupCode()));
   if (moneyGroup) {
     line->targetType(type);
     line->MoneyTargetGroupName(groupName);
