@@ -655,6 +655,33 @@ TEST_P(CheckOverBudgetEndToEnd, ACheckShowsTheNameEachCodeReadsAlone) {
   }
 }
 
+// Each line takes the period of its own date, lines of one date alike, and a
+// check after the accounting periods moved reads them afresh.
+TEST_P(CheckOverBudgetEndToEnd, LinesPostInThePeriodOfTheirDatesAsTheyStandAtEachCheck) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(2)});
+  auto control = b.f_.NewControl();
+  auto voucher = b.Claim("10");
+  voucher->IsUpdateDatabase(false);
+  LineAt(*voucher, 0)->VoucherChildDate("2026-01-20");
+  CheckFixture::AddLine(voucher, "6601", "10", kSales)->VoucherChildDate("2026-02-03");
+  CheckFixture::AddLine(voucher, "6601", "10", kSales)->VoucherChildDate("2026-01-20");
+  CheckFixture::AddLine(voucher, "6601", "10", kSales);  // the document's date
+
+  control->CheckOverBudget(voucher);
+  // January's actual is 100, February's 50; each line sees the lines before it.
+  std::vector<double> used;
+  for (int32_t i = 0; i < 4; ++i) used.push_back(LineAt(*voucher, i)->UsedValue());
+  EXPECT_EQ(used, (std::vector<double>{110, 60, 120, 70}));
+
+  b.f_.System("update KA_period set dend = '2026-01-15' where iId = 1");
+  b.f_.System("update KA_period set dbegin = '2026-01-16' where iId = 2");
+  control->CheckOverBudget(voucher);
+  used.clear();
+  for (int32_t i = 0; i < 4; ++i) used.push_back(LineAt(*voucher, i)->UsedValue());
+  EXPECT_EQ(used, (std::vector<double>{60, 70, 80, 90}));
+}
+
 TEST_P(CheckOverBudgetEndToEnd, ARecheckReadsTheTargetGroupsAgain) {
   Budget2026 b(GetParam());
   b.TravelRule({FebruaryCap(1)});

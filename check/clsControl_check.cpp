@@ -352,6 +352,7 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
         control.mCheckNames.clear();
         control.mCheckTargetGroupTypes.clear();
         control.mCheckTargetCodes.clear();
+        control.mCheckPeriods.clear();
         control.mCheckApprovals = nullptr;
       }
     } checkReads(*this);

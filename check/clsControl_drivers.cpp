@@ -157,9 +157,15 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
     if (!selected) continue;
     for (int32_t k = 0; k < selected->Count(); ++k) {
       std::shared_ptr<clsFactData> record = selected->Item(Variant(k));
-      if (!documentDatas.Exits(record)) documentDatas.Add(record);
-      lineDatas->Add(
-          documentDatas.Item(Variant(documentDatas.GetFactDataKey(record, record->TargetCode()))));
+      // One key per record: the document's instance under it, if any, else
+      // the record itself held from now on.
+      const Variant key(documentDatas.GetFactDataKey(record, record->TargetCode()));
+      std::shared_ptr<clsFactData> held = documentDatas.Item(key);
+      if (!held) {
+        documentDatas.Add(record);
+        held = documentDatas.Item(key);
+      }
+      lineDatas->Add(held);
     }
   }
   return lineDatas;

@@ -38,6 +38,12 @@ std::string CaliberValueNameSql(const std::string& budgetDataBaseName, const std
          SqlText::Escape(key) + "' and cItemCode='" + SqlText::Escape(code) + "'";
 }
 
+// What a caliber value's name is kept under in a check: the key's length
+// keeps every key and code pair apart.
+std::string CaliberValueNameKey(const std::string& key, const std::string& code) {
+  return "V" + std::to_string(key.size()) + ":" + key + code;
+}
+
 // ASCII letters and digits only. Two such codes that differ other than in
 // letter case are told apart by every collation the servers use (no accents,
 // widths or trailing blanks to fold), so a row that comes back with one of
@@ -60,17 +66,22 @@ struct CodeRows {
 
 }  // namespace
 
-std::string clsControl::ReadName(const std::string& sql, const std::string& column) {
-  if (!mKeepCheckReads) return FirstName(sql, column, GetCnn());
-  auto found = mCheckNames.find(sql);
-  if (found != mCheckNames.end()) return found->second;
-  std::string name = FirstName(sql, column, GetCnn());
-  mCheckNames.emplace(sql, name);
-  return name;
+const std::string* clsControl::KeptName(const std::string& nameKey) const {
+  if (!mKeepCheckReads) return nullptr;
+  auto found = mCheckNames.find(nameKey);
+  return found == mCheckNames.end() ? nullptr : &found->second;
+}
+
+const std::string& clsControl::KeepName(const std::string& nameKey, const std::string& name) {
+  if (!mKeepCheckReads) return name;
+  return mCheckNames.emplace(nameKey, name).first->second;
 }
 
 std::string clsControl::GetCaliberValueName(const std::string& key, const std::string& code) {
-  return ReadName(CaliberValueNameSql(mBudgetDataBaseName, key, code), "cItemName");
+  const std::string nameKey = CaliberValueNameKey(key, code);
+  if (const std::string* kept = KeptName(nameKey)) return *kept;
+  return KeepName(nameKey, FirstName(CaliberValueNameSql(mBudgetDataBaseName, key, code),
+                                     "cItemName", GetCnn()));
 }
 
 // A code's own statement reads the first of the rows whose code the server
@@ -90,7 +101,7 @@ void clsControl::KeepCaliberValueNames(const std::string& key,
   std::vector<std::string> candidates;
   for (const std::string& code : codes) {
     if (!IsPlainCode(code) || !distinct.insert(code).second ||
-        mCheckNames.count(CaliberValueNameSql(mBudgetDataBaseName, key, code)) != 0) {
+        KeptName(CaliberValueNameKey(key, code))) {
       continue;
     }
     ++folded[text::LCase(code)];
@@ -127,7 +138,7 @@ void clsControl::KeepCaliberValueNames(const std::string& key,
     if (foreign) continue;
     for (const auto& [code, read] : rows) {
       if (read.count <= 1) {
-        mCheckNames.emplace(CaliberValueNameSql(mBudgetDataBaseName, key, code), read.name);
+        KeepName(CaliberValueNameKey(key, code), read.name);
       }
     }
   }
@@ -136,9 +147,12 @@ void clsControl::KeepCaliberValueNames(const std::string& key,
 std::string clsControl::GetArchiveTypeName(const std::string& key) {
   // The budget organisation is no archive of its own.
   if (text::LCase(key) == "organ") return "预算机构";
-  return ReadName("select cName from " + mBudgetDataBaseName + ".dbo.BG_Archive where cKey='" +
-                      SqlText::Escape(key) + "'",
-                  "cName");
+  const std::string nameKey = "A" + key;
+  if (const std::string* kept = KeptName(nameKey)) return *kept;
+  return KeepName(nameKey,
+                  FirstName("select cName from " + mBudgetDataBaseName +
+                                ".dbo.BG_Archive where cKey='" + SqlText::Escape(key) + "'",
+                            "cName", GetCnn()));
 }
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "check/BudgetApprovals.h"
 #include "check/FactDataLookup.h"
@@ -77,6 +78,28 @@ CaliberPairs LineCalibers(clsControl& control, clsVoucherChild& line) {
 CaliberPairs ShownCalibers(const clsVoucherChild& line) {
   return CaliberPairs{{line.ShowCaliberKey1, line.ShowCaliberKey2, line.ShowCaliberKey3},
                       {line.ShowCaliberCode1, line.ShowCaliberCode2, line.ShowCaliberCode3}};
+}
+
+// Records in the order of the collection they were chosen from.
+using Records = std::vector<std::shared_ptr<clsFactData>>;
+
+// What FilterFactDatas chooses from the line's side, without building a
+// collection for it: the records of the group type and item whose calibers
+// the pairs cover.
+Records SelectRecords(clsControl& control, const clsFactDatas& side,
+                      const std::string& targetGroupType, const std::string& itemCode,
+                      const CaliberPairs& c) {
+  Records records;
+  for (int32_t i = 0; i < side.Count(); ++i) {
+    std::shared_ptr<clsFactData> record = side.Item(Variant(i));
+    if (text::Mid(record->TargetCode(), 4, 1) == targetGroupType &&
+        record->itemCode() == itemCode &&
+        control.CompareCalibers(record, c.key[0], c.code[0], c.key[1], c.code[1], c.key[2],
+                                c.code[2])) {
+      records.push_back(record);
+    }
+  }
+  return records;
 }
 
 // The largest period (0 month .. 3 year) among the rule's parameters.
@@ -258,30 +281,26 @@ struct LineRule {
 // records may lead to one period-amount record, and several of those to one
 // budget target: each is posted, and each target tested, once. Gives the
 // period index of the last record posted.
-int16_t PostSelected(const LineRule& call, const clsFactDatas& selected, int16_t period,
+int16_t PostSelected(const LineRule& call, const Records& selected, int16_t period,
                      bool bHasCtrlLine) {
   clsVoucherChild& line = *call.line;
   std::unordered_set<std::string> posted;
-  Dictionary approvalTested;
+  std::unordered_set<std::string> approvalTested;
   ado::Command approvalCommand;
   int16_t periodIndex = 0;
-  for (int32_t i = 0; i < selected.Count(); ++i) {
-    std::shared_ptr<clsFactData> record = selected.Item(Variant(i));
+  for (const std::shared_ptr<clsFactData>& record : selected) {
     std::shared_ptr<clsFactData> amounts = FactDataLookup::Sibling(
         *call.factDatas, record, FactDataLookup::FamilyCode(record->TargetCode(), "2"));
     if (!posted.insert(call.factDatas->GetFactDataKey(amounts, amounts->TargetCode())).second) {
       continue;
     }
     periodIndex = call.control.GetPeriodIndex(amounts->PeriodType(), period);
-    const std::string approvalKey =
-        line.itemCode() + "#" + ApprovalTargetCode(amounts->TargetCode());
+    const std::string approvalTarget = ApprovalTargetCode(amounts->TargetCode());
     if (bHasCtrlLine && line.itemCode() == call.rule->itemCode() &&
-        !approvalTested.Exists(approvalKey)) {
-      approvalTested.Add(approvalKey, Variant());
+        approvalTested.insert(line.itemCode() + "#" + approvalTarget).second) {
       if (call.approvals) {
-        if (call.approvals->AnyNotApproved(amounts->itemCode(),
-                                           ApprovalTargetCode(amounts->TargetCode()),
-                                           call.calibers.key, call.calibers.code)) {
+        if (call.approvals->AnyNotApproved(amounts->itemCode(), approvalTarget, call.calibers.key,
+                                           call.calibers.code)) {
           ResourceError::RaiseBusiness(modGlobal::GetResString(kBudgetNotApproved));
         }
       } else {
@@ -304,7 +323,7 @@ int16_t PostSelected(const LineRule& call, const clsFactDatas& selected, int16_t
 // Fills the line's values from every selected record that matches a
 // parameter and lies in its caliber group, and compares a controlled line
 // against that parameter.
-void CompareSelected(const LineRule& call, const clsFactDatas& selected, int16_t periodIndex,
+void CompareSelected(const LineRule& call, const Records& selected, int16_t periodIndex,
                      bool bUseOld) {
   clsVoucherChild& line = *call.line;
   const clsRule& rule = *call.rule;
@@ -312,8 +331,7 @@ void CompareSelected(const LineRule& call, const clsFactDatas& selected, int16_t
   std::shared_ptr<clsParameters> parameters = call.rule->Parameters();
   for (int32_t p = 0; p < parameters->Count(); ++p) {
     std::shared_ptr<clsParameter> parameter = parameters->Item(Variant(p));
-    for (int32_t i = 0; i < selected.Count(); ++i) {
-      std::shared_ptr<clsFactData> record = selected.Item(Variant(i));
+    for (const std::shared_ptr<clsFactData>& record : selected) {
       if (!call.control.IsFactDataMatch(record, parameter->TargetCode(), rule.itemCode(), c.key[0],
                                         c.key[1], c.key[2], c.code[0], c.code[1], c.code[2]) ||
           !call.control.IsInCaliberGroup(
@@ -348,7 +366,12 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
   // The drivers pass the types 1 (money), 2 (quantity) and 3 (foreign currency).
   const int16_t type = GetTargetGroupType(rule->TargetGroupCode()).ToInteger();
   const bool moneyGroup = type == 1 || type == 3;
-  const std::string groupName = GetTargetGroupName(rule->TargetGroupCode());
+  // Kept with the check's names: the check writes no target groups.
+  const std::string groupKey = "G" + rule->TargetGroupCode();
+  const std::string* keptGroupName = KeptName(groupKey);
+  const std::string groupName =
+      keptGroupName ? *keptGroupName
+                    : KeepName(groupKey, GetTargetGroupName(rule->TargetGroupCode()));
   if (moneyGroup) {
     line->targetType(type);
     line->MoneyTargetGroupName(groupName);
@@ -358,18 +381,17 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
   const CaliberPairs calibers = relation ? ShownCalibers(*line) : LineCalibers(*this, *line);
   if (!factDatas || factDatas->Count() == 0) return true;
 
-  std::shared_ptr<clsFactDatas> selected =
-      FilterFactDatas(moneyGroup ? line->FactDatasOfValue() : line->FactDatasOfQuantity(),
-                      Variant(type).ToString(), rule->itemCode(), calibers.key[0], calibers.key[1],
-                      calibers.key[2], calibers.code[0], calibers.code[1], calibers.code[2]);
+  const Records selected =
+      SelectRecords(*this, *(moneyGroup ? line->FactDatasOfValue() : line->FactDatasOfQuantity()),
+                    Variant(type).ToString(), rule->itemCode(), calibers);
   const LineRule call{*this,     relation, line, rule,
                       factDatas, calibers, type, mCheckApprovals.get()};
-  const int16_t periodIndex = PostSelected(call, *selected, period, bHasCtrlLine);
-  if (selected->Count() == 0) {
+  const int16_t periodIndex = PostSelected(call, selected, period, bHasCtrlLine);
+  if (selected.empty()) {
     line->AuditOpinion(modGlobal::GetResString(kNoBudget));
     return false;
   }
-  if (rule->Started()) CompareSelected(call, *selected, periodIndex, bUseOld);
+  if (rule->Started()) CompareSelected(call, selected, periodIndex, bUseOld);
   return true;
 }
 

@@ -410,6 +410,11 @@ std::string clsControl::GetUserName(const std::string& userId) {
 }
 
 int16_t clsControl::GetPeriodByDate(const std::string& sDate) {
+  // A check asks once per date: it writes no accounting periods.
+  if (mKeepCheckReads) {
+    auto found = mCheckPeriods.find(sDate);
+    if (found != mCheckPeriods.end()) return found->second;
+  }
   std::string date = text::Replace(sDate, ".", "-");
   if (!IsDate(Variant(date))) ResourceError::RaiseMessage(kInvalidDate);
   std::string connString = GetCnn()->ConnectionString();
@@ -428,6 +433,7 @@ int16_t clsControl::GetPeriodByDate(const std::string& sDate) {
   if (rst.RecordCount() == 0) ResourceError::RaiseMessage(kNoPeriodOfDate);
   int16_t period = rst.Value("iID").ToInteger();
   rst.Close();
+  if (mKeepCheckReads) mCheckPeriods.emplace(sDate, period);
   return period;
 }
 

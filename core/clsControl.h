@@ -598,8 +598,10 @@ class CORVANE_EXPORT clsControl : public Object {
   std::string GetCachedItemCodeByCode(const std::string& cCode);
 
  private:
-  // The first row's `column` of `sql` (a name), read once per check.
-  std::string ReadName(const std::string& sql, const std::string& column);
+  // Names are read once per check: the name kept under `nameKey` in this
+  // check (none outside one), and keeping one (given back).
+  const std::string* KeptName(const std::string& nameKey) const;
+  const std::string& KeepName(const std::string& nameKey, const std::string& name);
   // Inside a check, keeps the names GetCaliberValueName gives for `codes` of
   // `key`, read for many codes in one statement where the rows tell
   // unambiguously what each code's own statement would read; the codes left
@@ -653,11 +655,13 @@ class CORVANE_EXPORT clsControl : public Object {
   ObjectPtr mGLCtrlObject;
   // Master data read during one check: a document names the same calibers,
   // items and target groups on many lines. Kept only while a check runs, in
-  // which nothing changes them: names by their statement, target group types
+  // which nothing changes them: names by what they name, target group types
   // by group, the first parameter's target code by item and group.
   std::unordered_map<std::string, std::string> mCheckNames;
   std::unordered_map<std::string, Variant> mCheckTargetGroupTypes;
   std::unordered_map<std::string, std::string> mCheckTargetCodes;
+  // The period of each date text a check's lines carry.
+  std::unordered_map<std::string, int16_t> mCheckPeriods;
   bool mKeepCheckReads = false;
   // The budget approval of a check's lines, read once per item and target.
   std::shared_ptr<BudgetApprovals> mCheckApprovals;

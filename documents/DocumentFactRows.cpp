@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/modGlobal.h"
@@ -21,19 +22,37 @@ namespace {
 constexpr size_t kProbesPerBlock = 500;
 
 // One field of a key: its length first, so that no text can run into the next.
-std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+void AddField(std::string& key, std::string_view text) {
+  key += std::to_string(text.size());
+  key += ':';
+  key += text;
+}
 
-// The index key of a first pair; a Null code is told apart from every text.
-std::string FirstPairKey(const std::string& key, const std::string* code) {
-  return Field(key) + (code ? Field(*code) : "null");
+std::string Field(const std::string& text) {
+  std::string key;
+  AddField(key, text);
+  return key;
+}
+
+// The end of a first pair's index key (after its group's and key's fields): a
+// Null code is told apart from every text.
+void AddFirstCode(std::string& indexKey, const std::string_view* code) {
+  if (code) {
+    AddField(indexKey, *code);
+  } else {
+    indexKey += "null";
+  }
+}
+
+// Whether a code's leading part may end before byte `end`: not inside a character.
+bool EndsCharacter(const std::string& code, size_t end) {
+  return end == code.size() || (static_cast<unsigned char>(code[end]) & 0xC0) != 0x80;
 }
 
 // Every leading part of `code`, whole characters only.
 void AddPrefixes(const std::string& code, std::set<std::string>& prefixes) {
   for (size_t end = 1; end <= code.size(); ++end) {
-    if (end == code.size() || (static_cast<unsigned char>(code[end]) & 0xC0) != 0x80) {
-      prefixes.insert(code.substr(0, end));
-    }
+    if (EndsCharacter(code, end)) prefixes.insert(code.substr(0, end));
   }
 }
 
@@ -49,7 +68,10 @@ std::string QuotedList(const std::set<std::string>& values) {
 // The calibers of a probe, as a key.
 std::string CalibersKey(const DocumentFactRows::Probe& probe) {
   std::string key;
-  for (int n = 0; n < 3; ++n) key += Field(probe.key[n]) + Field(probe.code[n]);
+  for (int n = 0; n < 3; ++n) {
+    AddField(key, probe.key[n]);
+    AddField(key, probe.code[n]);
+  }
   return key;
 }
 
@@ -233,6 +255,8 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
                      [&keys](size_t a, size_t b) { return Before(keys[a], keys[b]); });
   }
   block.calibers.reserve(count);
+  block.byFirstPair.reserve(count);
+  block.byCalibers.reserve(count);
   for (size_t rank = 0; rank < count; ++rank) {
     const size_t r = block.order[rank];
     block.calibers.push_back(std::move(keys[r].calibers));
@@ -245,8 +269,11 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
     if (c[0].keyNull || c[0].key.empty()) {
       block.openRanks[group].push_back(rank);
     } else {
-      const std::string first = FirstPairKey(c[0].key, c[0].codeNull ? nullptr : &c[0].code);
-      block.byFirstPair[Field(group) + first].push_back(rank);
+      std::string first = Field(group);
+      AddField(first, c[0].key);
+      const std::string_view code = c[0].code;
+      AddFirstCode(first, c[0].codeNull ? nullptr : &code);
+      block.byFirstPair[first].push_back(rank);
     }
     if (!anyNull) block.byCalibers[ExactKey(group, c)].push_back(r);
   }
@@ -269,21 +296,34 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   std::vector<size_t> candidates;
   auto open = block.openRanks.find(group);
   if (open != block.openRanks.end()) candidates = open->second;
-  std::set<std::string> prefixes{""};
-  for (int n = 0; n < 3; ++n) AddPrefixes(folded.code[n], prefixes);
-  std::set<std::string> keys(std::begin(folded.key), std::end(folded.key));
-  auto add = [&](const std::string& indexKey) {
-    auto hit = block.byFirstPair.find(Field(group) + indexKey);
+  std::string head;
+  std::string indexKey;
+  auto add = [&](const std::string_view* code) {
+    indexKey = head;
+    AddFirstCode(indexKey, code);
+    auto hit = block.byFirstPair.find(indexKey);
     if (hit != block.byFirstPair.end()) {
       candidates.insert(candidates.end(), hit->second.begin(), hit->second.end());
     }
   };
-  for (const std::string& key : keys) {
-    if (key.empty()) continue;
-    add(FirstPairKey(key, nullptr));
-    for (const std::string& prefix : prefixes) add(FirstPairKey(key, &prefix));
+  for (int k = 0; k < 3; ++k) {
+    const std::string& key = folded.key[k];
+    if (key.empty() || std::find(folded.key, folded.key + k, key) != folded.key + k) continue;
+    head = Field(group);
+    AddField(head, key);
+    add(nullptr);
+    const std::string_view empty;
+    add(&empty);
+    for (const std::string& code : folded.code) {
+      for (size_t end = 1; end <= code.size(); ++end) {
+        const std::string_view prefix(code.data(), end);
+        if (EndsCharacter(code, end)) add(&prefix);
+      }
+    }
   }
+  // A leading part two codes share was looked up twice.
   std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (size_t rank : candidates) {
     const Calibers& c = block.calibers[rank];
     bool covers = true;
@@ -317,7 +357,9 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
 }
 
 std::string DocumentFactRows::ProbeKey(const Probe& probe) {
-  return Field(probe.itemCode) + Field(probe.targetGroup) + CalibersKey(probe);
+  std::string key = Field(probe.itemCode);
+  AddField(key, probe.targetGroup);
+  return key + CalibersKey(probe);
 }
 
 std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
@@ -329,7 +371,10 @@ std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
 
 std::string DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers) {
   std::string key = Field(group);
-  for (const CaliberCover::Pair& pair : calibers) key += Field(pair.key) + Field(pair.code);
+  for (const CaliberCover::Pair& pair : calibers) {
+    AddField(key, pair.key);
+    AddField(key, pair.code);
+  }
   return key;
 }
 

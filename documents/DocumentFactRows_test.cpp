@@ -14,6 +14,7 @@
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/RowSet.h"
+#include "tests/Drivers.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -230,9 +231,12 @@ const char* const kFactColumns[] = {"cItemCode",     "cTargetCode",   "cCaliberK
                                     "fPeriod1",      "fPeriod12"};
 const char* const kBudgetColumns[] = {"designPeriod", "Expr1", "Expr12"};
 
-class DocumentFactRowsOrderTest : public DocumentFactRowsTest {
+// Over every driver of the engine: each orders rows as the collation does.
+class DocumentFactRowsOrderTest : public DocumentFactRowsTest,
+                                  public ::testing::WithParamInterface<test::Driver> {
  protected:
   void SetUp() override {
+    route_ = std::make_unique<test::DriverRoute>(GetParam(), server_.Folder());
     int n = 0;
     for (const StoredPairs& pairs : kOrdered) {
       for (const char* target : {"12211001", "b2211001", "A2211001", "12211002"}) {
@@ -278,11 +282,16 @@ class DocumentFactRowsOrderTest : public DocumentFactRowsTest {
     for (size_t r = 0; r < rows.set->RowCount(); ++r) rows.positions.push_back(r);
     return Texts(rows, procedure == "BG_GetYSKZSJS2");
   }
+
+  std::unique_ptr<test::DriverRoute> route_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DocumentFactRowsOrderTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
 
 // The rows of each lookup are the procedures' rows, in their order, for every
 // target group of the document from one read.
-TEST_F(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
+TEST_P(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
   const std::vector<DocumentFactRows::Probe> probes(std::begin(kOrderProbes),
                                                     std::end(kOrderProbes));
   DocumentFactRows document;
@@ -319,6 +328,35 @@ TEST_F(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
     }
   }
   EXPECT_EQ(documentStatements, 1);
+}
+
+// A document of more lookups than one read takes is read in blocks of whole
+// lines, one held at a time: a lookup of a block dropped before reads it again
+// and still gives the procedure's rows.
+TEST_P(DocumentFactRowsOrderTest, ALongDocumentIsReadInBlocksOfWholeLines) {
+  std::vector<DocumentFactRows::Probe> probes;
+  for (int line = 0; line < 600; ++line) {
+    for (const char* group : {"001", "002"}) {
+      probes.push_back({kItem, group, {"KA", "", ""}, {"1" + std::to_string(line), "", ""}});
+    }
+  }
+  DocumentFactRows document;
+  document.Plan(kBudgetName, probes);
+  struct Case {
+    size_t probe;
+    int64_t reads;
+  };
+  const Case cases[] = {{0, 1}, {1, 0}, {499, 0}, {500, 1}, {1199, 1}, {0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    const DocumentFactRows::Probe& probe = probes[c.probe];
+    SCOPED_TRACE(probe.targetGroup + " " + probe.code[0]);
+    DocumentFactRows::Rows rows;
+    const int64_t before = cnn_->StatementCount();
+    ASSERT_TRUE(document.ControlRows(*cnn_, probe, rows));
+    EXPECT_EQ(cnn_->StatementCount() - before, c.reads);
+    EXPECT_EQ(Texts(rows, false), Procedure("BG_GetCtrlFactDatas", probe));
+    EXPECT_FALSE(rows.positions.empty());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,18 @@ clsFactDataPeriodValue::Figures* clsFactData::FiguresOf(int16_t period) {
   return periodValues_.FiguresOf(period);
 }
 
+const std::shared_ptr<clsFactData::Codes>& clsFactData::NoCodes() {
+  static const std::shared_ptr<Codes> kNone = std::make_shared<Codes>();
+  return kNone;
+}
+
+clsFactData::Codes& clsFactData::OwnCodes() {
+  // Held by the empty default or by another record too: this record gets a
+  // copy of its own. A record is used by one thread at a time.
+  if (codes_.use_count() != 1) codes_ = std::make_shared<Codes>(*codes_);
+  return *codes_;
+}
+
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
   for (const std::weak_ptr<const Object>& posted : postedLines_) {
     if (!posted.owner_before(line) && !line.owner_before(posted)) return false;

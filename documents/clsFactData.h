@@ -21,22 +21,26 @@ class CORVANE_EXPORT clsFactData : public Object {
   const std::string& PKID() const { return pkid_; }
   void PKID(const std::string& value) { pkid_ = value; }
 
-  const std::string& itemCode() const { return itemCode_; }
-  void itemCode(const std::string& value) { itemCode_ = value; }
+  const std::string& itemCode() const { return codes_->itemCode; }
+  void itemCode(const std::string& value) { OwnCodes().itemCode = value; }
 
-  const std::string& CaliberKey1() const { return caliberKey1_; }
-  void CaliberKey1(const std::string& value) { caliberKey1_ = value; }
-  const std::string& CaliberKey2() const { return caliberKey2_; }
-  void CaliberKey2(const std::string& value) { caliberKey2_ = value; }
-  const std::string& CaliberKey3() const { return caliberKey3_; }
-  void CaliberKey3(const std::string& value) { caliberKey3_ = value; }
+  const std::string& CaliberKey1() const { return codes_->caliberKey1; }
+  void CaliberKey1(const std::string& value) { OwnCodes().caliberKey1 = value; }
+  const std::string& CaliberKey2() const { return codes_->caliberKey2; }
+  void CaliberKey2(const std::string& value) { OwnCodes().caliberKey2 = value; }
+  const std::string& CaliberKey3() const { return codes_->caliberKey3; }
+  void CaliberKey3(const std::string& value) { OwnCodes().caliberKey3 = value; }
 
-  const std::string& caliberCode1() const { return caliberCode1_; }
-  void caliberCode1(const std::string& value) { caliberCode1_ = value; }
-  const std::string& caliberCode2() const { return caliberCode2_; }
-  void caliberCode2(const std::string& value) { caliberCode2_ = value; }
-  const std::string& caliberCode3() const { return caliberCode3_; }
-  void caliberCode3(const std::string& value) { caliberCode3_ = value; }
+  const std::string& caliberCode1() const { return codes_->caliberCode1; }
+  void caliberCode1(const std::string& value) { OwnCodes().caliberCode1 = value; }
+  const std::string& caliberCode2() const { return codes_->caliberCode2; }
+  void caliberCode2(const std::string& value) { OwnCodes().caliberCode2 = value; }
+  const std::string& caliberCode3() const { return codes_->caliberCode3; }
+  void caliberCode3(const std::string& value) { OwnCodes().caliberCode3 = value; }
+
+  // Takes the item and calibers of `other`, held once for both until either
+  // changes one.
+  void CodesOf(const clsFactData& other) { codes_ = other.codes_; }
 
   int16_t PeriodType() const { return periodType_; }
   void PeriodType(int16_t value) { periodType_ = value; }
@@ -71,15 +75,26 @@ class CORVANE_EXPORT clsFactData : public Object {
   bool NotePostingOf(const std::shared_ptr<const Object>& line);
 
  private:
+  // The members of a family, loaded together, differ only in their target
+  // code: the rest is held once for them all.
+  struct Codes {
+    std::string itemCode;
+    std::string caliberKey1;
+    std::string caliberKey2;
+    std::string caliberKey3;
+    std::string caliberCode1;
+    std::string caliberCode2;
+    std::string caliberCode3;
+  };
+
+  // Empty codes, held by every record until it is given some; never changed.
+  static const std::shared_ptr<Codes>& NoCodes();
+  // The codes, copied first when another record (or NoCodes) holds them too.
+  Codes& OwnCodes();
+
   std::string pkid_;
-  std::string itemCode_;
   std::string targetCode_;
-  std::string caliberKey1_;
-  std::string caliberKey2_;
-  std::string caliberKey3_;
-  std::string caliberCode1_;
-  std::string caliberCode2_;
-  std::string caliberCode3_;
+  std::shared_ptr<Codes> codes_ = NoCodes();
   int16_t periodType_ = 0;
   // Held in the record: one allocation less per record, and no object of its
   // own to make for every record a check loads.

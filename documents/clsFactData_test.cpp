@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "documents/clsFactDataPeriodValue.h"
 #include "documents/clsFactDataPeriodValues.h"
@@ -45,6 +47,50 @@ TEST(clsFactDataTest, PeriodValuesKeepTheRecordAndShareItsFigures) {
   values.reset();
   EXPECT_TRUE(held.expired());
   EXPECT_EQ(value->FactValue(), 16);
+}
+
+// Records that hold their item and calibers together each see a change only
+// when they make it themselves.
+TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
+  using Setter = void (clsFactData::*)(const std::string&);
+  using Getter = const std::string& (clsFactData::*)() const;
+  struct Case {
+    const char* name;
+    Setter set;
+    Getter get;
+  };
+  const std::vector<Case> cases = {
+      {"item", &clsFactData::itemCode, &clsFactData::itemCode},
+      {"key 1", &clsFactData::CaliberKey1, &clsFactData::CaliberKey1},
+      {"key 2", &clsFactData::CaliberKey2, &clsFactData::CaliberKey2},
+      {"key 3", &clsFactData::CaliberKey3, &clsFactData::CaliberKey3},
+      {"code 1", &clsFactData::caliberCode1, &clsFactData::caliberCode1},
+      {"code 2", &clsFactData::caliberCode2, &clsFactData::caliberCode2},
+      {"code 3", &clsFactData::caliberCode3, &clsFactData::caliberCode3},
+  };
+  for (const Case& c : cases) {
+    clsFactData first;
+    for (const Case& field : cases) (first.*field.set)(field.name);
+    clsFactData second;
+    second.CodesOf(first);
+    clsFactData untouched;
+    untouched.CodesOf(first);
+    EXPECT_EQ((second.*c.get)(), c.name);
+
+    (second.*c.set)("changed");
+    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
+    EXPECT_EQ((first.*c.get)(), c.name) << c.name;
+    (first.*c.set)("again");
+    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
+    EXPECT_EQ((untouched.*c.get)(), c.name) << c.name;
+    for (const Case& other : cases) {
+      if (other.set == c.set) continue;
+      EXPECT_EQ((second.*other.get)(), other.name) << c.name << " / " << other.name;
+    }
+  }
+  // A new record starts with empty codes, whatever others were given.
+  EXPECT_EQ(clsFactData().itemCode(), "");
+  EXPECT_EQ(clsFactData().caliberCode3(), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "documents/clsFactDatas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -56,13 +57,12 @@ const std::vector<int>& LayoutColumns(int16_t periodType) {
   }
 }
 
-// Appends one field of a FactDataKey: an apostrophe, then the code. An
-// apostrophe inside a code is written as a backslash and the apostrophe (a
-// backslash as two backslashes), so the apostrophes before the fields keep them
-// apart: item A'B with target T and item A with target B'T get two keys. Codes
-// without either character stand as they are.
-void AppendKeyField(std::string& key, const std::string& code) {
-  key += '\'';
+// Appends `code` as a FactDataKey holds it: an apostrophe inside a code is
+// written as a backslash and the apostrophe (a backslash as two backslashes),
+// so the apostrophes before the fields keep them apart: item A'B with target T
+// and item A with target B'T get two keys. Codes without either character
+// stand as they are.
+void AppendEscaped(std::string& key, const std::string& code) {
   if (code.find_first_of("'\\") == std::string::npos) {
     key += code;
     return;
@@ -71,6 +71,12 @@ void AppendKeyField(std::string& key, const std::string& code) {
     if (c == '\'' || c == '\\') key += '\\';
     key += c;
   }
+}
+
+// Appends one field of a FactDataKey: an apostrophe, then the code.
+void AppendKeyField(std::string& key, const std::string& code) {
+  key += '\'';
+  AppendEscaped(key, code);
 }
 
 bool IsYearly(int16_t periodType) { return periodType == 2 || periodType == 3; }
@@ -166,23 +172,27 @@ void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& v
   assignments.append(" ").append(column).append("=").append(assigned);
 }
 
-// The period values of one member of a family, each looked up on its first
-// use (so a missing one fails where it is first needed).
+// The period figures of one member of a family, each looked up on its first
+// use (so a missing one fails where it is first needed) and kept for the
+// periods of a year.
 class MemberPeriods {
  public:
-  MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what, int periods)
-      : record_(record), what_(what), values_(static_cast<size_t>(std::max(periods, 0)) + 1) {}
+  MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what)
+      : record_(record), what_(what) {}
 
   clsFactDataPeriodValue::Figures& operator()(int period) {
-    clsFactDataPeriodValue::Figures*& value = values_[static_cast<size_t>(period)];
-    if (!value) value = &FiguresOf(record_, period, what_);
-    return *value;
+    if (period < 1 || period >= static_cast<int>(kept_.size())) {
+      return FiguresOf(record_, period, what_);
+    }
+    clsFactDataPeriodValue::Figures*& kept = kept_[static_cast<size_t>(period)];
+    if (!kept) kept = &FiguresOf(record_, period, what_);
+    return *kept;
   }
 
  private:
   const std::shared_ptr<clsFactData>& record_;
   const char* what_;
-  std::vector<clsFactDataPeriodValue::Figures*> values_;
+  std::array<clsFactDataPeriodValue::Figures*, 13> kept_{};
 };
 
 // One row of a lookup's result, read by position.
@@ -414,8 +424,10 @@ Variant clsFactDatas::RemoveAll() {
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
     const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
+    std::shared_ptr<clsFactData> previous;
     for (size_t position : rows.positions) {
-      AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout);
+      previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
+                              previous.get());
     }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -469,24 +481,28 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data record");
     const std::string& targetCode = obj->TargetCode();
     if (KindOf(targetCode) == "5") return true;
-    // The family's keys differ only in the kind character of the target code.
-    std::string head;
-    AppendKeyField(head, obj->itemCode());
-    const std::string calibers = CaliberKeyPart(*obj);
-    auto sibling = [&](const char* kind) {
-      std::string key = head;
-      AppendKeyField(key, text::Left(targetCode, 2) + kind + text::Mid(targetCode, 4));
-      return factDatas.items_.ByKey(key + calibers);
+    // The family's keys differ only in the kind character of the target code:
+    // one key, that character put in for each member.
+    std::string key;
+    AppendKeyField(key, obj->itemCode());
+    AppendKeyField(key, text::Left(targetCode, 2));
+    const size_t kindAt = key.size();
+    key += '1';
+    AppendEscaped(key, text::Mid(targetCode, 4));
+    key += CaliberKeyPart(*obj);
+    auto sibling = [&](char kind) {
+      key[kindAt] = kind;
+      return factDatas.items_.ByKey(key);
     };
-    std::shared_ptr<clsFactData> opening = sibling("1");
-    std::shared_ptr<clsFactData> amount = sibling("2");
-    std::shared_ptr<clsFactData> cumulative = sibling("3");
-    std::shared_ptr<clsFactData> closing = sibling("4");
+    std::shared_ptr<clsFactData> opening = sibling('1');
+    std::shared_ptr<clsFactData> amount = sibling('2');
+    std::shared_ptr<clsFactData> cumulative = sibling('3');
+    std::shared_ptr<clsFactData> closing = sibling('4');
     const int16_t n = Variant(obj->PeriodCount()).ToInteger();
-    MemberPeriods O(opening, "opening", n);
-    MemberPeriods P(amount, "period", n);
-    MemberPeriods U(cumulative, "cumulative", n);
-    MemberPeriods C(closing, "closing", n);
+    MemberPeriods O(opening, "opening");
+    MemberPeriods P(amount, "period");
+    MemberPeriods U(cumulative, "cumulative");
+    MemberPeriods C(closing, "closing");
     for (int i = 1; i <= n; ++i) {
       if (i != 1) {
         O(i).FactValue(C(i - 1).factValue);
@@ -562,7 +578,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       const Variant& rowDesign = cells(i)[layout.design];
       if (!rowDesign.IsNull() && rowDesign.ToString() != "") design = rowDesign.ToString();
     }
-    record = AddItemByRow(cells(0), layout);
+    record = AddItemByRow(cells(0), layout, nullptr);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
@@ -571,7 +587,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       ConvertBudget(Row{cells(i), *rows.layout}, record, design, splitRule);
       record->IsFinded(true);
       if (++i == rows.positions.size()) break;
-      record = AddItemByRow(cells(i), *rows.layout);
+      record = AddItemByRow(cells(i), *rows.layout, record.get());
     }
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
@@ -690,17 +706,30 @@ void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
-                                                        const FactRowLayout& layout) {
+                                                        const FactRowLayout& layout,
+                                                        const clsFactData* previous) {
   try {
     auto record = std::make_shared<clsFactData>();
-    record->itemCode(row[layout.item].ToString());
+    const std::string item = row[layout.item].ToString();
     record->TargetCode(row[layout.target].ToString());
-    record->CaliberKey1(row[layout.key[0]].ToString());
-    record->CaliberKey2(row[layout.key[1]].ToString());
-    record->CaliberKey3(row[layout.key[2]].ToString());
-    record->caliberCode1(row[layout.code[0]].ToString());
-    record->caliberCode2(row[layout.code[1]].ToString());
-    record->caliberCode3(row[layout.code[2]].ToString());
+    const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
+                                 row[layout.key[2]].ToString()};
+    const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
+                                  row[layout.code[2]].ToString()};
+    if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
+        previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
+        previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
+        previous->caliberCode3() == codes[2]) {
+      record->CodesOf(*previous);
+    } else {
+      record->itemCode(item);
+      record->CaliberKey1(keys[0]);
+      record->CaliberKey2(keys[1]);
+      record->CaliberKey3(keys[2]);
+      record->caliberCode1(codes[0]);
+      record->caliberCode2(codes[1]);
+      record->caliberCode3(codes[2]);
+    }
     record->PeriodType(row[layout.period].ToInteger());
     record->PKID(GetFactDataKey(record, record->TargetCode()));
     const std::vector<int>& columns = LayoutColumns(record->PeriodType());

@@ -146,7 +146,10 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // the procedure.
   DocumentFactRows::Rows LookupRows(const char* procedure, const std::shared_ptr<clsFactData>& obj,
                                     bool withBudget);
-  std::shared_ptr<clsFactData> AddItemByRow(const Variant* row, const FactRowLayout& layout);
+  // The record of `row`, held under its key; it shares the item and calibers
+  // of `previous` (the record of the lookup's row before) when they match.
+  std::shared_ptr<clsFactData> AddItemByRow(const Variant* row, const FactRowLayout& layout,
+                                            const clsFactData* previous);
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 

@@ -1102,6 +1102,47 @@ TEST_F(clsFactDatasTest, PresetFormulaDerivesEachLayoutsFamily) {
   }
 }
 
+// The family is found by key whatever the codes hold: escaped characters and
+// letters of more than one byte before the kind character included.
+TEST_F(clsFactDatasTest, PresetFormulaFindsTheFamilyWhateverItsCodesHold) {
+  struct Case {
+    const char* name;
+    std::string item;
+    std::string head;  // the target code's first two characters
+    std::string tail;  // and the five after its kind
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "0101", "12", "11001", "D1"},
+      {"apostrophe in the item", "01'01", "12", "11001", "D1"},
+      {"backslash and apostrophe in the target", "0101", "1\\", "1'001", "D1"},
+      {"two-byte letter before the kind", "0101", "\u00e92", "11001", "D1"},
+      {"apostrophe in a caliber", "0101", "12", "11001", "D'1"},
+  };
+  for (const Case& c : cases) {
+    clsFactDatas datas;
+    std::vector<std::shared_ptr<clsFactData>> family;
+    for (char kind : {'1', '2', '3', '4'}) {
+      auto record = std::make_shared<clsFactData>();
+      record->itemCode(c.item);
+      record->TargetCode(c.head + kind + c.tail);
+      record->CaliberKey1("dept");
+      record->caliberCode1(c.code);
+      record->PKID(datas.GetFactDataKey(record, record->TargetCode()));
+      auto value = std::make_shared<clsFactDataPeriodValue>();
+      value->Period(1);
+      value->FactValue(kind == '1' ? 100 : kind == '2' ? 10 : 999);
+      record->PeriodValues()->Add(value);
+      datas.Add(record);
+      family.push_back(record);
+    }
+    EXPECT_TRUE(clsFactDatas::ApplyPresetFormula(family[1], datas)) << c.name;
+    EXPECT_EQ(PeriodOf(family[2], 1)->FactValue(), 10) << c.name;
+    EXPECT_EQ(PeriodOf(family[3], 1)->FactValue(), 110) << c.name;
+    EXPECT_TRUE(family[3]->IsUpdate()) << c.name;
+  }
+}
+
 TEST_F(clsFactDatasTest, PresetFormulaRoundsEachCumulativeStepTo15Digits) {
   std::vector<std::shared_ptr<clsFactData>> family;
   for (const char* target : {kOpening, kAmount, kCumulative, kClosing}) {

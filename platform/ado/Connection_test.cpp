@@ -723,6 +723,38 @@ TEST_P(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
   EXPECT_EQ(Count("budget"), "3");
 }
 
+// Each row of a result of several rows reads its own values, typed by the
+// engine's columns and, where a column says nothing or its value does not fit
+// it, by what the value is: texts of every length, a number in a text column, words
+// in a bit column, texts in number columns, a blob and Nulls.
+TEST_F(EmbeddedConnectionTest, TheValuesOfEachRowOfAResultComeBackTypedRowByRow) {
+  server_.Exec("acct",
+               "create table w (n int, cText varchar(20), iInt int, bFlag bit, fNum float, cAny);"
+               "insert into w values (1, 'a', 1, 1, 1.5, 'x');"
+               "insert into w values (2, 7, 12, 'true', 'n/a', 3);"
+               "insert into w values (3, '', NULL, 0, NULL, X'4142');"
+               "insert into w values (4, 'ééé', 'abc', 'false', 2, NULL);");
+  auto connection = server_.Connect("acct");
+  auto recordset = connection->Execute("select cText, iInt, bFlag, fNum, cAny from w order by n");
+  const char* const fields[] = {"cText", "iInt", "bFlag", "fNum", "cAny"};
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant("a"), Variant(1), Variant(true), Variant(1.5), Variant("x")},
+      {Variant("7"), Variant(12), Variant(true), Variant("n/a"), Variant(3)},
+      {Variant(""), Variant::Null(), Variant(false), Variant::Null(), Variant("AB")},
+      {Variant("ééé"), Variant("abc"), Variant(false), Variant(2.0), Variant::Null()},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ASSERT_FALSE(recordset->Eof()) << "row " << r;
+    for (size_t f = 0; f < rows[r].size(); ++f) {
+      const Variant value = recordset->Value(fields[f]);
+      EXPECT_EQ(value, rows[r][f])
+          << "row " << r << " " << fields[f] << " is " << TypeName(value.type());
+    }
+    recordset->MoveNext();
+  }
+  EXPECT_TRUE(recordset->Eof());
+}
+
 TEST_F(EmbeddedConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionIsOpen) {
   auto connection = server_.Connect("acct");
   server_.Exec("later", "create table t (cCode text); insert into t values ('l1');");

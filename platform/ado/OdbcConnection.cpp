@@ -175,11 +175,13 @@ RowSet OdbcConnection::Execute(const std::string& sql, const std::vector<Variant
 }
 
 RowSet OdbcConnection::ExecutePrepared(const std::string& sql,
-                                       const std::vector<Variant>& parameters) {
-  Kept& kept = KeptStatement(sql);
+                                       const std::vector<Variant>& parameters,
+                                       const std::string& named) {
+  const std::string& shown = named.empty() ? sql : named;
+  Kept& kept = KeptStatement(sql, shown);
   RowSet rows;
   try {
-    rows = Run(kept.handle, &kept, sql, parameters, false, nullptr, nullptr);
+    rows = Run(kept.handle, &kept, shown, parameters, false, nullptr, nullptr);
   } catch (...) {
     // A failed statement is not run again as it stands: it is freed, cursor and all.
     ForgetStatement(sql);
@@ -291,15 +293,16 @@ RowSet OdbcConnection::Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
   return rows;
 }
 
-OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql) {
+OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,
+                                                    const std::string& shown) {
   auto found = kept_.find(sql);
   if (found == kept_.end()) {
     SQLHSTMT raw = SQL_NULL_HSTMT;
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
-      Fail(SQL_HANDLE_DBC, connection_, kProviderError, sql);
+      Fail(SQL_HANDLE_DBC, connection_, kProviderError, shown);
     }
     StatementHandle statement(raw);
-    if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
+    if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
     if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
     found = kept_.emplace(sql, Kept{statement.Release(), -1, 0, nullptr}).first;
   }

@@ -77,8 +77,10 @@ class OdbcConnection {
   // Execute on a statement kept prepared by its text for the next run of the same text:
   // its cursor is closed and its parameters dropped after each run and bound anew at the
   // next; a run that fails frees it. Its columns are described at its first run, as the
-  // SQLite ODBC driver describes a prepared statement once.
-  RowSet ExecutePrepared(const std::string& sql, const std::vector<Variant>& parameters);
+  // SQLite ODBC driver describes a prepared statement once. A failure names the statement
+  // `named` when one is given (the caller's text of a statement it ran in another form).
+  RowSet ExecutePrepared(const std::string& sql, const std::vector<Variant>& parameters,
+                         const std::string& named = "");
   // Frees the statements kept.
   void ForgetStatements();
 
@@ -107,13 +109,13 @@ class OdbcConnection {
     std::shared_ptr<const Result> result;  // as described at its first run with columns
   };
 
-  // Runs `sql` on statement `raw`: the kept statement `kept` prepared with it, or (nullptr)
-  // a handle of its own.
+  // Runs `sql` on statement `raw`: the kept statement `kept` prepared with it (then `sql`
+  // only names it in a failure), or (nullptr) a handle of its own.
   RowSet Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
              const std::vector<Variant>& parameters, bool lastResultWins, Variant* returnValue,
              std::vector<int64_t>* writeCounts);
   // The kept statement of `sql`, prepared when it is not kept yet.
-  Kept& KeptStatement(const std::string& sql);
+  Kept& KeptStatement(const std::string& sql, const std::string& shown);
   void ForgetStatement(const std::string& sql);
   void ForgetLeastUsedStatements();
   void SetQueryTimeout(SQLHSTMT statement) const;

@@ -53,6 +53,14 @@ std::string FirstWord(const std::string& sql) {
   return text::LCase(sql.substr(begin, end - begin));
 }
 
+constexpr const char* kEmptyWith = "WITH corvane_none AS (SELECT 1) ";
+
+// An INSERT, UPDATE, DELETE or REPLACE of its own (no WITH of its own before it).
+bool IsPlainWrite(const std::string& sql) {
+  const std::string word = FirstWord(sql);
+  return word == "insert" || word == "update" || word == "delete" || word == "replace";
+}
+
 // Whether a WITH statement writes: a word INSERT, UPDATE, DELETE or REPLACE
 // outside quotes.
 bool WithWrites(const std::string& sql) {
@@ -239,13 +247,24 @@ RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
                                       const std::vector<Variant>& parameters) {
   BeforeStatement(sql);
   try {
-    return Run(sql, parameters);
+    return RunOfCaller(sql, parameters);
   } catch (const Error& error) {
     const std::string database = FailedDatabaseIn(error);
     if (database.empty()) throw;
     RequireDatabase(database);
   }
-  return Run(sql, parameters);
+  return RunOfCaller(sql, parameters);
+}
+
+// The driver parses a write again at every run unless it starts with WITH (a form it keeps
+// prepared), and then does not count the rows it changed: so a write runs behind an empty
+// WITH, and its count is the engine's changes().
+RowSet OdbcSqliteHandle::RunOfCaller(const std::string& sql,
+                                     const std::vector<Variant>& parameters) {
+  if (!IsPlainWrite(sql)) return Run(sql, parameters);
+  RowSet rows = connection_->ExecutePrepared(kEmptyWith + sql, parameters, sql);
+  rows.recordsAffected = static_cast<int64_t>(Run("SELECT changes()").values.at(0).ToDouble());
+  return rows;
 }
 
 void OdbcSqliteHandle::BeforeStatement(const std::string& sql) {
@@ -275,9 +294,13 @@ void OdbcSqliteHandle::BeginReadTransaction() {
   try {
     Run("BEGIN");
     begun = true;
+    // One statement reads every database: one exchange with the driver, not one each.
+    std::string touchAll;
     for (const std::string& name : attached_) {
-      Run("SELECT count(*) FROM \"" + name + "\".sqlite_master");
+      touchAll += (touchAll.empty() ? "SELECT " : " + ") + std::string("(SELECT count(*) FROM \"") +
+                  name + "\".sqlite_master)";
     }
+    if (!touchAll.empty()) Run(touchAll);
     readTransaction_ = true;
   } catch (const Error&) {
     try {

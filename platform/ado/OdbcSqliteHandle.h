@@ -105,6 +105,7 @@ class OdbcSqliteHandle {
   // Ends the read transaction and forgets what was kept before `sql` runs,
   // unless it only reads; begins the read transaction for a read in a scope.
   void BeforeStatement(const std::string& sql);
+  RowSet RunOfCaller(const std::string& sql, const std::vector<Variant>& parameters);
   void ForgetKept();
 
   std::string folder_;

@@ -111,8 +111,9 @@ StatementBatch Insert(const std::string& c) {
 
 // A statement the route has run before, run again as its text says now: with other values,
 // after it failed, after the schema changed under it, from another current database, and
-// inside and after a transaction rolled back. Each case ends with a read whose text ran before.
-// The schema changes come from another connection to the file.
+// inside and after a transaction rolled back. Each case ends with a read whose text ran before,
+// and runs outside and inside a transaction of the route; the schema changes come from another
+// connection to the file, between the route's transactions.
 TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSchemaAsTheyAreNow) {
   const std::string account = server_.AccountDatabase();
   server_.Exec(account, "create table t (c text)");
@@ -124,6 +125,8 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
     const char* name;
     std::function<std::string(Connection&)> run;
     std::string expected;
+    // Another connection changes the schema, which it cannot inside the route's transaction.
+    bool changesSchema = false;
   };
   const std::vector<Case> cases = {
       {"other values",
@@ -134,20 +137,19 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
        },
        "c|a|b"},
       {"after a write failed",
-       [&](Connection& budget) {
-         budgetSchema("create unique index t_c on t (c)");
+       [](Connection& budget) {
          budget.ExecuteBatch(Insert("a"));
          const std::string refused = ErrorOf([&] { budget.ExecuteBatch(Insert("a")); });
          budget.ExecuteBatch(Insert("b"));
-         return (refused.find("UNIQUE") != std::string::npos ? "refused " : "taken ") +
-                Rows(budget, "select c from t order by c");
+         const bool named =
+             refused.find("(statement: \"insert into zkdata_900_2026.t values (?)\")") !=
+             std::string::npos;
+         return std::string(refused.find("UNIQUE") != std::string::npos ? "refused " : "taken ") +
+                (named ? "as written " : "as run ") + Rows(budget, "select c from t order by c");
        },
-       "refused c|a|b"},
+       "refused as written c|a|b"},
       {"after a read failed halfway",
-       [&](Connection& budget) {
-         budgetSchema("create table n (v integer)");
-         budget.Execute("insert into n values (1)");
-         budget.Execute("insert into n values (-9223372036854775807 - 1)");
+       [](Connection& budget) {
          const std::string overflow = ErrorOf([&] { Rows(budget, "select abs(v) from n"); });
          budget.Execute("delete from n where v < 0");
          return (overflow.empty() ? "read " : "refused ") + Rows(budget, "select abs(v) from n");
@@ -167,7 +169,7 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
          budget.CommitTrans();
          return before + " " + after;
        },
-       "c|a c|b"},
+       "c|a c|b", true},
       {"in a read cache scope after the table was made again",
        [&](Connection& budget) {
          budget.ExecuteBatch(Insert("a"));
@@ -182,7 +184,7 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
          budget.EndReadCache();
          return before + " " + after;
        },
-       "c|a c|b"},
+       "c|a c|b", true},
       {"after use of another database",
        [account](Connection& budget) {
          budget.ExecuteBatch(Insert("budget"));
@@ -202,14 +204,22 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
        },
        "c|a|b c|a"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    server_.Exec(server_.BudgetDatabase(), "drop table if exists t");
-    server_.Exec(server_.BudgetDatabase(), "drop table if exists n");
-    server_.Exec(server_.BudgetDatabase(), "create table t (c text)");
-    Connection budget;
-    budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
-    EXPECT_EQ(c.run(budget), c.expected);
+  for (const bool inTransaction : {false, true}) {
+    for (const Case& c : cases) {
+      if (inTransaction && c.changesSchema) continue;
+      SCOPED_TRACE(std::string(c.name) + (inTransaction ? " inside a transaction" : ""));
+      budgetSchema("drop table if exists t");
+      budgetSchema("create table t (c text)");
+      budgetSchema("create unique index t_c on t (c)");
+      budgetSchema("drop table if exists n");
+      budgetSchema("create table n (v integer)");
+      budgetSchema("insert into n values (1), (-9223372036854775807 - 1)");
+      Connection budget;
+      budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+      if (inTransaction) budget.BeginTrans();
+      EXPECT_EQ(c.run(budget), c.expected);
+      if (inTransaction) budget.CommitTrans();
+    }
   }
 }
 

@@ -23,13 +23,6 @@ int32_t DeclaredSize(const std::string& declared) {
   return open == std::string::npos ? 0 : std::atoi(declared.c_str() + open + 1);
 }
 
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  return std::string(
-      reinterpret_cast<const char*>(text ? text : reinterpret_cast<const unsigned char*>("")),
-      sqlite3_column_bytes(statement, column));
-}
-
 // 'yyyy-mm-dd hh:mm:ss' as the engine's date functions write it, also with a
 // "T" between date and time or fractional seconds.
 bool ParseStoredDate(std::string text, double& serial) {
@@ -75,6 +68,16 @@ int32_t TypeOfValues(const std::vector<Variant>& values, size_t width, size_t co
 constexpr int32_t kColumnAttributes = adFldUpdatable | adFldIsNullable | adFldMayBeNull;
 
 }  // namespace
+
+// A value as the engine gave it: its storage class and, by what it is made
+// into, its number or where its text lies in the result's texts. Small, as
+// a result holds one per value until its values are made.
+struct SqliteStatement::EngineValue {
+  int32_t storage;
+  uint32_t length;  // of the text
+  int64_t integer;  // SQLITE_INTEGER; for a text, its offset
+  double real;      // SQLITE_INTEGER or SQLITE_FLOAT
+};
 
 SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string sql)
     : statement_(statement), sql_(std::move(sql)) {
@@ -177,12 +180,21 @@ RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::str
   const size_t width = kinds_.size();
   rowSet.hasColumns = width > 0;
   const int64_t changesBefore = rowSet.hasColumns ? 0 : sqlite3_total_changes64(db);
-  rowSet.values.reserve(width);  // most results are one row
+  // The values as the engine gives them first, then each made once in a
+  // vector of the result's size: a result of many rows neither moves its
+  // values while it grows nor holds room it does not use.
+  std::vector<EngineValue> captured;
+  std::string texts;
+  captured.reserve(width);  // most results are one row
   int code;
   while ((code = sqlite3_step(statement_)) == SQLITE_ROW) {
-    for (size_t i = 0; i < width; ++i) AppendValue(rowSet.values, static_cast<int>(i));
+    for (size_t i = 0; i < width; ++i) captured.push_back(Capture(static_cast<int>(i), texts));
   }
   if (code != SQLITE_DONE) Fail();
+  rowSet.values.reserve(captured.size());
+  for (size_t i = 0; i < captured.size(); ++i) {
+    AppendValue(rowSet.values, kinds_[i % width], captured[i], texts);
+  }
 
   // Only an insert, update or delete changes the total; other statements
   // leave sqlite3_changes at the count of an earlier one.
@@ -259,61 +271,75 @@ void SqliteStatement::BindValue(int index, const Variant& value) {
   if (code != SQLITE_OK) Fail();
 }
 
-void SqliteStatement::AppendValue(std::vector<Variant>& values, int column) const {
-  // Each value is made in its place: a result of many rows makes many of them.
-  const int storage = sqlite3_column_type(statement_, column);
-  if (storage == SQLITE_NULL) {
+bool SqliteStatement::HasText(Kind kind, int storage) {
+  // A text column reads every value as the engine writes it as text.
+  return kind == Kind::Text || storage == SQLITE_TEXT || storage == SQLITE_BLOB;
+}
+
+SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& texts) const {
+  EngineValue value{sqlite3_column_type(statement_, column), 0, 0, 0};
+  if (value.storage == SQLITE_NULL) return value;
+  if (HasText(kinds_[column], value.storage)) {
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    value.integer = static_cast<int64_t>(texts.size());
+    value.length = static_cast<uint32_t>(sqlite3_column_bytes(statement_, column));
+    if (text) texts.append(reinterpret_cast<const char*>(text), value.length);
+    return value;
+  }
+  if (value.storage == SQLITE_INTEGER) value.integer = sqlite3_column_int64(statement_, column);
+  value.real = sqlite3_column_double(statement_, column);
+  return value;
+}
+
+void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const EngineValue& value,
+                                  const std::string& texts) {
+  const bool number = value.storage == SQLITE_INTEGER || value.storage == SQLITE_FLOAT;
+  auto text = [&] { return texts.substr(static_cast<size_t>(value.integer), value.length); };
+  if (value.storage == SQLITE_NULL) {
     values.push_back(Variant::Null());
     return;
   }
-  switch (kinds_[column]) {
+  switch (kind) {
     case Kind::Boolean: {
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        values.emplace_back(sqlite3_column_double(statement_, column) != 0);
+      if (number) {
+        values.emplace_back(value.real != 0);
         return;
       }
-      bool value = false;
-      if (ParseStoredBoolean(ColumnText(statement_, column), value)) {
-        values.emplace_back(value);
+      bool parsed = false;
+      if (ParseStoredBoolean(text(), parsed)) {
+        values.emplace_back(parsed);
         return;
       }
       break;
     }
     case Kind::Date: {
       double serial = 0;
-      if (storage == SQLITE_TEXT && ParseStoredDate(ColumnText(statement_, column), serial)) {
+      if (value.storage == SQLITE_TEXT && ParseStoredDate(text(), serial)) {
         values.push_back(Variant::FromDate(serial));
         return;
       }
       break;
     }
     case Kind::Double:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-        values.emplace_back(sqlite3_column_double(statement_, column));
+      if (number) {
+        values.emplace_back(value.real);
         return;
       }
       break;
     case Kind::Text:
-      values.emplace_back(ColumnText(statement_, column));
+      values.emplace_back(text());
       return;
     case Kind::Integer:
     case Kind::ByStorage:
       break;
   }
-  AppendByStorage(values, column, storage);
-}
-
-void SqliteStatement::AppendByStorage(std::vector<Variant>& values, int column, int storage) const {
-  switch (storage) {
-    case SQLITE_INTEGER:
-      values.push_back(Variant::FromInt64(sqlite3_column_int64(statement_, column)));
-      break;
-    case SQLITE_FLOAT:
-      values.emplace_back(sqlite3_column_double(statement_, column));
-      break;
-    default:
-      values.emplace_back(ColumnText(statement_, column));
-      break;
+  // By the storage class.
+  if (HasText(kind, value.storage)) {
+    values.emplace_back(text());
+  } else if (value.storage == SQLITE_INTEGER) {
+    values.push_back(Variant::FromInt64(value.integer));
+  } else {
+    values.emplace_back(value.real);
   }
 }
 

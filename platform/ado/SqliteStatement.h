@@ -52,10 +52,14 @@ class SqliteStatement {
   void LearnStorageTypes(const std::vector<Variant>& values);
   void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
-  // Appends the value of `column` of the current row to `values`.
-  void AppendValue(std::vector<Variant>& values, int column) const;
-  // By the value's storage class `storage` (not SQLITE_NULL).
-  void AppendByStorage(std::vector<Variant>& values, int column, int storage) const;
+  struct EngineValue;
+  // Whether a value of `storage` in a column of `kind` is read as its text.
+  static bool HasText(Kind kind, int storage);
+  // The value of `column` of the current row; its text goes to `texts`.
+  EngineValue Capture(int column, std::string& texts) const;
+  // Appends to `values` what a captured value of a column of `kind` reads as.
+  static void AppendValue(std::vector<Variant>& values, Kind kind, const EngineValue& value,
+                          const std::string& texts);
   [[noreturn]] void Fail() const;
 
   sqlite3_stmt* statement_;
