@@ -556,9 +556,13 @@ TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
   const std::map<std::string, Variant> none{{"@n", Variant(int32_t{7})}, {"@c", Variant("none")}};
   const std::map<std::string, Variant> a1{{"@n", Variant(int32_t{7})}, {"@c", Variant("A1")}};
   const std::map<std::string, Variant> a3{{"@c", Variant("a3")}};
+  struct Statement {
+    std::string tsql;
+    std::map<std::string, Variant> values;
+  };
   struct Case {
     const char* name;
-    std::vector<StatementBatch::Statement> statements;
+    std::vector<Statement> statements;
     std::vector<int64_t> counts;
     std::string rows;  // of t afterwards
   };
@@ -602,7 +606,7 @@ TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatementBatch batch;
-    for (const StatementBatch::Statement& statement : c.statements) {
+    for (const Statement& statement : c.statements) {
       batch.Add(statement.tsql, statement.values);
     }
     connection->BeginTrans();

@@ -219,9 +219,11 @@ void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::stri
       BindValue(index, Variant(literals[parameter.literal]));
       continue;
     }
-    const char* name = sqlite3_bind_parameter_name(statement_, index);
-    auto found = name ? bindings.find(parameter.key) : bindings.end();
+    // The key made from the parameter's name once, not the engine's name lookup (a search
+    // of every name) for each run.
+    auto found = parameter.key.empty() ? bindings.end() : bindings.find(parameter.key);
     if (found == bindings.end()) {
+      const char* name = sqlite3_bind_parameter_name(statement_, index);
       RaiseStatementError(
           std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", sql_);
     }
