@@ -52,6 +52,7 @@ class SqliteStatement {
   void LearnStorageTypes(const std::vector<Variant>& values);
   void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
+  [[noreturn]] void RaiseUndeclared(int index) const;
   Variant ReadValue(int column) const;
   Variant ReadByStorage(int column) const;
   [[noreturn]] void Fail() const;
@@ -66,6 +67,7 @@ class SqliteStatement {
     int literal = -1;  // for a literal parameter, the index of its value
   };
   std::vector<Parameter> parameters_;
+  std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
 };
 
 }  // namespace corvane::ado
