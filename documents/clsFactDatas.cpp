@@ -143,33 +143,82 @@ std::string To15Digits(const std::string& sum) {
          "))) as int)) end";
 }
 
-// Appends to `assignments` one period's assignment to value column
-// fPeriod`columnNumber`, nothing when there is nothing to write; its amount is
-// the value of parameter "@fperiod" + columnNumber in `values`. A value loaded
-// from the database is written as the stored value plus its change since then,
-// so what another writer added meanwhile stays; a value the check set rather
-// than posted is written as it stands. Amounts are bound as their number text
-// reads back, so the statement means what its text says.
-void AppendAssignment(const clsFactData& record, const clsFactDataPeriodValue& value, int period,
-                      int columnNumber, std::string& assignments,
-                      std::map<std::string, Variant>& values) {
-  const std::string column = "fPeriod" + std::to_string(columnNumber);
-  const std::string parameter = "@fperiod" + std::to_string(columnNumber);
-  double fact = Finite(value.FactValue(), record, period);
-  std::string assigned;
-  if (value.IsFactValueSet() || !value.StoredValue()) {
-    values[parameter] = Variant(NumberTextValue(fact));
-    assigned = parameter;
-  } else {
-    Variant current(fact);
-    Variant stored(*value.StoredValue());
-    double change = MathFunction::PreciseSubtract(current, stored).ToDouble();
-    if (change == 0) return;
-    values[parameter] = Variant(NumberTextValue(std::fabs(change)));
-    assigned = To15Digits("coalesce(" + column + ",0)" + (change < 0 ? "-" : "+") + parameter);
+// The write-back statement of the records of period layout `periodType` in
+// database `database`: one text for every record of the layout, whatever it
+// changed, so the database translates and prepares it once. Each value column
+// fPeriodN of the layout takes @valueN when that is not Null (a value the check
+// set rather than posted, written as it stands), else the stored value plus
+// @changeN (so what another writer added meanwhile stays) rounded to 15 digits,
+// and keeps what it holds when both are Null. The record's codes are the rest
+// of the parameters. Nullptr for a layout without value columns.
+std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::string& database,
+                                                                 int16_t periodType) {
+  const std::vector<int>& columns = LayoutColumns(periodType);
+  if (columns.empty()) return nullptr;
+  auto shape = std::make_shared<ado::StatementBatch::Shape>();
+  std::string assignments;
+  for (int column : columns) {
+    const std::string name = "fPeriod" + std::to_string(column);
+    const std::string value = "@value" + std::to_string(column);
+    const std::string change = "@change" + std::to_string(column);
+    if (!assignments.empty()) assignments += ',';
+    assignments += " " + name + "=case when " + value + " is not null then " + value + " when " +
+                   change + " is null then " + name + " else " +
+                   To15Digits("coalesce(" + name + ",0)+" + change) + " end";
+    shape->names.push_back(value);
+    shape->names.push_back(change);
   }
-  if (!assignments.empty()) assignments += ',';
-  assignments.append(" ").append(column).append("=").append(assigned);
+  shape->tsql = "update " + database + "..bg_ctrlfactdatas set" + assignments +
+                " where cItemCode=@citemcode and cTargetCode=@ctargetcode and "
+                "cCaliberKey1=@ccaliberkey1 and cCaliberKey2=@ccaliberkey2 and "
+                "cCaliberKey3=@ccaliberkey3 and cCaliberCode1=@ccalibercode1 and "
+                "cCaliberCode2=@ccalibercode2 and cCaliberCode3=@ccalibercode3";
+  for (const char* code : {"@citemcode", "@ctargetcode", "@ccaliberkey1", "@ccaliberkey2",
+                           "@ccaliberkey3", "@ccalibercode1", "@ccalibercode2", "@ccalibercode3"}) {
+    shape->names.push_back(code);
+  }
+  return shape;
+}
+
+// NewUpdateShape, made once for each database and layout on a thread.
+std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string& database,
+                                                              int16_t periodType) {
+  thread_local std::map<std::pair<std::string, int16_t>,
+                        std::shared_ptr<const ado::StatementBatch::Shape>>
+      shapes;
+  std::shared_ptr<const ado::StatementBatch::Shape>& shape = shapes[{database, periodType}];
+  if (!shape) shape = NewUpdateShape(database, periodType);
+  return shape;
+}
+
+// `current` - `stored` as MathFunction::PreciseSubtract gives it. Whole
+// amounts (the usual postings) differ exactly, which it gives without writing
+// their texts.
+double ChangeSince(double current, double stored) {
+  const bool whole = std::fabs(current) < 1e15 && std::fabs(stored) < 1e15 &&
+                     current == std::trunc(current) && stored == std::trunc(stored);
+  if (whole) return current - stored;
+  Variant currentValue(current);
+  Variant storedValue(stored);
+  return MathFunction::PreciseSubtract(currentValue, storedValue).ToDouble();
+}
+
+// Sets `set` and `change`, the values of @valueN and @changeN of one period of
+// `record` (see UpdateShape); false when the period has nothing to write. A
+// value loaded from the database is written as its change since then; a value
+// the check set rather than posted as it stands. Amounts are bound as their
+// number text reads back, so the statement means what its text says.
+bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue& value, int period,
+                   Variant& set, Variant& change) {
+  const double fact = Finite(value.FactValue(), record, period);
+  if (value.IsFactValueSet() || !value.StoredValue()) {
+    set = Variant(NumberTextValue(fact));
+    return true;
+  }
+  const double difference = ChangeSince(fact, *value.StoredValue());
+  if (difference == 0) return false;
+  change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
+  return true;
 }
 
 // The period figures of one member of a family, each looked up on its first
@@ -610,30 +659,24 @@ ado::StatementBatch clsFactDatas::UpdateBatch(
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                                       ado::StatementBatch& batch) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
-  std::map<std::string, Variant> values;
-  std::string assignments;
+  std::vector<Variant> values(2 * columns.size(), Variant::Null());
+  bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    AppendAssignment(*record, PeriodOf(record, period, "changed"), period, columns[i], assignments,
-                     values);
+    changed = PeriodAmounts(*record, PeriodOf(record, period, "changed"), period, values[2 * i],
+                            values[2 * i + 1]) ||
+              changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
-  if (assignments.empty()) return false;
+  if (!changed) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
-  values.emplace("@citemcode", Variant(record->itemCode()));
-  values.emplace("@ctargetcode", Variant(record->TargetCode()));
-  values.emplace("@ccaliberkey1", Variant(record->CaliberKey1()));
-  values.emplace("@ccaliberkey2", Variant(record->CaliberKey2()));
-  values.emplace("@ccaliberkey3", Variant(record->CaliberKey3()));
-  values.emplace("@ccalibercode1", Variant(record->caliberCode1()));
-  values.emplace("@ccalibercode2", Variant(record->caliberCode2()));
-  values.emplace("@ccalibercode3", Variant(record->caliberCode3()));
-  batch.Add("update " + budgetDataBaseName_ + "..bg_ctrlfactdatas set" + assignments +
-                " where cItemCode=@cItemCode and cTargetCode=@cTargetCode and "
-                "cCaliberKey1=@cCaliberKey1 and cCaliberKey2=@cCaliberKey2 and "
-                "cCaliberKey3=@cCaliberKey3 and cCaliberCode1=@cCaliberCode1 and "
-                "cCaliberCode2=@cCaliberCode2 and cCaliberCode3=@cCaliberCode3",
-            std::move(values));
+  for (const std::string* code :
+       {&record->itemCode(), &record->TargetCode(), &record->CaliberKey1(), &record->CaliberKey2(),
+        &record->CaliberKey3(), &record->caliberCode1(), &record->caliberCode2(),
+        &record->caliberCode3()}) {
+    values.emplace_back(*code);
+  }
+  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType()), std::move(values));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,6 +64,23 @@ std::string Added(const std::string& column, const std::string& change) {
   const std::string sum = "coalesce(" + column + ",0)" + change;
   return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
          "))) as int)) end";
+}
+
+// The assignments of a record's write-back to value columns `columns`: each
+// column keeps what it holds, but for the changes (SQL literals) posted into it
+// and the values set on it.
+std::string Assignments(const std::vector<int>& columns, const std::map<int, std::string>& changes,
+                        const std::map<int, std::string>& values = {}) {
+  std::string text;
+  for (int column : columns) {
+    const std::string name = "fPeriod" + std::to_string(column);
+    const std::string value = values.count(column) ? values.at(column) : "NULL";
+    const std::string change = changes.count(column) ? changes.at(column) : "NULL";
+    text += std::string(text.empty() ? "" : ",") + " " + name + "=case when " + value +
+            " is not null then " + value + " when " + change + " is null then " + name + " else " +
+            Added(name, "+" + change) + " end";
+  }
+  return text;
 }
 
 std::vector<double> Facts(const std::shared_ptr<clsFactData>& record) {
@@ -390,17 +408,16 @@ TEST_F(clsFactDatasTest, WritesTheChangedPeriodsOfEachLayout) {
   const std::string where =
       "' and cCaliberKey1='' and cCaliberKey2='' and cCaliberKey3='' and cCaliberCode1='' and "
       "cCaliberCode2='' and cCaliberCode3=''";
-  EXPECT_EQ(
-      PendingBatch(),
-      "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+5") +
-          ", fPeriod12=" + Added("fPeriod12", "-2.5") +
-          " where cItemCode='0101' and cTargetCode='12211001" + where +
-          "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+1") +
-          ", fPeriod4=" + Added("fPeriod4", "+1") + ", fPeriod7=" + Added("fPeriod7", "+1") +
-          ", fPeriod10=" + Added("fPeriod10", "+1") +
-          " where cItemCode='0101' and cTargetCode='12212001" + where +
-          "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=" + Added("fPeriod1", "+0.1") +
-          " where cItemCode='0101' and cTargetCode='12213001" + where);
+  EXPECT_EQ(PendingBatch(),
+            "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set" +
+                Assignments({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {{1, "5"}, {12, "-2.5"}}) +
+                " where cItemCode='0101' and cTargetCode='12211001" + where +
+                "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set" +
+                Assignments({1, 4, 7, 10}, {{1, "1"}, {4, "1"}, {7, "1"}, {10, "1"}}) +
+                " where cItemCode='0101' and cTargetCode='12212001" + where +
+                "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set" +
+                Assignments({1}, {{1, "0.1"}}) +
+                " where cItemCode='0101' and cTargetCode='12213001" + where);
 
   EXPECT_TRUE(datas_->Update());
   ExpectValues(StoredRow("12211001"), {6, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 9.5}, "monthly");
@@ -430,17 +447,18 @@ TEST_F(clsFactDatasTest, ARecordBuiltByTheCallerIsWrittenAsItStands) {
   datas_->Add(record);
 
   EXPECT_EQ(PendingBatch(),
-            "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set fPeriod1=250 where "
-            "cItemCode='0101' and cTargetCode='12213001' and cCaliberKey1='' and "
-            "cCaliberKey2='' and cCaliberKey3='' and cCaliberCode1='' and cCaliberCode2='' and "
-            "cCaliberCode3=''");
+            "\r\nupdate zkdata_900_2026..bg_ctrlfactdatas set" +
+                Assignments({1}, {}, {{1, "250"}}) +
+                " where cItemCode='0101' and cTargetCode='12213001' and cCaliberKey1='' and "
+                "cCaliberKey2='' and cCaliberKey3='' and cCaliberCode1='' and cCaliberCode2='' "
+                "and cCaliberCode3=''");
   datas_->Update();
   EXPECT_EQ(Stored("12213001", 1), 250);
 
   // From then on it knows what is stored and adds only its changes.
   value->FactValue(260);
   record->IsUpdate(true);
-  EXPECT_NE(PendingBatch().find("fPeriod1=" + Added("fPeriod1", "+10") + " "), std::string::npos);
+  EXPECT_NE(PendingBatch().find(Assignments({1}, {{1, "10"}}) + " "), std::string::npos);
 }
 
 TEST_F(clsFactDatasTest, RecordsWithoutAStatementAreOnlyUnmarked) {
@@ -633,6 +651,70 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
     EXPECT_EQ(Stored("12212001", 1, d1), 210);
     EXPECT_EQ(Stored("12213001", 1, d1), 310);
     for (const auto& record : records) EXPECT_FALSE(record->IsUpdate()) << record->TargetCode();
+  }
+}
+
+// What the write-back stores, to the last bit, over each driver: the stored
+// value plus the change, rounded by the database's round() to 15 significant
+// digits (which keeps 16 digits of sums from 1E+15 on and at most 30 decimals
+// of tiny ones), with what another
+// writer added meanwhile; a value set rather than posted as it stands; and the
+// periods without a change as they were, Null or with binary noise.
+TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
+  struct Case {
+    const char* name;
+    const char* stored;     // fPeriod1 as an SQL literal
+    const char* meanwhile;  // added by another writer after the load, "" for nothing
+    double posted;          // added to what was loaded; unless set
+    bool set;               // `posted` is set rather than posted
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"decimal sum", "0.2", "", 0.1, false, 0.29999999999999999},
+      {"decimal sum above one", "1.1", "", 2.2, false, 3.2999999999999998},
+      {"negative change", "100.1", "", -0.35, false, 99.75},
+      {"change to zero", "0.3", "", -0.3, false, 0},
+      {"seventeen digits stored", "1.2345678901234567", "", 1, false, 2.23456789012346},
+      {"sixteen integer digits", "1234567890123456", "", 0.7, false, 1234567890123456},
+      {"beyond 2^52", "9007199254740000", "", 1.5, false, 9007199254740000},
+      {"tiny", "1e-20", "", 2.3456789012345678e-20, false, 3.3456789011999997e-20},
+      {"tiny negative into Null", "NULL", "", -4.5e-7, false, -4.4999999999999998e-07},
+      {"into Null", "NULL", "", 5, false, 5},
+      {"set", "50", "", 0.1 + 0.2, true, 0.29999999999999999},
+      {"set, sixteen digits", "50", "", 1234567890123456.7, true, 1234567890123460},
+      {"another writer posted meanwhile", "0.1", "+0.7", 0.2, false, 1},
+      {"another writer posted a negative", "5.55", "-0.05", -0.1, false, 5.4000000000000004},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Calibers calibers = {"dept", "D" + std::to_string(i), "", "", "", ""};
+    const std::string row = "cItemCode='0101' and cCaliberCode1='" + calibers.code1 + "'";
+    Budget(
+        "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
+        "cPeriod, fPeriod1, fPeriod2, fPeriod3) values ('0101', '12211001', 'dept', " +
+        SqlText::Quote(calibers.code1) + ", '0', " + c.stored + ", 0.30000000000000004, NULL)");
+    datas_->FindControlFactDatas(Probe(kAmount, calibers));
+    std::shared_ptr<clsFactData> record = Held(kAmount, calibers);
+    ASSERT_TRUE(record);
+    std::shared_ptr<clsFactDataPeriodValue> value = PeriodOf(record, 1);
+    value->FactValue(c.set ? c.posted : value->FactValue() + c.posted);
+    value->IsFactValueSet(c.set);
+    record->IsUpdate(true);
+    if (*c.meanwhile) {
+      Budget(std::string("update BG_CtrlFactDatas set fPeriod1 = fPeriod1 ") + c.meanwhile +
+             " where " + row);
+    }
+    EXPECT_TRUE(datas_->Update());
+    const double stored = Stored(kAmount, 1, calibers);
+    EXPECT_EQ(stored, c.expected);
+    EXPECT_EQ(Stored(kAmount, 2, calibers), 0.30000000000000004) << "left as it was";
+    EXPECT_EQ(server_
+                  .Scalar(server_.BudgetDatabase(),
+                          "select count(*) from BG_CtrlFactDatas where fPeriod3 is null and " + row)
+                  .ToLong(),
+              1)
+        << "left Null";
   }
 }
 

@@ -556,9 +556,13 @@ TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
   const std::map<std::string, Variant> none{{"@n", Variant(int32_t{7})}, {"@c", Variant("none")}};
   const std::map<std::string, Variant> a1{{"@n", Variant(int32_t{7})}, {"@c", Variant("A1")}};
   const std::map<std::string, Variant> a3{{"@c", Variant("a3")}};
+  struct Statement {
+    std::string tsql;
+    std::map<std::string, Variant> values;
+  };
   struct Case {
     const char* name;
-    std::vector<StatementBatch::Statement> statements;
+    std::vector<Statement> statements;
     std::vector<int64_t> counts;
     std::string rows;  // of t afterwards
   };
@@ -602,7 +606,7 @@ TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatementBatch batch;
-    for (const StatementBatch::Statement& statement : c.statements) {
+    for (const Statement& statement : c.statements) {
       batch.Add(statement.tsql, statement.values);
     }
     connection->BeginTrans();
@@ -616,6 +620,29 @@ TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {
         c.rows);
     connection->RollbackTrans();
   }
+}
+
+// Each statement of a shared shape runs with its own values, also when the
+// shapes of a batch take turns.
+TEST_P(ConnectionTest, StatementsOfSharedShapesRunWithTheirOwnValues) {
+  auto set = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"update t set iNum=@n where cCode=@c", {"@n", "@c"}});
+  auto add = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"update t set iNum=iNum+@n where cCode=@c", {"@c", "@n"}});
+  StatementBatch batch;
+  batch.Add(set, {Variant(int32_t{5}), Variant("a1")});
+  batch.Add(add, {Variant("a2"), Variant(int32_t{10})});
+  batch.Add(add, {Variant("none"), Variant(int32_t{10})});
+  batch.Add(set, {Variant(int32_t{7}), Variant("a2")});
+  batch.Add("update t set iNum=iNum*@n where cCode=@c",
+            {{"@n", Variant(int32_t{3})}, {"@c", Variant("a2")}});
+  batch.Add(add, {Variant("a1"), Variant(int32_t{1})});
+  auto connection = server_.Connect("acct");
+  EXPECT_EQ(connection->ExecuteBatch(batch), (std::vector<int64_t>{1, 1, 0, 1, 1, 1}));
+  EXPECT_EQ(server_.Scalar("acct",
+                           "select group_concat(cCode || '=' || iNum, ' ') from (select * "
+                           "from t order by cCode)"),
+            "a1=6 a2=21");
 }
 
 TEST_P(ConnectionTest, AFailedBoundBatchInsideATransactionLeavesNothingOfIt) {

@@ -263,16 +263,23 @@ std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
 }
 
 SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
-  auto found = statements_.find(sql);
-  if (found == statements_.end()) found = PrepareShape(sql);
-  found->second.lastUse = ++prepareCalls_;
-  if (!found->second.readOnly) {
+  // A batch runs one long text many times over: comparing it with the last one
+  // costs less than hashing it.
+  if (!lastPrepared_ || sql != lastPreparedSql_) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) found = PrepareShape(sql);
+    lastPrepared_ = &found->second;
+    lastPreparedSql_ = sql;
+  }
+  PreparedStatement& prepared = *lastPrepared_;
+  prepared.lastUse = ++prepareCalls_;
+  if (!prepared.readOnly) {
     ForgetKept();
     EndReadTransaction();
   } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
     BeginReadTransaction();
   }
-  return Prepared{found->second.statement, found->second.literals};
+  return Prepared{prepared.statement, prepared.literals};
 }
 
 // A text with literals is held as an entry of its own that shares its shape's statement
@@ -331,6 +338,7 @@ void SqliteHandle::ForgetLeastUsedStatements() {
   auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
   std::nth_element(uses.begin(), middle, uses.end());
   const uint64_t oldestKept = *middle;
+  lastPrepared_ = nullptr;
   std::erase_if(statements_,
                 [oldestKept](const auto& entry) { return entry.second.lastUse < oldestKept; });
 }

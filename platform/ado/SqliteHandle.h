@@ -164,6 +164,9 @@ class SqliteHandle {
                      std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
       translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;
+  // The entry of statements_ asked for last, and its text; nullptr when none.
+  PreparedStatement* lastPrepared_ = nullptr;
+  std::string lastPreparedSql_;
   uint64_t prepareCalls_ = 0;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction

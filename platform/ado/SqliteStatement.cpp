@@ -1,5 +1,6 @@
 #include "platform/ado/SqliteStatement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -96,6 +97,11 @@ void SqliteStatement::Describe() {
     }
     parameters_.push_back(std::move(parameter));
   }
+  for (size_t i = 0; i < parameters_.size(); ++i) {
+    if (!parameters_[i].key.empty()) named_.push_back(i);
+  }
+  std::sort(named_.begin(), named_.end(),
+            [this](size_t a, size_t b) { return parameters_[a].key < parameters_[b].key; });
   const int count = sqlite3_column_count(statement_);
   auto columns = std::make_shared<RowSet::Columns>(count);
   kinds_.resize(count);
@@ -224,21 +230,30 @@ void SqliteStatement::LearnStorageTypes(const std::vector<Variant>& values) {
 }
 
 void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::string>& literals) {
-  for (size_t i = 0; i < parameters_.size(); ++i) {
-    const int index = static_cast<int>(i) + 1;
-    const Parameter& parameter = parameters_[i];
+  if (named_.size() < parameters_.size()) {
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+      if (parameters_[i].key.empty()) RaiseUndeclared(static_cast<int>(i) + 1);
+    }
+  }
+  // The names in the order of the bindings' keys: one pass over both finds every value.
+  auto next = bindings.begin();
+  for (size_t position : named_) {
+    const int index = static_cast<int>(position) + 1;
+    const Parameter& parameter = parameters_[position];
     if (parameter.literal >= 0 && static_cast<size_t>(parameter.literal) < literals.size()) {
       BindValue(index, Variant(literals[parameter.literal]));
       continue;
     }
-    const char* name = sqlite3_bind_parameter_name(statement_, index);
-    auto found = name ? bindings.find(parameter.key) : bindings.end();
-    if (found == bindings.end()) {
-      RaiseStatementError(
-          std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", sql_);
-    }
-    BindValue(index, found->second);
+    while (next != bindings.end() && next->first < parameter.key) ++next;
+    if (next == bindings.end() || next->first != parameter.key) RaiseUndeclared(index);
+    BindValue(index, next->second);
   }
+}
+
+void SqliteStatement::RaiseUndeclared(int index) const {
+  const char* name = sqlite3_bind_parameter_name(statement_, index);
+  RaiseStatementError(
+      std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".", sql_);
 }
 
 void SqliteStatement::BindValue(int index, const Variant& value) {

@@ -52,6 +52,7 @@ class SqliteStatement {
   void LearnStorageTypes(const std::vector<Variant>& values);
   void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
   void BindValue(int index, const Variant& value);
+  [[noreturn]] void RaiseUndeclared(int index) const;
   struct EngineValue;
   // Whether a value of `storage` in a column of `kind` is read as its text.
   static bool HasText(Kind kind, int storage);
@@ -72,6 +73,7 @@ class SqliteStatement {
     int literal = -1;  // for a literal parameter, the index of its value
   };
   std::vector<Parameter> parameters_;
+  std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
 };
 
 }  // namespace corvane::ado

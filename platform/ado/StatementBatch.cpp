@@ -30,10 +30,19 @@ std::string Literal(const Variant& value) {
   }
 }
 
-// `tsql` with each of its parameters replaced by the literal of its value; a quoted text
-// is copied as it stands.
+// The value of parameter `name` (lower-cased) of `statement`; nullptr when it has none.
+const Variant* ValueOf(const StatementBatch::Statement& statement, const std::string& name) {
+  const std::vector<std::string>& names = statement.shape->names;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return &statement.values[i];
+  }
+  return nullptr;
+}
+
+// The statement's text with each of its parameters replaced by the literal of its value; a
+// quoted text is copied as it stands.
 std::string Written(const StatementBatch::Statement& statement) {
-  const std::string& tsql = statement.tsql;
+  const std::string& tsql = statement.shape->tsql;
   std::string text;
   size_t i = 0;
   while (i < tsql.size()) {
@@ -45,11 +54,9 @@ std::string Written(const StatementBatch::Statement& statement) {
     } else if (tsql[i] == '@') {
       size_t end = i + 1;
       while (end < tsql.size() && IsNameChar(tsql[end])) ++end;
-      const auto found = statement.values.find(text::LCase(tsql.substr(i, end - i)));
-      if (found == statement.values.end()) {
-        RaisePlatform(errnum::kInvalidCall, "no value for " + tsql.substr(i, end - i));
-      }
-      text += Literal(found->second);
+      const Variant* value = ValueOf(statement, text::LCase(tsql.substr(i, end - i)));
+      if (!value) RaisePlatform(errnum::kInvalidCall, "no value for " + tsql.substr(i, end - i));
+      text += Literal(*value);
       i = end;
     } else {
       text += tsql[i++];
@@ -60,8 +67,23 @@ std::string Written(const StatementBatch::Statement& statement) {
 
 }  // namespace
 
-void StatementBatch::Add(std::string tsql, std::map<std::string, Variant> values) {
-  statements_.push_back(Statement{std::move(tsql), std::move(values)});
+void StatementBatch::Add(std::string tsql, const std::map<std::string, Variant>& values) {
+  auto shape = std::make_shared<Shape>();
+  shape->tsql = std::move(tsql);
+  std::vector<Variant> ordered;
+  ordered.reserve(values.size());
+  for (const auto& [name, value] : values) {
+    shape->names.push_back(name);
+    ordered.push_back(value);
+  }
+  statements_.push_back(Statement{std::move(shape), std::move(ordered)});
+}
+
+void StatementBatch::Add(std::shared_ptr<const Shape> shape, std::vector<Variant> values) {
+  if (!shape || values.size() != shape->names.size()) {
+    RaisePlatform(errnum::kInvalidCall, "a statement needs one value for each of its parameters");
+  }
+  statements_.push_back(Statement{std::move(shape), std::move(values)});
 }
 
 std::string StatementBatch::Text() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/Error.h"
 #include "tests/TestErrors.h"
 
@@ -22,6 +24,22 @@ TEST(StatementBatchTest, TheTextWritesEachValueInAsItsLiteral) {
             "\r\nupdate t set a=coalesce(a,0)+0.3"
             "\r\nupdate t set a=1E+20");
   EXPECT_EQ(StatementBatch().Text(), "");
+}
+
+TEST(StatementBatchTest, StatementsOfOneShapeEachWriteTheirOwnValues) {
+  auto shape = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"update t set a=@A where c=@c", {"@c", "@a"}});
+  StatementBatch batch;
+  batch.Add(shape, {Variant("x"), Variant(1.5)});
+  batch.Add(shape, {Variant("it's"), Variant::Null()});
+  EXPECT_EQ(batch.Text(),
+            "\r\nupdate t set a=1.5 where c='x'"
+            "\r\nupdate t set a=NULL where c='it''s'");
+  EXPECT_EQ(test::ErrorNumberOf([&] { batch.Add(shape, {Variant(1.0)}); }), errnum::kInvalidCall);
+  EXPECT_EQ(
+      test::ErrorNumberOf([&] { batch.Add(std::shared_ptr<const StatementBatch::Shape>(), {}); }),
+      errnum::kInvalidCall);
+  EXPECT_EQ(batch.Statements().size(), 2u);
 }
 
 TEST(StatementBatchTest, AParameterWithoutAValueOrOfAnotherTypeIsRefused) {

@@ -54,17 +54,34 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
   std::vector<int64_t> counts;
   counts.reserve(statements.size());
   RunAsBatch(statements.size() > 1, [&](Run& run) {
+    BatchShape shape;
     for (const StatementBatch::Statement& statement : statements) {
-      const std::shared_ptr<const std::vector<SqlStep>> steps =
-          Translate(statement.tsql, run.currentDatabase);
-      run.bindings = &statement.values;
+      shape.Use(*this, *statement.shape, run.currentDatabase);
+      shape.Bind(statement.values);
+      run.bindings = &shape.bindings;
       const int64_t before = run.recordsAffected;
-      RunSteps(*steps, run);
+      RunSteps(*shape.steps, run);
       counts.push_back(run.recordsAffected - before);
     }
     if (check) check(counts);
   });
   return counts;
+}
+
+void TranslatedSession::BatchShape::Use(TranslatedSession& session,
+                                        const StatementBatch::Shape& next,
+                                        const std::string& currentDatabase) {
+  if (&next == shape && currentDatabase == database) return;
+  shape = &next;
+  database = currentDatabase;
+  steps = session.Translate(next.tsql, currentDatabase);
+  bindings.clear();
+  slots.clear();
+  for (const std::string& name : next.names) slots.push_back(&bindings[name]);
+}
+
+void TranslatedSession::BatchShape::Bind(const std::vector<Variant>& values) {
+  for (size_t i = 0; i < slots.size(); ++i) *slots[i] = values[i];
 }
 
 RowSet TranslatedSession::RunAsBatch(bool compound, const std::function<void(Run&)>& body) {

@@ -22,10 +22,10 @@ namespace corvane::ado {
 class TranslatedSession : public Session {
  public:
   RowSet Execute(const std::string& tsql) override;
-  // Each statement is translated as its own text (a shape repeats, and its translation is
-  // kept) and run with its values bound; its count is what its steps changed together.
-  // Inside a transaction a failed check rolls a batch of several statements back to its
-  // savepoint, as a refused statement does (one statement runs without one).
+  // Each statement shape is translated once for each run of statements of that shape (and
+  // its translation is kept), each statement run with its values bound; its count is what its steps
+  // changed together. Inside a transaction a failed check rolls a batch of several statements back
+  // to its savepoint, as a refused statement does (one statement runs without one).
   std::vector<int64_t> ExecuteBatch(const StatementBatch& batch, const BatchCheck& check) override;
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
@@ -72,6 +72,23 @@ class TranslatedSession : public Session {
     RowSet result;
     int64_t rowCount = 0;  // @@RowCount of the last statement
     int64_t recordsAffected = 0;
+  };
+
+  // The statement shape a batch runs, translated once for its run of statements of that
+  // shape, with bindings whose values each statement replaces (so the names are not made
+  // again for every statement).
+  struct BatchShape {
+    // Makes `next` the shape run, from `currentDatabase`.
+    void Use(TranslatedSession& session, const StatementBatch::Shape& next,
+             const std::string& currentDatabase);
+    // Takes `values`, in the order of the shape's names, as the bindings.
+    void Bind(const std::vector<Variant>& values);
+
+    const StatementBatch::Shape* shape = nullptr;
+    std::string database;
+    std::shared_ptr<const std::vector<SqlStep>> steps;
+    SqliteStatement::Bindings bindings;
+    std::vector<Variant*> slots;  // by the shape's names
   };
 
   // Runs `body` as one batch from the current database; `compound` when it may be more
