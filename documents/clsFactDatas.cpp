@@ -368,18 +368,15 @@ std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj
   key.reserve(64);
   AppendKeyField(key, obj->itemCode());
   AppendKeyField(key, sTargetCode);
-  key += CaliberKeyPart(*obj);
+  AppendCaliberKeyPart(key, *obj);
   return key;
 }
 
-std::string clsFactDatas::CaliberKeyPart(const clsFactData& obj) {
-  std::string part;
-  part.reserve(48);
+void clsFactDatas::AppendCaliberKeyPart(std::string& key, const clsFactData& obj) {
   for (const std::string* field : {&obj.CaliberKey1(), &obj.caliberCode1(), &obj.CaliberKey2(),
                                    &obj.caliberCode2(), &obj.CaliberKey3(), &obj.caliberCode3()}) {
-    AppendKeyField(part, *field);
+    AppendKeyField(key, *field);
   }
-  return part;
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
@@ -484,12 +481,13 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     // The family's keys differ only in the kind character of the target code:
     // one key, that character put in for each member.
     std::string key;
+    key.reserve(64);
     AppendKeyField(key, obj->itemCode());
     AppendKeyField(key, text::Left(targetCode, 2));
     const size_t kindAt = key.size();
     key += '1';
     AppendEscaped(key, text::Mid(targetCode, 4));
-    key += CaliberKeyPart(*obj);
+    AppendCaliberKeyPart(key, *obj);
     auto sibling = [&](char kind) {
       key[kindAt] = kind;
       return factDatas.items_.ByKey(key);
