@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1141,6 +1142,32 @@ TEST_F(clsFactDatasTest, PresetFormulaFindsTheFamilyWhateverItsCodesHold) {
     EXPECT_EQ(PeriodOf(family[3], 1)->FactValue(), 110) << c.name;
     EXPECT_TRUE(family[3]->IsUpdate()) << c.name;
   }
+}
+
+// The formula writes loaded records' figures: an object handed out before
+// reads what it derived, and the write-back writes it, object or not.
+TEST_F(clsFactDatasTest, WhatThePresetFormulaDerivesIsWhatObjectsAndTheWriteBackSee) {
+  FactRow(kOpening, "0", {100});
+  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+  FactRow(kCumulative, "0", {});
+  FactRow(kClosing, "0", {});
+  datas_->FindControlFactDatas(Probe(kAmount));
+  std::shared_ptr<clsFactDataPeriodValue> closingMarch = PeriodOf(Held(kClosing), 3);
+  EXPECT_EQ(closingMarch->FactValue(), 0);
+
+  EXPECT_TRUE(clsFactDatas::ApplyPresetFormula(Held(kAmount), *datas_));
+  EXPECT_EQ(closingMarch->FactValue(), 130);
+  EXPECT_EQ(PeriodOf(Held(kClosing), 3), closingMarch);
+  EXPECT_EQ(closingMarch->OldValue(), 0);
+  EXPECT_EQ(PeriodOf(Held(kCumulative), 12)->FactValue(), 120);
+
+  EXPECT_TRUE(datas_->Update());
+  EXPECT_EQ(Stored(kClosing, 3), 130);
+  EXPECT_EQ(Stored(kClosing, 12), 220);
+  EXPECT_EQ(Stored(kCumulative, 7), 70);
+  EXPECT_EQ(Stored(kOpening, 1), 100);
+  EXPECT_EQ(Stored(kOpening, 2), 110);
+  EXPECT_EQ(closingMarch->StoredValue(), std::optional<double>(130));
 }
 
 TEST_F(clsFactDatasTest, PresetFormulaRoundsEachCumulativeStepTo15Digits) {
