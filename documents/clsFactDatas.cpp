@@ -707,41 +707,65 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
                                                         const FactRowLayout& layout,
                                                         const clsFactData* previous) {
   try {
-    auto record = std::make_shared<clsFactData>();
+    // Everything is read from the row before any record changes, so a row
+    // that cannot be read leaves the held records as they were.
     const std::string item = row[layout.item].ToString();
-    record->TargetCode(row[layout.target].ToString());
+    const std::string target = row[layout.target].ToString();
     const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
                                  row[layout.key[2]].ToString()};
     const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
                                   row[layout.code[2]].ToString()};
-    if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
-        previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
-        previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
-        previous->caliberCode3() == codes[2]) {
-      record->CodesOf(*previous);
-    } else {
-      record->itemCode(item);
-      record->CaliberKey1(keys[0]);
-      record->CaliberKey2(keys[1]);
-      record->CaliberKey3(keys[2]);
-      record->caliberCode1(codes[0]);
-      record->caliberCode2(codes[1]);
-      record->caliberCode3(codes[2]);
-    }
-    record->PeriodType(row[layout.period].ToInteger());
-    record->PKID(GetFactDataKey(record, record->TargetCode()));
-    const std::vector<int>& columns = LayoutColumns(record->PeriodType());
-    const std::shared_ptr<clsFactDataPeriodValues> periods = record->PeriodValues();
-    periods->Reserve(columns.size());
+    const int16_t periodType = row[layout.period].ToInteger();
+    const std::vector<int>& columns = LayoutColumns(periodType);
+    // A layout has twelve periods at most.
+    std::array<clsFactDataPeriodValue::Figures, 12> periods;
     for (size_t i = 0; i < columns.size(); ++i) {
-      clsFactDataPeriodValue::Figures value;
+      clsFactDataPeriodValue::Figures& value = periods[i];
       value.period = static_cast<int16_t>(i + 1);
       value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
       value.oldValue = value.factValue;
       value.StoredValue(value.factValue);
-      periods->AddFigures(value);
     }
-    items_.Put(record->PKID(), record);
+    std::string key;
+    key.reserve(64);
+    AppendKeyField(key, item);
+    AppendKeyField(key, target);
+    for (int n = 0; n < 3; ++n) {
+      AppendKeyField(key, keys[n]);
+      AppendKeyField(key, codes[n]);
+    }
+
+    // A record held by this collection alone (and `held` here) cannot be told
+    // from a new one by anybody: it is loaded again in place rather than built
+    // anew, as a budget lookup does for the records the actual lookup built.
+    std::shared_ptr<clsFactData> held = items_.ByKey(key);
+    const bool reload = held && held.use_count() == 2;
+    std::shared_ptr<clsFactData> record = reload ? held : std::make_shared<clsFactData>();
+    if (reload) {
+      record->Reload();
+    } else {
+      record->TargetCode(target);
+      if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
+          previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
+          previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
+          previous->caliberCode3() == codes[2]) {
+        record->CodesOf(*previous);
+      } else {
+        record->itemCode(item);
+        record->CaliberKey1(keys[0]);
+        record->CaliberKey2(keys[1]);
+        record->CaliberKey3(keys[2]);
+        record->caliberCode1(codes[0]);
+        record->caliberCode2(codes[1]);
+        record->caliberCode3(codes[2]);
+      }
+    }
+    record->PeriodType(periodType);
+    record->PKID(key);
+    const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
+    values->Reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) values->AddFigures(periods[i]);
+    if (!reload) items_.Put(key, record);
     return record;
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());
