@@ -735,20 +735,28 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
       AppendKeyField(key, codes[n]);
     }
 
+    // Whether `other` holds the row's item and calibers (a record's own may
+    // have been changed since it was put under its key).
+    auto sameCodes = [&](const clsFactData& other) {
+      return other.itemCode() == item && other.CaliberKey1() == keys[0] &&
+             other.CaliberKey2() == keys[1] && other.CaliberKey3() == keys[2] &&
+             other.caliberCode1() == codes[0] && other.caliberCode2() == codes[1] &&
+             other.caliberCode3() == codes[2];
+    };
     // A record held by this collection alone (and `held` here) cannot be told
     // from a new one by anybody: it is loaded again in place rather than built
     // anew, as a budget lookup does for the records the actual lookup built.
     std::shared_ptr<clsFactData> held = items_.ByKey(key);
-    const bool reload = held && held.use_count() == 2;
+    const bool reload =
+        held && held.use_count() == 2 && held->TargetCode() == target && sameCodes(*held);
     std::shared_ptr<clsFactData> record = reload ? held : std::make_shared<clsFactData>();
     if (reload) {
       record->Reload();
     } else {
       record->TargetCode(target);
-      if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
-          previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
-          previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
-          previous->caliberCode3() == codes[2]) {
+      if (held && sameCodes(*held)) {
+        record->CodesOf(*held);
+      } else if (previous && sameCodes(*previous)) {
         record->CodesOf(*previous);
       } else {
         record->itemCode(item);

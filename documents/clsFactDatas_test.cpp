@@ -1019,6 +1019,8 @@ TEST_F(clsFactDatasTest, ABudgetLookupLoadsAgainInPlaceWhatOnlyTheCollectionHold
   handedOut->FactValue(5);
   auto line = std::make_shared<Object>();
   EXPECT_TRUE(Held(kClosing)->NotePostingOf(line));
+  // Its key no longer tells its codes: built anew from its row.
+  Held(kCumulative)->caliberCode3("changed");
   std::shared_ptr<clsFactData> probe = Held(kAmount);
 
   std::shared_ptr<clsFactData> amount = datas_->Find(probe);
