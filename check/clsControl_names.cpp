@@ -91,7 +91,7 @@ std::string clsControl::GetCaliberValueName(const std::string& key, const std::s
 // server matched to one of them) and at most one came back under the code
 // itself (which row comes first is the server's choice). Codes that differ
 // only in letter case are left out: the server may match each to the other's
-// row. What is kept stays for the check, as ReadName keeps it: the check
+// row. What is kept stays for the check like every name it reads: the check
 // writes no archive data.
 void clsControl::KeepCaliberValueNames(const std::string& key,
                                        const std::vector<std::string>& codes) {

@@ -27,6 +27,13 @@ clsFactData::Codes& clsFactData::OwnCodes() {
   return *codes_;
 }
 
+void clsFactData::Reload() {
+  periodValues_.Clear();
+  postedLines_.clear();
+  isUpdate_ = false;
+  isFinded_ = false;
+}
+
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
   for (const std::weak_ptr<const Object>& posted : postedLines_) {
     if (!posted.owner_before(line) && !line.owner_before(posted)) return false;

@@ -69,6 +69,10 @@ class CORVANE_EXPORT clsFactData : public Object {
   bool IsFinded() const { return isFinded_; }
   void IsFinded(bool value) { isFinded_ = value; }
 
+  // Empties the record for its row to be loaded into it again: no periods,
+  // no postings noted, neither changed nor found; codes and target stay.
+  void Reload();
+
   // Notes that `line` posts into this record and tells whether it is the
   // first time: a line is posted at most once into a record, however many of
   // its item's rules select the record.

@@ -62,6 +62,11 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   slots_.erase(Position(iPeriod));
 }
 
+void clsFactDataPeriodValues::Clear() {
+  slots_.clear();
+  made_.clear();
+}
+
 std::vector<clsFactDataPeriodValues::Figures>::iterator clsFactDataPeriodValues::Position(
     int16_t period) {
   return std::lower_bound(slots_.begin(), slots_.end(), period,

@@ -45,6 +45,8 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   // Removes the value of that period when one is held.
   void Remove(int16_t iPeriod);
+  // Removes every value.
+  void Clear();
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;

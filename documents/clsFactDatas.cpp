@@ -417,18 +417,15 @@ std::string clsFactDatas::GetFactDataKey(const std::shared_ptr<clsFactData>& obj
   key.reserve(64);
   AppendKeyField(key, obj->itemCode());
   AppendKeyField(key, sTargetCode);
-  key += CaliberKeyPart(*obj);
+  AppendCaliberKeyPart(key, *obj);
   return key;
 }
 
-std::string clsFactDatas::CaliberKeyPart(const clsFactData& obj) {
-  std::string part;
-  part.reserve(48);
+void clsFactDatas::AppendCaliberKeyPart(std::string& key, const clsFactData& obj) {
   for (const std::string* field : {&obj.CaliberKey1(), &obj.caliberCode1(), &obj.CaliberKey2(),
                                    &obj.caliberCode2(), &obj.CaliberKey3(), &obj.caliberCode3()}) {
-    AppendKeyField(part, *field);
+    AppendKeyField(key, *field);
   }
-  return part;
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
@@ -533,12 +530,13 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     // The family's keys differ only in the kind character of the target code:
     // one key, that character put in for each member.
     std::string key;
+    key.reserve(64);
     AppendKeyField(key, obj->itemCode());
     AppendKeyField(key, text::Left(targetCode, 2));
     const size_t kindAt = key.size();
     key += '1';
     AppendEscaped(key, text::Mid(targetCode, 4));
-    key += CaliberKeyPart(*obj);
+    AppendCaliberKeyPart(key, *obj);
     auto sibling = [&](char kind) {
       key[kindAt] = kind;
       return factDatas.items_.ByKey(key);
@@ -752,41 +750,73 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
                                                         const FactRowLayout& layout,
                                                         const clsFactData* previous) {
   try {
-    auto record = std::make_shared<clsFactData>();
+    // Everything is read from the row before any record changes, so a row
+    // that cannot be read leaves the held records as they were.
     const std::string item = row[layout.item].ToString();
-    record->TargetCode(row[layout.target].ToString());
+    const std::string target = row[layout.target].ToString();
     const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
                                  row[layout.key[2]].ToString()};
     const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
                                   row[layout.code[2]].ToString()};
-    if (previous && previous->itemCode() == item && previous->CaliberKey1() == keys[0] &&
-        previous->CaliberKey2() == keys[1] && previous->CaliberKey3() == keys[2] &&
-        previous->caliberCode1() == codes[0] && previous->caliberCode2() == codes[1] &&
-        previous->caliberCode3() == codes[2]) {
-      record->CodesOf(*previous);
-    } else {
-      record->itemCode(item);
-      record->CaliberKey1(keys[0]);
-      record->CaliberKey2(keys[1]);
-      record->CaliberKey3(keys[2]);
-      record->caliberCode1(codes[0]);
-      record->caliberCode2(codes[1]);
-      record->caliberCode3(codes[2]);
-    }
-    record->PeriodType(row[layout.period].ToInteger());
-    record->PKID(GetFactDataKey(record, record->TargetCode()));
-    const std::vector<int>& columns = LayoutColumns(record->PeriodType());
-    const std::shared_ptr<clsFactDataPeriodValues> periods = record->PeriodValues();
-    periods->Reserve(columns.size());
+    const int16_t periodType = row[layout.period].ToInteger();
+    const std::vector<int>& columns = LayoutColumns(periodType);
+    // A layout has twelve periods at most.
+    std::array<clsFactDataPeriodValue::Figures, 12> periods;
     for (size_t i = 0; i < columns.size(); ++i) {
-      clsFactDataPeriodValue::Figures value;
+      clsFactDataPeriodValue::Figures& value = periods[i];
       value.period = static_cast<int16_t>(i + 1);
       value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
       value.oldValue = value.factValue;
       value.StoredValue(value.factValue);
-      periods->AddFigures(value);
     }
-    items_.Put(record->PKID(), record);
+    std::string key;
+    key.reserve(64);
+    AppendKeyField(key, item);
+    AppendKeyField(key, target);
+    for (int n = 0; n < 3; ++n) {
+      AppendKeyField(key, keys[n]);
+      AppendKeyField(key, codes[n]);
+    }
+
+    // Whether `other` holds the row's item and calibers (a record's own may
+    // have been changed since it was put under its key).
+    auto sameCodes = [&](const clsFactData& other) {
+      return other.itemCode() == item && other.CaliberKey1() == keys[0] &&
+             other.CaliberKey2() == keys[1] && other.CaliberKey3() == keys[2] &&
+             other.caliberCode1() == codes[0] && other.caliberCode2() == codes[1] &&
+             other.caliberCode3() == codes[2];
+    };
+    // A record held by this collection alone (and `held` here) cannot be told
+    // from a new one by anybody: it is loaded again in place rather than built
+    // anew, as a budget lookup does for the records the actual lookup built.
+    std::shared_ptr<clsFactData> held = items_.ByKey(key);
+    const bool reload =
+        held && held.use_count() == 2 && held->TargetCode() == target && sameCodes(*held);
+    std::shared_ptr<clsFactData> record = reload ? held : std::make_shared<clsFactData>();
+    if (reload) {
+      record->Reload();
+    } else {
+      record->TargetCode(target);
+      if (held && sameCodes(*held)) {
+        record->CodesOf(*held);
+      } else if (previous && sameCodes(*previous)) {
+        record->CodesOf(*previous);
+      } else {
+        record->itemCode(item);
+        record->CaliberKey1(keys[0]);
+        record->CaliberKey2(keys[1]);
+        record->CaliberKey3(keys[2]);
+        record->caliberCode1(codes[0]);
+        record->caliberCode2(codes[1]);
+        record->caliberCode3(codes[2]);
+      }
+    }
+    record->PeriodType(periodType);
+    record->PKID(key);
+    const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
+    values->Reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) values->AddFigures(periods[i]);
+    if (!reload) items_.Put(key, record);
     return record;
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());

@@ -120,8 +120,8 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::string ProcedureCall(const std::string& procedure,
                             const std::shared_ptr<clsFactData>& obj) const;
   int16_t SplitRule(const std::shared_ptr<clsFactData>& obj);
-  // The calibers' part of a record's FactDataKey, which follows its item and target.
-  static std::string CaliberKeyPart(const clsFactData& obj);
+  // Appends the calibers' part of a record's FactDataKey, which follows its item and target.
+  static void AppendCaliberKeyPart(std::string& key, const clsFactData& obj);
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                               const std::string& key);
   // The write-back of `records`: one statement per record with a change, run

@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1077,6 +1079,71 @@ TEST_F(clsFactDatasTest, FindDerivesTheFamilyOfTheRecordItReturns) {
   EXPECT_EQ(Stored(kOpening, 1), 100);
 }
 
+// A record the budget lookup meets held by the collection alone is loaded
+// again in place, which nobody can tell from one built afresh; a record
+// somebody holds is still built anew.
+TEST_F(clsFactDatasTest, ABudgetLookupLoadsAgainInPlaceWhatOnlyTheCollectionHolds) {
+  FactRow(kOpening, "0", {100, 999, 999});
+  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+  FactRow(kCumulative, "0", {999});
+  FactRow(kClosing, "0", {999});
+  BudgetRow(kOpening, "0", {1000, 555});
+  BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
+  std::shared_ptr<clsFactDatas> fresh = NewCollection(cnn_);
+  ASSERT_TRUE(fresh->Find(Probe(kAmount)));
+
+  datas_->FindControlFactDatas(Probe(kAmount));
+  const std::weak_ptr<clsFactData> opening = Held(kOpening);
+  const std::weak_ptr<clsFactData> closing = Held(kClosing);
+  // What a check may leave on records before their budget is looked up.
+  Held(kOpening)->IsUpdate(true);
+  std::shared_ptr<clsFactDataPeriodValue> handedOut = PeriodOf(Held(kOpening), 2);
+  handedOut->FactValue(5);
+  auto line = std::make_shared<Object>();
+  EXPECT_TRUE(Held(kClosing)->NotePostingOf(line));
+  // Its key no longer tells its codes: built anew from its row.
+  Held(kCumulative)->caliberCode3("changed");
+  std::shared_ptr<clsFactData> probe = Held(kAmount);
+
+  std::shared_ptr<clsFactData> amount = datas_->Find(probe);
+  ASSERT_TRUE(amount);
+  EXPECT_NE(amount, probe);
+  EXPECT_FALSE(probe->IsFinded());
+  EXPECT_EQ(PeriodOf(probe, 1)->BudgetValue(), 0);
+  EXPECT_EQ(opening.lock(), Held(kOpening));
+  EXPECT_EQ(closing.lock(), Held(kClosing));
+  // The object handed out before is no longer the record's.
+  EXPECT_NE(PeriodOf(Held(kOpening), 2), handedOut);
+  EXPECT_EQ(handedOut->FactValue(), 5);
+  EXPECT_TRUE(Held(kClosing)->NotePostingOf(line));
+
+  // Record for record, what a caller reads is what a collection that held
+  // nothing before gives.
+  auto described = [](const std::shared_ptr<clsFactData>& record) {
+    std::ostringstream text;
+    text.precision(17);
+    text << record->PKID() << '|' << record->itemCode() << '|' << record->TargetCode() << '|'
+         << record->CaliberKey1() << '|' << record->caliberCode1() << '|' << record->CaliberKey2()
+         << '|' << record->caliberCode2() << '|' << record->CaliberKey3() << '|'
+         << record->caliberCode3() << '|' << record->PeriodType() << '|' << record->IsUpdate()
+         << record->IsFinded();
+    for (int16_t p = 1; p <= record->PeriodValues()->Count(); ++p) {
+      std::shared_ptr<clsFactDataPeriodValue> value = PeriodOf(record, p);
+      text << '|' << value->Period() << ':' << value->BudgetValue() << ',' << value->FactValue()
+           << ',' << value->OldValue() << ',' << value->StoredValue().value_or(-1) << ','
+           << value->IsFactValueSet();
+    }
+    return text.str();
+  };
+  ASSERT_EQ(datas_->Count(), fresh->Count());
+  for (int32_t i = 0; i < fresh->Count(); ++i) {
+    std::shared_ptr<clsFactData> expected = fresh->Item(Variant(i));
+    std::shared_ptr<clsFactData> held = datas_->Item(Variant(expected->PKID()));
+    ASSERT_TRUE(held) << expected->PKID();
+    EXPECT_EQ(described(held), described(expected));
+  }
+}
+
 TEST_F(clsFactDatasTest, FindOfAFoundRecordTakesTheShortcut) {
   FactRow(kPreset, "2", {5});
   std::shared_ptr<clsFactData> found = datas_->Find(Probe(kPreset));
@@ -1223,6 +1290,32 @@ TEST_F(clsFactDatasTest, PresetFormulaFindsTheFamilyWhateverItsCodesHold) {
     EXPECT_EQ(PeriodOf(family[3], 1)->FactValue(), 110) << c.name;
     EXPECT_TRUE(family[3]->IsUpdate()) << c.name;
   }
+}
+
+// The formula writes loaded records' figures: an object handed out before
+// reads what it derived, and the write-back writes it, object or not.
+TEST_F(clsFactDatasTest, WhatThePresetFormulaDerivesIsWhatObjectsAndTheWriteBackSee) {
+  FactRow(kOpening, "0", {100});
+  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+  FactRow(kCumulative, "0", {});
+  FactRow(kClosing, "0", {});
+  datas_->FindControlFactDatas(Probe(kAmount));
+  std::shared_ptr<clsFactDataPeriodValue> closingMarch = PeriodOf(Held(kClosing), 3);
+  EXPECT_EQ(closingMarch->FactValue(), 0);
+
+  EXPECT_TRUE(clsFactDatas::ApplyPresetFormula(Held(kAmount), *datas_));
+  EXPECT_EQ(closingMarch->FactValue(), 130);
+  EXPECT_EQ(PeriodOf(Held(kClosing), 3), closingMarch);
+  EXPECT_EQ(closingMarch->OldValue(), 0);
+  EXPECT_EQ(PeriodOf(Held(kCumulative), 12)->FactValue(), 120);
+
+  EXPECT_TRUE(datas_->Update());
+  EXPECT_EQ(Stored(kClosing, 3), 130);
+  EXPECT_EQ(Stored(kClosing, 12), 220);
+  EXPECT_EQ(Stored(kCumulative, 7), 70);
+  EXPECT_EQ(Stored(kOpening, 1), 100);
+  EXPECT_EQ(Stored(kOpening, 2), 110);
+  EXPECT_EQ(closingMarch->StoredValue(), std::optional<double>(130));
 }
 
 TEST_F(clsFactDatasTest, PresetFormulaRoundsEachCumulativeStepTo15Digits) {
