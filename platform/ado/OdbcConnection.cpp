@@ -22,6 +22,8 @@ constexpr size_t kMaxStatementShown = 80;
 // Longer text parameters go as nvarchar(max).
 constexpr size_t kMaxWideVarchar = 4000;
 constexpr size_t kMaxKeptStatements = 512;
+// Values a result may leave unused of the room made for it.
+constexpr size_t kSpareValues = 16;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR is UTF-16");
 
@@ -36,6 +38,14 @@ size_t WideLength(const SQLWCHAR* text, size_t capacity) {
   size_t length = 0;
   while (length < capacity && text[length] != 0) ++length;
   return length;
+}
+
+// Whether a marker bound to a value of `type` stays bound to its buffer from run to run: a
+// number's buffer holds its value and a null has none, where a text's buffer is its own.
+bool KeepsBinding(Variant::Type type) {
+  return type == Variant::Type::Null || type == Variant::Type::Boolean ||
+         type == Variant::Type::Integer || type == Variant::Type::Long ||
+         type == Variant::Type::Double;
 }
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
@@ -72,17 +82,6 @@ class StatementHandle {
 
  private:
   SQLHSTMT handle_;
-};
-
-// The bound value of one "?" marker; it lives until the statement has run.
-struct BoundValue {
-  SQLLEN indicator = 0;
-  int64_t whole = 0;
-  double number = 0;
-  int32_t returned = 0;
-  std::string text;
-  std::u16string wide;
-  SQL_TIMESTAMP_STRUCT stamp = {};
 };
 
 SQL_TIMESTAMP_STRUCT Timestamp(double serial) {
@@ -188,7 +187,6 @@ RowSet OdbcConnection::ExecutePrepared(const std::string& sql,
     throw;
   }
   SQLFreeStmt(kept.handle, SQL_CLOSE);
-  SQLFreeStmt(kept.handle, SQL_RESET_PARAMS);
   return rows;
 }
 
@@ -202,60 +200,11 @@ RowSet OdbcConnection::Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
     SQLBindParameter(raw, marker++, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                      &value.returned, 0, &value.indicator);
   }
-  for (const Variant& parameter : parameters) {
-    BoundValue& value = bound.emplace_back();
-    SQLRETURN code = SQL_SUCCESS;
-    switch (parameter.type()) {
-      case Variant::Type::Empty:
-      case Variant::Type::Null:
-      case Variant::Type::Object:
-        value.indicator = SQL_NULL_DATA;
-        code = Unicode() ? SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                            1, 0, nullptr, 0, &value.indicator)
-                         : SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                            1, 0, nullptr, 0, &value.indicator);
-        break;
-      case Variant::Type::Boolean:
-      case Variant::Type::Integer:
-      case Variant::Type::Long:
-        value.whole = parameter.type() == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0)
-                                                                 : parameter.ToLong();
-        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                                &value.whole, 0, nullptr);
-        break;
-      case Variant::Type::Double:
-        value.number = parameter.ToDouble();
-        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                                &value.number, 0, nullptr);
-        break;
-      case Variant::Type::Date:
-        if (Unicode()) {
-          value.stamp = Timestamp(parameter.ToDate());
-          code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                  SQL_TYPE_TIMESTAMP, 19, 0, &value.stamp, 0, nullptr);
-          break;
-        }
-        [[fallthrough]];
-      case Variant::Type::String:
-        if (Unicode()) {
-          value.wide = Utf16Text::FromUtf8(parameter.ToString());
-          const size_t units = std::max<size_t>(value.wide.size(), 1);
-          value.indicator = static_cast<SQLLEN>(value.wide.size() * sizeof(char16_t));
-          code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                  units > kMaxWideVarchar ? SQL_WLONGVARCHAR : SQL_WVARCHAR, units,
-                                  0, Wide(value.wide), value.indicator, &value.indicator);
-          break;
-        }
-        value.text = parameter.type() == Variant::Type::Date ? DateText(parameter.ToDate())
-                                                             : parameter.ToString();
-        value.indicator = static_cast<SQLLEN>(value.text.size());
-        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                value.text.size() + 1, 0, value.text.data(),
-                                static_cast<SQLLEN>(value.text.size() + 1), &value.indicator);
-        break;
-    }
-    if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
-    ++marker;
+  if (kept) {
+    BindKept(*kept, sql, parameters);
+  } else {
+    for (const Variant& parameter : parameters)
+      Bind(raw, marker++, parameter, bound.emplace_back(), sql);
   }
 
   SQLRETURN code = kept ? SQLExecute(raw) : ExecDirect(raw, sql);
@@ -293,6 +242,90 @@ RowSet OdbcConnection::Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
   return rows;
 }
 
+void OdbcConnection::Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& parameter,
+                          BoundValue& value, const std::string& sql) const {
+  SQLRETURN code = SQL_SUCCESS;
+  switch (parameter.type()) {
+    case Variant::Type::Empty:
+    case Variant::Type::Null:
+    case Variant::Type::Object:
+      value.indicator = SQL_NULL_DATA;
+      code = Unicode() ? SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                          1, 0, nullptr, 0, &value.indicator)
+                       : SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1,
+                                          0, nullptr, 0, &value.indicator);
+      break;
+    case Variant::Type::Boolean:
+    case Variant::Type::Integer:
+    case Variant::Type::Long:
+      value.whole = parameter.type() == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0)
+                                                               : parameter.ToLong();
+      code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                              &value.whole, 0, nullptr);
+      break;
+    case Variant::Type::Double:
+      value.number = parameter.ToDouble();
+      code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
+                              &value.number, 0, nullptr);
+      break;
+    case Variant::Type::Date:
+      if (Unicode()) {
+        value.stamp = Timestamp(parameter.ToDate());
+        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                SQL_TYPE_TIMESTAMP, 19, 0, &value.stamp, 0, nullptr);
+        break;
+      }
+      [[fallthrough]];
+    case Variant::Type::String:
+      if (Unicode()) {
+        value.wide = Utf16Text::FromUtf8(parameter.ToString());
+        const size_t units = std::max<size_t>(value.wide.size(), 1);
+        value.indicator = static_cast<SQLLEN>(value.wide.size() * sizeof(char16_t));
+        code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                units > kMaxWideVarchar ? SQL_WLONGVARCHAR : SQL_WVARCHAR, units, 0,
+                                Wide(value.wide), value.indicator, &value.indicator);
+        break;
+      }
+      value.text = parameter.type() == Variant::Type::Date ? DateText(parameter.ToDate())
+                                                           : parameter.ToString();
+      value.indicator = static_cast<SQLLEN>(value.text.size());
+      code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                              value.text.size() + 1, 0, value.text.data(),
+                              static_cast<SQLLEN>(value.text.size() + 1), &value.indicator);
+      break;
+  }
+  if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
+}
+
+// A kept statement keeps its markers bound to its own values: a number or a null of the same
+// type as at the last run only has its value replaced, anything else is bound again.
+void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
+                              const std::vector<Variant>& parameters) const {
+  if (kept.bound.size() != parameters.size()) {
+    SQLFreeStmt(kept.handle, SQL_RESET_PARAMS);
+    kept.bound = std::vector<BoundValue>(parameters.size());
+    kept.boundTypes.assign(parameters.size(), Variant::Type::Object);
+  }
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const Variant& parameter = parameters[i];
+    BoundValue& value = kept.bound[i];
+    const Variant::Type type = parameter.type();
+    if (type == kept.boundTypes[i] && KeepsBinding(type)) {
+      if (type == Variant::Type::Double) {
+        value.number = parameter.ToDouble();
+      } else if (type != Variant::Type::Null) {
+        value.whole =
+            type == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0) : parameter.ToLong();
+      }
+      continue;
+    }
+    // Object marks a marker not bound yet, so a failed bind is made again at the next run.
+    kept.boundTypes[i] = Variant::Type::Object;
+    Bind(kept.handle, static_cast<SQLUSMALLINT>(i + 1), parameter, value, sql);
+    kept.boundTypes[i] = type;
+  }
+}
+
 OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,
                                                     const std::string& shown) {
   auto found = kept_.find(sql);
@@ -304,7 +337,9 @@ OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,
     StatementHandle statement(raw);
     if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
     if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
-    found = kept_.emplace(sql, Kept{statement.Release(), -1, 0, nullptr}).first;
+    Kept fresh;
+    fresh.handle = statement.Release();
+    found = kept_.emplace(sql, std::move(fresh)).first;
   }
   Kept& kept = found->second;
   kept.lastUse = ++keptUses_;
@@ -383,7 +418,11 @@ void OdbcConnection::ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) co
     ReadRows(statement, Describe(statement), rows);
   } else {
     if (!kept->result) kept->result = std::make_shared<const Result>(Describe(statement));
+    // Room for as many values as the last run read, given back when far fewer came.
+    rows.values.reserve(kept->lastValueCount);
     ReadRows(statement, *kept->result, rows);
+    if (rows.values.capacity() > 2 * rows.values.size() + kSpareValues) rows.values.shrink_to_fit();
+    kept->lastValueCount = rows.values.size();
   }
 }
 

@@ -102,11 +102,25 @@ class OdbcConnection {
     std::shared_ptr<const ColumnNames> names;
     std::vector<int32_t> types;
   };
+  // The value bound to one "?" marker; it lives until the statement has run.
+  struct BoundValue {
+    SQLLEN indicator = 0;
+    int64_t whole = 0;
+    double number = 0;
+    int32_t returned = 0;
+    std::string text;
+    std::u16string wide;
+    SQL_TIMESTAMP_STRUCT stamp = {};
+  };
   struct Kept {
     SQLHSTMT handle = SQL_NULL_HSTMT;
     int32_t queryTimeout = -1;             // as last set on the handle
     uint64_t lastUse = 0;                  // counted in runs of kept statements
     std::shared_ptr<const Result> result;  // as described at its first run with columns
+    size_t lastValueCount = 0;             // values read at its last run
+    // Its markers' values and the type each was bound for (Object: not bound).
+    std::vector<BoundValue> bound;
+    std::vector<Variant::Type> boundTypes;
   };
 
   // Runs `sql` on statement `raw`: the kept statement `kept` prepared with it (then `sql`
@@ -114,6 +128,10 @@ class OdbcConnection {
   RowSet Run(SQLHSTMT raw, Kept* kept, const std::string& sql,
              const std::vector<Variant>& parameters, bool lastResultWins, Variant* returnValue,
              std::vector<int64_t>* writeCounts);
+  // Binds `parameter` to marker `marker` of `raw` in `value`.
+  void Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& parameter, BoundValue& value,
+            const std::string& sql) const;
+  void BindKept(Kept& kept, const std::string& sql, const std::vector<Variant>& parameters) const;
   // The kept statement of `sql`, prepared when it is not kept yet.
   Kept& KeptStatement(const std::string& sql, const std::string& shown);
   void ForgetStatement(const std::string& sql);

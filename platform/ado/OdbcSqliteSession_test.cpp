@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,59 @@ TEST_F(OdbcSqliteSessionTest, AStatementRunAgainSeesItsValuesItsDatabaseAndTheSc
       if (inTransaction) budget.BeginTrans();
       EXPECT_EQ(c.run(budget), c.expected);
       if (inTransaction) budget.CommitTrans();
+    }
+  }
+}
+
+// One write text run again and again keeps its markers bound between runs: each run stores
+// its own values, whichever type each marker had at the run before.
+TEST_F(OdbcSqliteSessionTest, AWriteRunAgainStoresTheValuesOfEachRunWhateverTheirTypesWere) {
+  server_.Exec(server_.BudgetDatabase(), "create table v (i integer primary key, a, b)");
+  const std::string longText(300, 'x');
+  struct Case {
+    Variant a;
+    Variant b;
+    std::string stored;  // typeof(a),a,typeof(b),b
+  };
+  const std::vector<Case> cases = {
+      {Variant(1.5), Variant::Null(), "real,1.5,null,"},
+      {Variant(2.25), Variant::Null(), "real,2.25,null,"},
+      {Variant(int32_t{7}), Variant("t"), "integer,7,text,t"},
+      {Variant(int32_t{8}), Variant(longText), "integer,8,text," + longText},
+      {Variant::Null(), Variant("u"), "null,,text,u"},
+      {Variant(true), Variant(3.5), "integer,1,real,3.5"},
+      {Variant(false), Variant(-4.0), "integer,0,real,-4.0"},
+      {Variant::FromInt64(int64_t{1} << 40), Variant::Null(), "real,1099511627776,null,"},
+      {Variant(-0.5), Variant(int32_t{9}), "real,-0.5,integer,9"},
+  };
+  Connection budget;
+  budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+  // All in one batch, then each in one of its own.
+  for (const bool oneBatch : {true, false}) {
+    SCOPED_TRACE(oneBatch ? "one batch" : "a batch each");
+    budget.Execute("delete from v");
+    StatementBatch all;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const std::map<std::string, Variant> values = {
+          {"@i", Variant(static_cast<int32_t>(i))}, {"@a", cases[i].a}, {"@b", cases[i].b}};
+      if (oneBatch) {
+        all.Add("insert into v values (@i, @a, @b)", values);
+      } else {
+        StatementBatch each;
+        each.Add("insert into v values (@i, @a, @b)", values);
+        budget.ExecuteBatch(each);
+      }
+    }
+    if (oneBatch) budget.ExecuteBatch(all);
+    const RowSet rows = budget.ExecuteRows("select typeof(a), a, typeof(b), b from v order by i");
+    ASSERT_EQ(rows.values.size(), cases.size() * 4);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      std::string stored;
+      for (size_t column = 0; column < 4; ++column) {
+        const Variant& value = rows.values[i * 4 + column];
+        stored += (column == 0 ? "" : ",") + (value.IsNull() ? "" : value.ToString());
+      }
+      EXPECT_EQ(stored, cases[i].stored) << "run " << i;
     }
   }
 }
