@@ -1146,6 +1146,10 @@ void BM_Route(benchmark::State& state) {
   state.counters["embedded_statements/line"] =
       static_cast<double>(embeddedStatements) / checks / lines;
   state.counters["odbc_statements/line"] = static_cast<double>(odbcStatements) / checks / lines;
+  const std::string name =
+      "BM_Route/lines:" + std::to_string(lines) + "/rules:" + std::to_string(state.range(1)) +
+      "/facts:" + std::to_string(state.range(2)) + "/write:" + std::to_string(writeBack);
+  Targets::Note(name, "route_ratio", odbcSeconds / embeddedSeconds, 1.5);
 }
 BENCHMARK(BM_Route)
     ->ArgNames({"lines", "rules", "facts", "write"})
