@@ -86,11 +86,11 @@ RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::
   const Marked& marked = MarkedFor(sql);
   std::vector<Variant> values;
   values.reserve(marked.variables.size());
-  for (const std::string& variable : marked.variables) {
-    const auto found = bindings.find(text::LCase(variable));
+  for (size_t i = 0; i < marked.variables.size(); ++i) {
+    const auto found = bindings.find(marked.keys[i]);
     if (found == bindings.end()) {
       throw Error(kProviderError, kSource,
-                  "Must declare the scalar variable \"" + variable + "\".");
+                  "Must declare the scalar variable \"" + marked.variables[i] + "\".");
     }
     values.push_back(found->second);
   }
@@ -110,6 +110,7 @@ const OdbcSqliteSession::Marked& OdbcSqliteSession::MarkedFor(const std::string&
     marked.text += sql.substr(copied, token.offset - copied) + "?";
     copied = token.end;
     marked.variables.push_back(token.text);
+    marked.keys.push_back(text::LCase(token.text));
   }
   marked.text += sql.substr(copied);
   if (marked_.size() >= kMaxMarkedStatements) marked_.clear();

@@ -50,10 +50,12 @@ class OdbcSqliteSession : public TranslatedSession {
   void EndBatch(bool succeeded) override;
 
  private:
-  // A statement with its variables (@name) as "?" markers, and their names in order.
+  // A statement with its variables (@name) as "?" markers, and their names in order, as
+  // written and lower-cased (as the bindings hold them).
   struct Marked {
     std::string text;
     std::vector<std::string> variables;
+    std::vector<std::string> keys;
   };
   const Marked& MarkedFor(const std::string& sql);
 
