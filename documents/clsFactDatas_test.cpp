@@ -61,11 +61,11 @@ std::string PeriodValues(const std::vector<double>& values, const char* rest = "
 }
 
 // The assignment of a change `change` ("+5") to a stored value: the sum,
-// rounded by the database to 15 significant digits.
+// rounded by the database to 15 significant digits (a whole sum as it is).
 std::string Added(const std::string& column, const std::string& change) {
   const std::string sum = "coalesce(" + column + ",0)" + change;
-  return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
-         "))) as int)) end";
+  return "case when " + sum + "=0 then 0 when " + sum + "=round(" + sum + ",0) then " + sum +
+         " else round(" + sum + ",cast(14-floor(log10(abs(" + sum + "))) as int)) end";
 }
 
 // The assignments of a record's write-back to value columns `columns`: each
@@ -682,6 +682,10 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       {"tiny", "1e-20", "", 2.3456789012345678e-20, false, 3.3456789011999997e-20},
       {"tiny negative into Null", "NULL", "", -4.5e-7, false, -4.4999999999999998e-07},
       {"into Null", "NULL", "", 5, false, 5},
+      {"whole sum", "100", "", 5, false, 105},
+      {"whole sum below zero", "3", "", -8, false, -5},
+      {"whole sum of fifteen digits", "123456789012345", "", 2, false, 123456789012347},
+      {"decimals making a whole sum", "0.25", "", 0.75, false, 1},
       {"set", "50", "", 0.1 + 0.2, true, 0.29999999999999999},
       {"set, sixteen digits", "50", "", 1234567890123456.7, true, 1234567890123460},
       {"another writer posted meanwhile", "0.1", "+0.7", 0.2, false, 1},
