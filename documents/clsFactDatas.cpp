@@ -647,7 +647,10 @@ ado::StatementBatch clsFactDatas::UpdateBatch(
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                                       ado::StatementBatch& batch) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
-  std::vector<Variant> values(2 * columns.size(), Variant::Null());
+  std::vector<Variant> values;
+  // Room for the eight codes too, so adding them moves no value.
+  values.reserve(2 * columns.size() + 8);
+  values.resize(2 * columns.size(), Variant::Null());
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
