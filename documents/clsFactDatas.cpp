@@ -676,14 +676,17 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
   // `periods` gives how many of them are each record's.
   std::vector<std::optional<double>> stored;
   std::vector<uint8_t> periods;
+  stored.reserve(12 * records.size());
   periods.reserve(records.size());
   for (const auto& record : records) {
     const size_t count = LayoutColumns(record->PeriodType()).size();
     for (size_t period = 1; period <= count; ++period) {
       clsFactDataPeriodValue::Figures& value =
           FiguresOf(record, static_cast<int>(period), "written");
-      stored.push_back(value.StoredValue());
-      value.StoredValue(value.factValue);
+      stored.push_back(value.hasStoredValue ? std::optional<double>(value.storedValue)
+                                            : std::nullopt);
+      value.storedValue = value.factValue;
+      value.hasStoredValue = true;
     }
     periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
