@@ -847,6 +847,51 @@ TEST_F(clsFactDatasTest, RecordsCountAsWrittenOnlyOnceTheirTransactionCommits) {
   EXPECT_EQ(Stored(kAmount, 1), 115);
 }
 
+// The write and its undo reach a period's figures whether or not a caller
+// has its object: an object handed out before, or after, reads what the
+// figures hold.
+TEST_F(clsFactDatasTest, WrittenAndUndoneFiguresAreWhatThePeriodObjectHolds) {
+  enum class Object { None, Before, After };
+  const std::vector<std::pair<const char*, Object>> cases = {{"no object", Object::None},
+                                                             {"object before", Object::Before},
+                                                             {"object after", Object::After}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const Object object = cases[i].second;
+    const Calibers calibers = {"dept", "U" + std::to_string(i), "", "", "", ""};
+    FactRow(kAmount, "2", {100}, calibers);
+    datas_->FindControlFactDatas(Probe(kAmount, calibers));
+    std::shared_ptr<clsFactData> record = Held(kAmount, calibers);
+    ASSERT_TRUE(record);
+    std::shared_ptr<clsFactDataPeriodValue> before;
+    if (object == Object::Before) before = PeriodOf(record, 1);
+    record->FiguresOf(1)->FactValue(110);
+    record->IsUpdate(true);
+    auto stored = [&] {
+      const std::optional<double> figures = record->FiguresOf(1)->StoredValue();
+      if (object != Object::None) {
+        EXPECT_EQ(PeriodOf(record, 1)->StoredValue(), figures);
+      }
+      if (before) {
+        EXPECT_EQ(before->StoredValue(), figures);
+      }
+      return figures;
+    };
+
+    cnn_->BeginTrans();
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(stored(), std::optional<double>(110));
+    cnn_->RollbackTrans();
+    EXPECT_EQ(stored(), std::optional<double>(100));
+    EXPECT_TRUE(record->IsUpdate());
+    EXPECT_EQ(Stored(kAmount, 1, calibers), 100);
+
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(stored(), std::optional<double>(110));
+    EXPECT_EQ(Stored(kAmount, 1, calibers), 110) << "the retry writes what was rolled back";
+  }
+}
+
 TEST_F(clsFactDatasTest, AValueThatCannotBeWrittenFailsBeforeTheDatabase) {
   struct Case {
     const char* name;
