@@ -87,21 +87,9 @@ bool IsYearlyDesign(const std::string& design) { return design == "2" || design 
 std::string KindOf(const std::string& targetCode) { return text::Mid(targetCode, 3, 1); }
 std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targetCode, 6, 3); }
 
-// Period `period` of `record`; error 91 when the record or the period is not
-// there (what reading through a missing object gives).
-clsFactDataPeriodValue& PeriodOf(const std::shared_ptr<clsFactData>& record, int period,
-                                 const char* what) {
-  if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
-  clsFactDataPeriodValue* value = record->PeriodValueOf(static_cast<int16_t>(period));
-  if (!value) {
-    RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
-                                             " has no value for period " + std::to_string(period));
-  }
-  return *value;
-}
-
-// The figures of period `period` of `record`, as PeriodOf fails for them,
-// without making the period's object.
+// The figures of period `period` of `record`, without making the period's
+// object; error 91 when the record or the period is not there (what reading
+// through a missing object gives).
 clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record, int period,
                                            const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
@@ -137,10 +125,12 @@ std::string CaliberText(const clsFactData& record) {
 
 // `sum` rounded by the database to 15 significant digits, as every amount is
 // held: adding decimal amounts in binary leaves noise (0.2 + 0.1 gives
-// 0.30000000000000004) that would otherwise be stored.
+// 0.30000000000000004) that would otherwise be stored. A whole sum (the usual
+// posting) is its own 15-digit rounding, which the cheap round to no decimals
+// finds without the engine writing the number's text and reading it back.
 std::string To15Digits(const std::string& sum) {
-  return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
-         "))) as int)) end";
+  return "case when " + sum + "=0 then 0 when " + sum + "=round(" + sum + ",0) then " + sum +
+         " else round(" + sum + ",cast(14-floor(log10(abs(" + sum + "))) as int)) end";
 }
 
 // The write-back statement of the records of period layout `periodType` in
@@ -208,14 +198,14 @@ double ChangeSince(double current, double stored) {
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
 // number text reads back, so the statement means what its text says.
-bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue& value, int period,
-                   Variant& set, Variant& change) {
-  const double fact = Finite(value.FactValue(), record, period);
-  if (value.IsFactValueSet() || !value.StoredValue()) {
+bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue::Figures& value,
+                   int period, Variant& set, Variant& change) {
+  const double fact = Finite(value.factValue, record, period);
+  if (value.isFactValueSet || !value.hasStoredValue) {
     set = Variant(NumberTextValue(fact));
     return true;
   }
-  const double difference = ChangeSince(fact, *value.StoredValue());
+  const double difference = ChangeSince(fact, value.storedValue);
   if (difference == 0) return false;
   change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
   return true;
@@ -397,7 +387,7 @@ bool clsFactDatas::Update() {
     std::vector<std::shared_ptr<clsFactData>> written;
     const ado::StatementBatch batch = UpdateBatch(marked, written);
     if (!batch.Empty()) ExecuteBatch(batch, written);
-    MarkWritten(marked);
+    MarkWritten(std::move(marked));
     return true;
   } catch (...) {
     ResourceError::Raise(kUpdateFailed, ResourceError::Current());
@@ -657,11 +647,14 @@ ado::StatementBatch clsFactDatas::UpdateBatch(
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
                                       ado::StatementBatch& batch) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
-  std::vector<Variant> values(2 * columns.size(), Variant::Null());
+  std::vector<Variant> values;
+  // Room for the eight codes too, so adding them moves no value.
+  values.reserve(2 * columns.size() + 8);
+  values.resize(2 * columns.size(), Variant::Null());
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    changed = PeriodAmounts(*record, PeriodOf(record, period, "changed"), period, values[2 * i],
+    changed = PeriodAmounts(*record, FiguresOf(record, period, "changed"), period, values[2 * i],
                             values[2 * i + 1]) ||
               changed;
   }
@@ -678,36 +671,40 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   return true;
 }
 
-void clsFactDatas::MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records) {
-  struct Written {
-    std::shared_ptr<clsFactData> record;
-    std::vector<std::optional<double>> stored;  // by period, before the write
-  };
-  auto written = std::make_shared<std::vector<Written>>();
+void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records) {
+  // What each period held as stored before the write, record after record;
+  // `periods` gives how many of them are each record's.
+  std::vector<std::optional<double>> stored;
+  std::vector<uint8_t> periods;
+  stored.reserve(12 * records.size());
+  periods.reserve(records.size());
   for (const auto& record : records) {
-    Written entry{record, {}};
-    const int periods = static_cast<int>(LayoutColumns(record->PeriodType()).size());
-    for (int period = 1; period <= periods; ++period) {
-      clsFactDataPeriodValue& value = PeriodOf(record, period, "written");
-      entry.stored.push_back(value.StoredValue());
-      value.StoredValue(value.FactValue());
+    const size_t count = LayoutColumns(record->PeriodType()).size();
+    for (size_t period = 1; period <= count; ++period) {
+      clsFactDataPeriodValue::Figures& value =
+          FiguresOf(record, static_cast<int>(period), "written");
+      stored.push_back(value.hasStoredValue ? std::optional<double>(value.storedValue)
+                                            : std::nullopt);
+      value.storedValue = value.factValue;
+      value.hasStoredValue = true;
     }
+    periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
-    written->push_back(std::move(entry));
   }
-  if (written->empty() || !cnn_) return;
+  if (records.empty() || !cnn_) return;
   // Rolled back after all (by the caller, or with what the caller wrote after
   // it): nothing was written, and the next write-back writes it all again.
-  cnn_->AtRollback([written] {
-    for (const Written& entry : *written) {
-      for (size_t i = 0; i < entry.stored.size(); ++i) {
-        clsFactDataPeriodValue* value =
-            entry.record->PeriodValues()->ByPeriod(static_cast<int16_t>(i + 1));
-        if (value) value->StoredValue(entry.stored[i]);
-      }
-      entry.record->IsUpdate(true);
-    }
-  });
+  cnn_->AtRollback(
+      [records = std::move(records), stored = std::move(stored), periods = std::move(periods)] {
+        size_t next = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+          for (int16_t period = 1; period <= periods[i]; ++period, ++next) {
+            clsFactDataPeriodValue::Figures* value = records[i]->FiguresOf(period);
+            if (value) value->StoredValue(stored[next]);
+          }
+          records[i]->IsUpdate(true);
+        }
+      });
 }
 
 void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch,

@@ -141,7 +141,7 @@ class CORVANE_EXPORT clsFactDatas : public Object {
                                 const std::vector<std::shared_ptr<clsFactData>>& written);
   // Unmarks `records` and takes what they hold as stored, undone should the
   // open transaction roll back.
-  void MarkWritten(const std::vector<std::shared_ptr<clsFactData>>& records);
+  void MarkWritten(std::vector<std::shared_ptr<clsFactData>> records);
   // A lookup's rows: from the document's rows when they hold it, else from
   // the procedure.
   DocumentFactRows::Rows LookupRows(const char* procedure, const std::shared_ptr<clsFactData>& obj,

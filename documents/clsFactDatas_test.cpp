@@ -61,11 +61,11 @@ std::string PeriodValues(const std::vector<double>& values, const char* rest = "
 }
 
 // The assignment of a change `change` ("+5") to a stored value: the sum,
-// rounded by the database to 15 significant digits.
+// rounded by the database to 15 significant digits (a whole sum as it is).
 std::string Added(const std::string& column, const std::string& change) {
   const std::string sum = "coalesce(" + column + ",0)" + change;
-  return "case when " + sum + "=0 then 0 else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
-         "))) as int)) end";
+  return "case when " + sum + "=0 then 0 when " + sum + "=round(" + sum + ",0) then " + sum +
+         " else round(" + sum + ",cast(14-floor(log10(abs(" + sum + "))) as int)) end";
 }
 
 // The assignments of a record's write-back to value columns `columns`: each
@@ -682,6 +682,10 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       {"tiny", "1e-20", "", 2.3456789012345678e-20, false, 3.3456789011999997e-20},
       {"tiny negative into Null", "NULL", "", -4.5e-7, false, -4.4999999999999998e-07},
       {"into Null", "NULL", "", 5, false, 5},
+      {"whole sum", "100", "", 5, false, 105},
+      {"whole sum below zero", "3", "", -8, false, -5},
+      {"whole sum of fifteen digits", "123456789012345", "", 2, false, 123456789012347},
+      {"decimals making a whole sum", "0.25", "", 0.75, false, 1},
       {"set", "50", "", 0.1 + 0.2, true, 0.29999999999999999},
       {"set, sixteen digits", "50", "", 1234567890123456.7, true, 1234567890123460},
       {"another writer posted meanwhile", "0.1", "+0.7", 0.2, false, 1},
@@ -841,6 +845,51 @@ TEST_F(clsFactDatasTest, RecordsCountAsWrittenOnlyOnceTheirTransactionCommits) {
   record->IsUpdate(true);
   EXPECT_TRUE(datas_->Update());
   EXPECT_EQ(Stored(kAmount, 1), 115);
+}
+
+// The write and its undo reach a period's figures whether or not a caller
+// has its object: an object handed out before, or after, reads what the
+// figures hold.
+TEST_F(clsFactDatasTest, WrittenAndUndoneFiguresAreWhatThePeriodObjectHolds) {
+  enum class Object { None, Before, After };
+  const std::vector<std::pair<const char*, Object>> cases = {{"no object", Object::None},
+                                                             {"object before", Object::Before},
+                                                             {"object after", Object::After}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const Object object = cases[i].second;
+    const Calibers calibers = {"dept", "U" + std::to_string(i), "", "", "", ""};
+    FactRow(kAmount, "2", {100}, calibers);
+    datas_->FindControlFactDatas(Probe(kAmount, calibers));
+    std::shared_ptr<clsFactData> record = Held(kAmount, calibers);
+    ASSERT_TRUE(record);
+    std::shared_ptr<clsFactDataPeriodValue> before;
+    if (object == Object::Before) before = PeriodOf(record, 1);
+    record->FiguresOf(1)->FactValue(110);
+    record->IsUpdate(true);
+    auto stored = [&] {
+      const std::optional<double> figures = record->FiguresOf(1)->StoredValue();
+      if (object != Object::None) {
+        EXPECT_EQ(PeriodOf(record, 1)->StoredValue(), figures);
+      }
+      if (before) {
+        EXPECT_EQ(before->StoredValue(), figures);
+      }
+      return figures;
+    };
+
+    cnn_->BeginTrans();
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(stored(), std::optional<double>(110));
+    cnn_->RollbackTrans();
+    EXPECT_EQ(stored(), std::optional<double>(100));
+    EXPECT_TRUE(record->IsUpdate());
+    EXPECT_EQ(Stored(kAmount, 1, calibers), 100);
+
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(stored(), std::optional<double>(110));
+    EXPECT_EQ(Stored(kAmount, 1, calibers), 110) << "the retry writes what was rolled back";
+  }
 }
 
 TEST_F(clsFactDatasTest, AValueThatCannotBeWrittenFailsBeforeTheDatabase) {

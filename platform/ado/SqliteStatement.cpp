@@ -246,7 +246,8 @@ void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::stri
     }
     while (next != bindings.end() && next->first < parameter.key) ++next;
     if (next == bindings.end() || next->first != parameter.key) RaiseUndeclared(index);
-    BindValue(index, next->second);
+    // Every run starts with no value bound, which the engine reads as Null.
+    if (next->second.type() != Variant::Type::Null) BindValue(index, next->second);
   }
 }
 

@@ -81,7 +81,12 @@ void TranslatedSession::BatchShape::Use(TranslatedSession& session,
 }
 
 void TranslatedSession::BatchShape::Bind(const std::vector<Variant>& values) {
-  for (size_t i = 0; i < slots.size(); ++i) *slots[i] = values[i];
+  for (size_t i = 0; i < slots.size(); ++i) {
+    // Most amounts of a write-back are Null statement after statement.
+    const bool bothNull =
+        values[i].type() == Variant::Type::Null && slots[i]->type() == Variant::Type::Null;
+    if (!bothNull) *slots[i] = values[i];
+  }
 }
 
 RowSet TranslatedSession::RunAsBatch(bool compound, const std::function<void(Run&)>& body) {
