@@ -137,17 +137,61 @@ void MapLineToSubject(clsRules& rules, clsVoucherChild& line) {
   }
 }
 
+// A rule's selection at a line's caliber codes (subsystem documents only).
+struct SelectionKey {
+  const clsRule* rule;
+  std::string codes[3];
+  bool operator<(const SelectionKey& other) const {
+    if (rule != other.rule) return rule < other.rule;
+    for (int n = 0; n < 3; ++n) {
+      if (codes[n] != other.codes[n]) return codes[n] < other.codes[n];
+    }
+    return false;
+  }
+};
+
+// The document keys, in order, of what each selection gave. A later line of
+// the same document with the same codes under the same rule selects the same
+// rows again (the document's rows do not change while its lines are
+// gathered), and every key it would give is held by then: it takes the held
+// records without selecting them again.
+using DocumentSelections = std::map<SelectionKey, std::vector<Variant>>;
+
+// Adds the document's records under `keys` to `lineDatas`; false (nothing
+// added) when one of them is not held.
+bool AddHeldRecords(const std::vector<Variant>& keys, clsFactDatas& documentDatas,
+                    clsFactDatas& lineDatas) {
+  std::vector<std::shared_ptr<clsFactData>> held;
+  held.reserve(keys.size());
+  for (const Variant& key : keys) {
+    held.push_back(documentDatas.Item(key));
+    if (!held.back()) return false;
+  }
+  for (const std::shared_ptr<clsFactData>& record : held) lineDatas.Add(record);
+  return true;
+}
+
 // The records of every rule covering the line whose type fits it, as the
 // document's instances: one per fact-data key for the whole document, so
 // that what one line posts is what every other line and the write-back see.
 std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& rules,
                                                 const std::shared_ptr<clsVoucherChild>& line,
-                                                bool generalLedger, clsFactDatas& documentDatas) {
+                                                bool generalLedger, clsFactDatas& documentDatas,
+                                                DocumentSelections& selections) {
   auto lineDatas = std::make_shared<clsFactDatas>();
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
     if (!Covers(*rule, *line) || !TypeFitsLine(control.GetRuleTargetGroupType(*rule), *line))
       continue;
+    std::vector<Variant>* keys = nullptr;
+    if (!generalLedger) {
+      SelectionKey selection{rule.get(),
+                             {line->caliberCode1(), line->caliberCode2(), line->caliberCode3()}};
+      auto [found, added] = selections.try_emplace(std::move(selection));
+      if (!added && AddHeldRecords(found->second, documentDatas, *lineDatas)) continue;
+      keys = &found->second;
+      keys->clear();
+    }
     std::shared_ptr<clsFactDatas> selected =
         generalLedger ? control.GetVoucherChildFactDatas(line, rule)
                       : control.GetCaliberFactDatas(
@@ -166,6 +210,7 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
         held = documentDatas.Item(key);
       }
       lineDatas->Add(held);
+      if (keys) keys->push_back(key);
     }
   }
   return lineDatas;
@@ -429,6 +474,7 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
     hold.factDatas = GetFactDatas();
     hold.factDatas->PlanDocumentRows(probes);
   }
+  DocumentSelections selections;
   for (int32_t i = 0; i < lines->Count(); ++i) {
     std::shared_ptr<clsVoucherChild> line = lines->Item(Variant(i));
     if (generalLedger) {
@@ -436,7 +482,7 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
       MapLineToSubject(*rules, *line);
     }
     std::shared_ptr<clsFactDatas> lineDatas =
-        SelectLineRecords(*this, *rules, line, generalLedger, *documentDatas);
+        SelectLineRecords(*this, *rules, line, generalLedger, *documentDatas, selections);
     if (lineDatas->Count() == 0) {
       if (!generalLedger && line->IsCtrl() && !line->itemCode().empty() &&
           !line->IsCtrlByCtrlCaliberGroup()) {

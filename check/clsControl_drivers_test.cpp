@@ -124,6 +124,46 @@ TEST(GetFactDataByVoucher, LinesShareOneRecordPerKey) {
   EXPECT_TRUE(LineAt(*voucher, 0)->IsCtrlByCtrlCaliberGroup());
 }
 
+// A line at codes an earlier line was selected at gets that line's records;
+// a line at other codes its own.
+TEST(GetFactDataByVoucher, LinesAtTheSameCodesShareTheirRecordsAndOthersKeepTheirOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codes;  // the department of each line
+  };
+  const std::vector<Case> cases = {
+      {"the same code twice", {"01", "01"}},
+      {"another code between", {"01", "02", "01"}},
+      {"alternating codes", {"02", "01", "02", "01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gathering g;
+    g.Rule("6601");
+    g.Family("6601", {"Department", "01"});
+    g.Family("6601", {"Department", "02"});
+    auto control = g.f_.NewControl();
+    auto voucher = CheckFixture::NewVoucher("NE", "V1", "2026-01-15");
+    for (const std::string& code : c.codes) {
+      CheckFixture::AddLine(voucher, "6601", "5", {"Department", code})->IsCtrl(true);
+    }
+
+    control->GetFactDataByVoucher(voucher);
+
+    std::vector<std::shared_ptr<clsFactData>> firstOfCode(3);
+    for (size_t i = 0; i < c.codes.size(); ++i) {
+      auto records = LineAt(*voucher, static_cast<int32_t>(i))->FactDatasOfValue();
+      ASSERT_EQ(records->Count(), 1) << "line " << i;
+      std::shared_ptr<clsFactData> record = records->Item(Variant(0));
+      EXPECT_EQ(record->caliberCode1(), c.codes[i]) << "line " << i;
+      EXPECT_EQ(record, voucher->FactDatas()->Item(Variant(record->PKID()))) << "line " << i;
+      std::shared_ptr<clsFactData>& first = firstOfCode[std::stoi(c.codes[i])];
+      if (!first) first = record;
+      EXPECT_EQ(record, first) << "line " << i;
+    }
+  }
+}
+
 // Of the covering rules' records a line keeps those of the deepest item a
 // caliber group admitted and of the items above it.
 TEST(GetFactDataByVoucher, TheDeepestAdmittedItemDecidesTheLinesRecords) {
