@@ -125,12 +125,15 @@ std::string CaliberText(const clsFactData& record) {
 
 // `sum` rounded by the database to 15 significant digits, as every amount is
 // held: adding decimal amounts in binary leaves noise (0.2 + 0.1 gives
-// 0.30000000000000004) that would otherwise be stored. A whole sum (the usual
-// posting) is its own 15-digit rounding, which the cheap round to no decimals
-// finds without the engine writing the number's text and reading it back.
+// 0.30000000000000004) that would otherwise be stored. A whole sum below 1E15
+// (the usual posting) is its own 15-digit rounding, which the cheap round to no
+// decimals finds without the engine writing the number's text and reading it
+// back; a larger one is left to the 15-digit rounding, which SQL Server applies
+// left of the point too.
 std::string To15Digits(const std::string& sum) {
-  return "case when " + sum + "=0 then 0 when " + sum + "=round(" + sum + ",0) then " + sum +
-         " else round(" + sum + ",cast(14-floor(log10(abs(" + sum + "))) as int)) end";
+  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" +
+         sum + ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+         "))) as int)) end";
 }
 
 // The write-back statement of the records of period layout `periodType` in

@@ -64,8 +64,9 @@ std::string PeriodValues(const std::vector<double>& values, const char* rest = "
 // rounded by the database to 15 significant digits (a whole sum as it is).
 std::string Added(const std::string& column, const std::string& change) {
   const std::string sum = "coalesce(" + column + ",0)" + change;
-  return "case when " + sum + "=0 then 0 when " + sum + "=round(" + sum + ",0) then " + sum +
-         " else round(" + sum + ",cast(14-floor(log10(abs(" + sum + "))) as int)) end";
+  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" +
+         sum + ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+         "))) as int)) end";
 }
 
 // The assignments of a record's write-back to value columns `columns`: each
