@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kSource = "Corvane.ODBC";
 constexpr const char* kBatchSavepoint = "corvane_batch";
-constexpr size_t kMaxCachedTranslations = 2048;
-// A longer text (a document's set-based read, a batch) is run once.
-constexpr size_t kMaxCachedTranslationText = 16384;
-constexpr size_t kMaxKeptReads = 4096;
-// A larger result is read again rather than copied (see SqliteHandle).
-constexpr size_t kMaxKeptValues = 4096;
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
 
@@ -95,17 +89,6 @@ bool WithWrites(const std::string& sql) {
 bool IsRead(const std::string& sql) {
   const std::string word = FirstWord(sql);
   return word == "select" || (word == "with" && !WithWrites(sql));
-}
-
-// Whether a read gives the same result each time while the data stays: not
-// when it reads the clock or draws random numbers (as the embedded handle
-// judges it).
-bool IsRepeatable(const std::string& sql) {
-  const std::string lower = text::LCase(sql);
-  for (const char* changing : {"'now'", "current_", "random"}) {
-    if (lower.find(changing) != std::string::npos) return false;
-  }
-  return true;
 }
 
 int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
@@ -225,18 +208,7 @@ void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
 
 std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteHandle::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
-  if (tsql.size() > kMaxCachedTranslationText) {
-    return std::make_shared<const std::vector<SqlStep>>(
-        translator_.Translate(tsql, currentDatabase));
-  }
-  auto& ofDatabase = translations_[currentDatabase];
-  auto found = ofDatabase.find(tsql);
-  if (found != ofDatabase.end()) return found->second;
-  auto steps =
-      std::make_shared<const std::vector<SqlStep>>(translator_.Translate(tsql, currentDatabase));
-  if (ofDatabase.size() >= kMaxCachedTranslations) ofDatabase.clear();
-  ofDatabase.emplace(tsql, steps);
-  return steps;
+  return translations_.Translate(tsql, currentDatabase);
 }
 
 RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
@@ -322,34 +294,25 @@ void OdbcSqliteHandle::EndReadTransaction() {
   }
 }
 
-const RowSet* OdbcSqliteHandle::KeptRead(const std::string& sql) const {
-  auto found = keptReads_.find(sql);
-  return found == keptReads_.end() ? nullptr : &found->second;
-}
+const RowSet* OdbcSqliteHandle::KeptRead(const std::string& sql) const { return kept_.Read(sql); }
 
 void OdbcSqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
-  if (readCacheScopes_ == 0 || !IsRead(sql) || !IsRepeatable(sql)) return;
-  if (rows.values.size() > kMaxKeptValues) return;
-  if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
-  keptReads_.insert_or_assign(sql, rows);
+  if (readCacheScopes_ == 0 || !IsRead(sql) || !KeptReads::IsRepeatable(sql)) return;
+  kept_.KeepRead(sql, rows);
 }
 
 std::shared_ptr<const SqliteProcedure> OdbcSqliteHandle::KeptProcedure(
     const std::string& database, const std::string& name) const {
-  auto found = keptProcedures_.find({database, name});
-  return found == keptProcedures_.end() ? nullptr : found->second;
+  return kept_.Procedure(database, name);
 }
 
 void OdbcSqliteHandle::KeepProcedure(const std::string& database, const std::string& name,
                                      std::shared_ptr<const SqliteProcedure> procedure) {
   if (readCacheScopes_ == 0) return;
-  keptProcedures_.insert_or_assign({database, name}, std::move(procedure));
+  kept_.KeepProcedure(database, name, std::move(procedure));
 }
 
-void OdbcSqliteHandle::ForgetKept() {
-  keptReads_.clear();
-  keptProcedures_.clear();
-}
+void OdbcSqliteHandle::ForgetKept() { kept_.Forget(); }
 
 // SQLite names an unknown database as the prefix of the table it looks for.
 std::string OdbcSqliteHandle::FailedDatabaseIn(const Error& failure) const {

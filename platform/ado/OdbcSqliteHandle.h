@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/ado/KeptReads.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/OdbcSession.h"
 #include "platform/ado/RowSet.h"
 #include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/TransactionLevels.h"
-#include "platform/ado/TsqlTranslator.h"
+#include "platform/ado/TranslationCache.h"
 
 namespace corvane::ado {
 
@@ -113,18 +114,11 @@ class OdbcSqliteHandle {
   std::unique_ptr<OdbcConnection> connection_;
   std::set<std::string> attached_;
   std::map<std::string, Error> attachFailures_;
-  TsqlTranslator translator_;
-  // By current database, then text.
-  std::unordered_map<std::string,
-                     std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
-      translations_;
+  TranslationCache translations_;
   TransactionLevels levels_;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
-  std::unordered_map<std::string, RowSet> keptReads_;
-  // By database and procedure name.
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<const SqliteProcedure>>
-      keptProcedures_;
+  KeptReads kept_;
 };
 
 }  // namespace corvane::ado

@@ -21,14 +21,7 @@ namespace corvane::ado {
 namespace {
 
 constexpr const char* kSource = "Corvane.SQLite";
-constexpr size_t kMaxCachedTranslations = 2048;
-// A longer text (a document's set-based read, a batch) is run once.
-constexpr size_t kMaxCachedTranslationText = 16384;
 constexpr size_t kMaxCachedStatements = 512;
-constexpr size_t kMaxKeptReads = 4096;
-// A read of more values than this is not kept: the check reads master data
-// again and again, a large set once, and copying it costs more than it saves.
-constexpr size_t kMaxKeptValues = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
@@ -43,16 +36,6 @@ bool IsLowerPlainName(const std::string& name) {
 bool IsBlankTail(const char* tail) {
   for (; tail && *tail; ++tail) {
     if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') return false;
-  }
-  return true;
-}
-
-// Whether a statement gives the same result each time while the data stays:
-// not when it reads the clock or draws random numbers.
-bool IsRepeatable(const std::string& sql) {
-  const std::string lower = text::LCase(sql);
-  for (const char* changing : {"'now'", "current_", "random"}) {
-    if (lower.find(changing) != std::string::npos) return false;
   }
   return true;
 }
@@ -248,18 +231,7 @@ void SqliteHandle::RequireAttachable(const std::string& folder, const std::strin
 
 std::shared_ptr<const std::vector<SqlStep>> SqliteHandle::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
-  if (tsql.size() > kMaxCachedTranslationText) {
-    return std::make_shared<const std::vector<SqlStep>>(
-        translator_.Translate(tsql, currentDatabase));
-  }
-  auto& ofDatabase = translations_[currentDatabase];
-  auto found = ofDatabase.find(tsql);
-  if (found != ofDatabase.end()) return found->second;
-  auto steps =
-      std::make_shared<const std::vector<SqlStep>>(translator_.Translate(tsql, currentDatabase));
-  if (ofDatabase.size() >= kMaxCachedTranslations) ofDatabase.clear();
-  ofDatabase.emplace(tsql, steps);
-  return steps;
+  return translations_.Translate(tsql, currentDatabase);
 }
 
 SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
@@ -325,7 +297,9 @@ std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator Sqlit
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
   if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
   return statements_
-      .emplace(sql, PreparedStatement{prepared, readOnly, readOnly && IsRepeatable(sql), 0, {}})
+      .emplace(
+          sql,
+          PreparedStatement{prepared, readOnly, readOnly && KeptReads::IsRepeatable(sql), 0, {}})
       .first;
 }
 
@@ -377,36 +351,27 @@ void SqliteHandle::EndReadTransaction() {
   if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
 }
 
-const RowSet* SqliteHandle::KeptRead(const std::string& sql) const {
-  auto found = keptReads_.find(sql);
-  return found == keptReads_.end() ? nullptr : &found->second;
-}
+const RowSet* SqliteHandle::KeptRead(const std::string& sql) const { return kept_.Read(sql); }
 
 void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
   if (prepared == statements_.end() || !prepared->second.keepable) return;
-  if (rows.values.size() > kMaxKeptValues) return;
-  if (keptReads_.size() >= kMaxKeptReads) keptReads_.clear();
-  keptReads_.insert_or_assign(sql, rows);
+  kept_.KeepRead(sql, rows);
 }
 
 std::shared_ptr<const SqliteProcedure> SqliteHandle::KeptProcedure(const std::string& database,
                                                                    const std::string& name) const {
-  auto found = keptProcedures_.find({database, name});
-  return found == keptProcedures_.end() ? nullptr : found->second;
+  return kept_.Procedure(database, name);
 }
 
 void SqliteHandle::KeepProcedure(const std::string& database, const std::string& name,
                                  std::shared_ptr<const SqliteProcedure> procedure) {
   if (readCacheScopes_ == 0) return;
-  keptProcedures_.insert_or_assign({database, name}, std::move(procedure));
+  kept_.KeepProcedure(database, name, std::move(procedure));
 }
 
-void SqliteHandle::ForgetKept() {
-  keptReads_.clear();
-  keptProcedures_.clear();
-}
+void SqliteHandle::ForgetKept() { kept_.Forget(); }
 
 int32_t SqliteHandle::Depth(const void* owner) const { return levels_.Depth(owner); }
 

@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/KeptReads.h"
 #include "platform/ado/RowSet.h"
 #include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/SqliteStatement.h"
 #include "platform/ado/TransactionLevels.h"
-#include "platform/ado/TsqlTranslator.h"
+#include "platform/ado/TranslationCache.h"
 
 namespace corvane::ado {
 
@@ -158,11 +159,7 @@ class SqliteHandle {
   sqlite3* db_ = nullptr;
   std::set<std::string> attached_;
   TransactionLevels levels_;
-  TsqlTranslator translator_;
-  // By current database, then text.
-  std::unordered_map<std::string,
-                     std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlStep>>>>
-      translations_;
+  TranslationCache translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;
   // The entry of statements_ asked for last, and its text; nullptr when none.
   PreparedStatement* lastPrepared_ = nullptr;
@@ -170,10 +167,7 @@ class SqliteHandle {
   uint64_t prepareCalls_ = 0;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
-  std::unordered_map<std::string, RowSet> keptReads_;
-  // By database and procedure name.
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<const SqliteProcedure>>
-      keptProcedures_;
+  KeptReads kept_;
 };
 
 }  // namespace corvane::ado
