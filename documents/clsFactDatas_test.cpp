@@ -171,6 +171,18 @@ class clsFactDatasTest : public ::testing::Test {
         PeriodValues(values) + ")");
   }
 
+  // A monthly family: opening 100, 10 a month, the cumulative and closing
+  // records stale (999) until the preset formula derives them; budgets of
+  // 1,000 opening and 20 a month.
+  void MonthlyFamily() {
+  FactRow(kOpening, "0", {100, 999, 999});
+  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+  FactRow(kCumulative, "0", {999});
+  FactRow(kClosing, "0", {999});
+  BudgetRow(kOpening, "0", {1000, 555});
+  BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
+  }
+
   double Stored(const std::string& target, int column, const Calibers& calibers = {}) {
     return server_
         .Scalar(server_.BudgetDatabase(),
@@ -1096,12 +1108,7 @@ TEST_F(clsFactDatasTest, TheLastDesignAnyRowNamesHoldsForTheWholeLookup) {
 }
 
 TEST_F(clsFactDatasTest, FindDerivesTheFamilyOfTheRecordItReturns) {
-  FactRow(kOpening, "0", {100, 999, 999});
-  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
-  FactRow(kCumulative, "0", {999});
-  FactRow(kClosing, "0", {999});
-  BudgetRow(kOpening, "0", {1000, 555});
-  BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
+  MonthlyFamily();
 
   std::shared_ptr<clsFactData> amount;
   EXPECT_EQ(test::StatementsOf(*cnn_, [&] { amount = datas_->Find(Probe(kAmount)); }), 2);
@@ -1133,12 +1140,7 @@ TEST_F(clsFactDatasTest, FindDerivesTheFamilyOfTheRecordItReturns) {
 // again in place, which nobody can tell from one built afresh; a record
 // somebody holds is still built anew.
 TEST_F(clsFactDatasTest, ABudgetLookupLoadsAgainInPlaceWhatOnlyTheCollectionHolds) {
-  FactRow(kOpening, "0", {100, 999, 999});
-  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
-  FactRow(kCumulative, "0", {999});
-  FactRow(kClosing, "0", {999});
-  BudgetRow(kOpening, "0", {1000, 555});
-  BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
+  MonthlyFamily();
   std::shared_ptr<clsFactDatas> fresh = NewCollection(cnn_);
   ASSERT_TRUE(fresh->Find(Probe(kAmount)));
 
