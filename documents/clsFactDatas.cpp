@@ -131,8 +131,8 @@ std::string CaliberText(const clsFactData& record) {
 // back; a larger one is left to the 15-digit rounding, which SQL Server applies
 // left of the point too.
 std::string To15Digits(const std::string& sum) {
-  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" +
-         sum + ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" + sum +
+         ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
          "))) as int)) end";
 }
 

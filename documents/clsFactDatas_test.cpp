@@ -64,8 +64,8 @@ std::string PeriodValues(const std::vector<double>& values, const char* rest = "
 // rounded by the database to 15 significant digits (a whole sum as it is).
 std::string Added(const std::string& column, const std::string& change) {
   const std::string sum = "coalesce(" + column + ",0)" + change;
-  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" +
-         sum + ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
+  return "case when " + sum + "=0 then 0 when abs(" + sum + ")<1E15 and " + sum + "=round(" + sum +
+         ",0) then " + sum + " else round(" + sum + ",cast(14-floor(log10(abs(" + sum +
          "))) as int)) end";
 }
 
@@ -175,12 +175,12 @@ class clsFactDatasTest : public ::testing::Test {
   // records stale (999) until the preset formula derives them; budgets of
   // 1,000 opening and 20 a month.
   void MonthlyFamily() {
-  FactRow(kOpening, "0", {100, 999, 999});
-  FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
-  FactRow(kCumulative, "0", {999});
-  FactRow(kClosing, "0", {999});
-  BudgetRow(kOpening, "0", {1000, 555});
-  BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
+    FactRow(kOpening, "0", {100, 999, 999});
+    FactRow(kAmount, "0", {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+    FactRow(kCumulative, "0", {999});
+    FactRow(kClosing, "0", {999});
+    BudgetRow(kOpening, "0", {1000, 555});
+    BudgetRow(kAmount, "0", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20});
   }
 
   double Stored(const std::string& target, int column, const Calibers& calibers = {}) {
