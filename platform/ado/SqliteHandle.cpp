@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kSource = "Corvane.SQLite";
 constexpr size_t kMaxCachedStatements = 512;
+// The engine's memory for one prepared statement from which it counts as large.
+constexpr int kLargeStatementBytes = 32 * 1024;
+constexpr size_t kMaxLargeTextsSeen = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
@@ -239,46 +242,66 @@ SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
   // costs less than hashing it.
   if (!lastPrepared_ || sql != lastPreparedSql_) {
     auto found = statements_.find(sql);
-    if (found == statements_.end()) found = PrepareShape(sql);
+    if (found == statements_.end()) {
+      PreparedStatement made = PrepareShape(sql);
+      if (made.oneOff) return UseOneOff(made);
+      found = Keep(sql, std::move(made));
+    }
     lastPrepared_ = &found->second;
     lastPreparedSql_ = sql;
   }
   PreparedStatement& prepared = *lastPrepared_;
   prepared.lastUse = ++prepareCalls_;
+  StartRun(prepared);
+  return Prepared{prepared.statement, prepared.literals};
+}
+
+SqliteHandle::Prepared SqliteHandle::UseOneOff(PreparedStatement& prepared) {
+  StartRun(prepared);
+  return Prepared{std::move(prepared.statement), std::move(prepared.literals)};
+}
+
+void SqliteHandle::StartRun(const PreparedStatement& prepared) {
   if (!prepared.readOnly) {
     ForgetKept();
     EndReadTransaction();
   } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
     BeginReadTransaction();
   }
-  return Prepared{prepared.statement, prepared.literals};
+}
+
+std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator SqliteHandle::Keep(
+    const std::string& sql, PreparedStatement prepared) {
+  if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
+  return statements_.emplace(sql, std::move(prepared)).first;
 }
 
 // A text with literals is held as an entry of its own that shares its shape's statement
 // and keeps the literal values, so it is not taken apart again. Where the engine takes no
 // parameter in place of a literal, the text is prepared as it stands (and an error is
 // reported on the text as written).
-std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator
-SqliteHandle::PrepareShape(const std::string& sql) {
+SqliteHandle::PreparedStatement SqliteHandle::PrepareShape(const std::string& sql) {
   ParameterizedSql shape = SqlLiterals::Parameterize(sql);
   if (shape.values.empty()) return PrepareNew(sql);
+  PreparedStatement text;
   auto found = statements_.find(shape.text);
-  if (found == statements_.end()) {
+  if (found != statements_.end()) {
+    found->second.lastUse = ++prepareCalls_;  // as recent as the texts of its shape
+    text = found->second;
+  } else {
     try {
-      found = PrepareNew(shape.text);
+      text = PrepareNew(shape.text);
     } catch (const Error&) {
       return PrepareNew(sql);
     }
+    text.lastUse = ++prepareCalls_;
+    if (!text.oneOff) Keep(shape.text, text);
   }
-  found->second.lastUse = ++prepareCalls_;  // as recent as the texts of its shape
-  PreparedStatement text = found->second;
   text.literals = std::move(shape.values);
-  if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
-  return statements_.emplace(sql, std::move(text)).first;
+  return text;
 }
 
-std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator SqliteHandle::PrepareNew(
-    const std::string& sql) {
+SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   const char* tail = nullptr;
   auto prepare = [&] {
@@ -294,13 +317,21 @@ std::unordered_map<std::string, SqliteHandle::PreparedStatement>::iterator Sqlit
     RaiseStatementError(statement ? "One statement was expected." : "The statement is empty.", sql);
   }
   const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
+  const bool oneOff = IsFirstOfLarge(statement, sql);
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
-  if (statements_.size() >= kMaxCachedStatements) ForgetLeastUsedStatements();
-  return statements_
-      .emplace(
-          sql,
-          PreparedStatement{prepared, readOnly, readOnly && KeptReads::IsRepeatable(sql), 0, {}})
-      .first;
+  return PreparedStatement{prepared, readOnly, readOnly && KeptReads::IsRepeatable(sql),
+                           0,        {},       oneOff};
+}
+
+// A large statement (a long list of codes read once) holds much of the engine's memory
+// while it stays prepared, and most such texts never come again: one is kept only when
+// its text comes a second time.
+bool SqliteHandle::IsFirstOfLarge(sqlite3_stmt* statement, const std::string& sql) {
+  if (sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_MEMUSED, 0) < kLargeStatementBytes) {
+    return false;
+  }
+  if (largeTextsSeen_.size() >= kMaxLargeTextsSeen) largeTextsSeen_.clear();
+  return largeTextsSeen_.insert(std::hash<std::string>{}(sql)).second;
 }
 
 // Keeps the more recently used half, so that the statements every line of a long document

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,7 @@ class SqliteHandle {
     uint64_t lastUse = 0;   // when it was last asked for, counted in Prepare calls
     // A text prepared in its parameterized shape: the values of the shape's literals.
     std::vector<std::string> literals;
+    bool oneOff = false;  // run once and finalized, not kept (see IsFirstOfLarge)
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -147,8 +149,14 @@ class SqliteHandle {
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
-  std::unordered_map<std::string, PreparedStatement>::iterator PrepareShape(const std::string& sql);
-  std::unordered_map<std::string, PreparedStatement>::iterator PrepareNew(const std::string& sql);
+  PreparedStatement PrepareShape(const std::string& sql);
+  PreparedStatement PrepareNew(const std::string& sql);
+  bool IsFirstOfLarge(sqlite3_stmt* statement, const std::string& sql);
+  std::unordered_map<std::string, PreparedStatement>::iterator Keep(const std::string& sql,
+                                                                    PreparedStatement prepared);
+  Prepared UseOneOff(PreparedStatement& prepared);
+  // What running a statement ends or begins: a write forgets the kept reads.
+  void StartRun(const PreparedStatement& prepared);
   void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;
   void ForgetKept();
@@ -165,6 +173,8 @@ class SqliteHandle {
   PreparedStatement* lastPrepared_ = nullptr;
   std::string lastPreparedSql_;
   uint64_t prepareCalls_ = 0;
+  // Hashes of the texts of large statements prepared once and not kept.
+  std::unordered_set<size_t> largeTextsSeen_;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
   KeptReads kept_;

@@ -39,5 +39,36 @@ TEST_F(SqliteHandleTest, LookupsThatDifferInTheirLiteralsShareOneStatement) {
   EXPECT_EQ(y.literals, std::vector<std::string>{"y"});
 }
 
+// A read of a long list of codes, which the engine holds in much memory while it stays
+// prepared.
+std::string LongListRead(const std::string& first) {
+  std::string list = "'" + first + "'";
+  for (int i = 0; i < 2000; ++i) list += ",'code " + std::to_string(i) + "'";
+  return "select 1 as one where 'a' in (" + list + ")";
+}
+
+TEST_F(SqliteHandleTest, ALargeStatementIsKeptPreparedOnlyWhenItsTextComesAgain) {
+  struct Case {
+    std::string name;
+    std::string sql;
+    int times;          // asked for this often
+    bool keptAtTheEnd;  // the handle holds the statement after the last time
+  };
+  const std::vector<Case> cases = {
+      {"small, once", "select 2 as two", 1, true},
+      {"large, once", LongListRead("once"), 1, false},
+      {"large, twice", LongListRead("twice"), 2, true},
+      {"large with a literal shape, once", LongListRead("shape") + " and 'b' = 'x'", 1, false},
+  };
+  for (const Case& c : cases) {
+    SqliteHandle::Prepared prepared;
+    for (int i = 0; i < c.times; ++i) prepared = handle_->Prepare(c.sql);
+    EXPECT_EQ(prepared.statement.use_count() > 1, c.keptAtTheEnd) << c.name;
+    if (c.keptAtTheEnd) {
+      EXPECT_EQ(handle_->Prepare(c.sql).statement, prepared.statement) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane::ado
