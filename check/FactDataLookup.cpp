@@ -1,5 +1,7 @@
 #include "check/FactDataLookup.h"
 
+#include <cstdint>
+
 #include "core/ResourceError.h"
 #include "core/modGlobal.h"
 #include "documents/clsFactData.h"
@@ -32,6 +34,10 @@ std::string RecordText(const clsFactData& record, const std::string& targetCode)
       text::Replace(modGlobal::GetResString(kFactDataNotFound), "#detail#", detail));
 }
 
+[[noreturn]] void RaisePeriodNotFound(const clsFactData& record, int32_t period) {
+  RaiseNotFound(RecordText(record, record.TargetCode()) + "[" + std::to_string(period) + "]");
+}
+
 }  // namespace
 
 std::string FamilyCode(const std::string& targetCode, const std::string& kind) {
@@ -49,10 +55,17 @@ std::shared_ptr<clsFactData> Sibling(const clsFactDatas& factDatas,
 
 std::shared_ptr<clsFactDataPeriodValue> PeriodValue(clsFactData& record, int32_t period) {
   std::shared_ptr<clsFactDataPeriodValue> value = record.PeriodValues()->Item(Variant(period));
-  if (!value) {
-    RaiseNotFound(RecordText(record, record.TargetCode()) + "[" + std::to_string(period) + "]");
-  }
+  if (!value) RaisePeriodNotFound(record, period);
   return value;
+}
+
+clsFactDataPeriodValue::Figures& PeriodFigures(clsFactData& record, int32_t period) {
+  // Periods are 16-bit numbers: one outside their range is held by no record.
+  clsFactDataPeriodValue::Figures* figures = period < INT16_MIN || period > INT16_MAX
+                                                 ? nullptr
+                                                 : record.FiguresOf(static_cast<int16_t>(period));
+  if (!figures) RaisePeriodNotFound(record, period);
+  return *figures;
 }
 
 }  // namespace corvane::FactDataLookup

@@ -4,10 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "documents/clsFactDataPeriodValue.h"
+
 namespace corvane {
 
 class clsFactData;
-class clsFactDataPeriodValue;
 class clsFactDatas;
 
 // Reads of the fact records a check posts into and compares against. A record
@@ -30,6 +31,11 @@ std::shared_ptr<clsFactData> Sibling(const clsFactDatas& factDatas,
 
 // The value of period number `period` of `record`.
 std::shared_ptr<clsFactDataPeriodValue> PeriodValue(clsFactData& record, int32_t period);
+
+// The figures of period number `period` of `record`, as PeriodValue gives them
+// but without making the period's object: a check reads many periods of many
+// records and keeps none of them.
+clsFactDataPeriodValue::Figures& PeriodFigures(clsFactData& record, int32_t period);
 
 }  // namespace FactDataLookup
 

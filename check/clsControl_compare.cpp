@@ -118,8 +118,8 @@ Figures FiguresOf(clsFactData& actual, clsFactData& budget, const PeriodSpan& sp
   Figures figures;
   double lastBudget = 0;
   for (int16_t n = span.first; n <= span.last; ++n) {
-    const double fact = FactDataLookup::PeriodValue(actual, n)->FactValue();
-    lastBudget = FactDataLookup::PeriodValue(budget, n)->BudgetValue();
+    const double fact = FactDataLookup::PeriodFigures(actual, n).factValue;
+    lastBudget = FactDataLookup::PeriodFigures(budget, n).budgetValue;
     figures.fact += Round2(fact);
     figures.budget += Round2(lastBudget);
     if (parameter.CtrlType() == 1) figures.control += Round2(lastBudget * parameter.CtrlPoint());
@@ -269,8 +269,7 @@ void FillDetail(clsControl& control, clsOverBudgetDetail& detail, const clsVouch
   detail.OverColor(parameter.OverColor());
   detail.OverMessage(parameter.OverMessage());
   FillCalibers(control, detail, actual);
-  detail.BudgetValueOfYear(
-      FactDataLookup::PeriodValue(actual, actual.PeriodValues()->Count())->BudgetValue());
+  detail.BudgetValueOfYear(FactDataLookup::PeriodFigures(actual, actual.PeriodCount()).budgetValue);
 }
 
 // The sequence number of the next detail of the line: a 16-bit number.

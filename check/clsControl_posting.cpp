@@ -186,25 +186,25 @@ void Post(clsVoucherChild& line, clsFactData& record, int16_t periodIndex,
   } else {
     line.CalcedFactValue(signedAmount);
   }
-  std::shared_ptr<clsFactDataPeriodValue> value = FactDataLookup::PeriodValue(record, periodIndex);
-  Variant current(value->FactValue());
+  clsFactDataPeriodValue::Figures& value = FactDataLookup::PeriodFigures(record, periodIndex);
+  Variant current(value.factValue);
   Variant posted(quantitySide ? line.CalcedFactQuantity() : line.CalcedFactValue());
-  value->FactValue(MathFunction::PreciseAdd(current, posted).ToDouble());
+  value.FactValue(MathFunction::PreciseAdd(current, posted).ToDouble());
   if (!quantitySide) {
-    IniFunction::WriteLog("clsControl.CheckOverValue", "FactValue", NumberText(value->FactValue()));
+    IniFunction::WriteLog("clsControl.CheckOverValue", "FactValue", NumberText(value.factValue));
   }
 }
 
 // The line's budget and used value (or quantity) from one period of `record`.
 void SetLineValues(clsVoucherChild& line, clsFactData& record, int16_t periodIndex, bool bUseOld,
                    bool quantitySide) {
-  std::shared_ptr<clsFactDataPeriodValue> value = FactDataLookup::PeriodValue(record, periodIndex);
-  const double used = bUseOld ? value->OldValue() : value->FactValue();
+  const clsFactDataPeriodValue::Figures& value = FactDataLookup::PeriodFigures(record, periodIndex);
+  const double used = bUseOld ? value.oldValue : value.factValue;
   if (quantitySide) {
-    line.BudgetQuantity(value->BudgetValue());
+    line.BudgetQuantity(value.budgetValue);
     line.UsedQuantity(used);
   } else {
-    line.BudgetValue(value->BudgetValue());
+    line.BudgetValue(value.budgetValue);
     line.UsedValue(used);
   }
 }

@@ -16,6 +16,13 @@ namespace corvane {
 // Lookups by key are constant time; Remove is linear in the count.
 class CORVANE_EXPORT Dictionary : public Object {
  public:
+  Dictionary() = default;
+  // A copy holds keys of its own (keys_ points into positions_).
+  Dictionary(const Dictionary& other);
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary(Dictionary&&) = default;
+  Dictionary& operator=(Dictionary&&) = default;
+
   int32_t Count() const;
   bool Exists(const std::string& key) const;
 
@@ -44,7 +51,9 @@ class CORVANE_EXPORT Dictionary : public Object {
  private:
   void RequirePosition(int32_t index) const;
 
-  std::vector<std::string> keys_;
+  // Each key is held once, in its entry of positions_; keys_ points at it in
+  // insertion order (entries stay where they are when the map grows).
+  std::vector<const std::string*> keys_;
   std::vector<Variant> items_;
   std::unordered_map<std::string, size_t> positions_;
 };

@@ -113,5 +113,37 @@ TEST(DictionaryTest, HoldsObjectsByReference) {
   EXPECT_EQ(outer.Item("inner").ToObjectOf<Dictionary>()->Count(), 1);
 }
 
+TEST(DictionaryTest, KeysStayInOrderAndFoundAsTheDictionaryGrowsAndShrinks) {
+  Dictionary dictionary;
+  for (int i = 0; i < 1000; ++i) dictionary.Add("key " + std::to_string(i), Variant(int32_t{i}));
+  dictionary.Remove("key 0");
+  dictionary.Remove("key 500");
+  ASSERT_EQ(dictionary.Count(), 998);
+  EXPECT_EQ(dictionary.KeyAt(0), "key 1");
+  EXPECT_EQ(dictionary.KeyAt(498), "key 499");
+  EXPECT_EQ(dictionary.KeyAt(499), "key 501");
+  EXPECT_EQ(dictionary.Keys().back(), "key 999");
+  EXPECT_EQ(dictionary.Item("key 501").ToLong(), 501);
+  dictionary.Remove("key 501");
+  EXPECT_EQ(dictionary.KeyAt(499), "key 502");
+  EXPECT_EQ(dictionary.Item("key 502").ToLong(), 502);
+}
+
+TEST(DictionaryTest, ACopyOrAMovedDictionaryKeepsItsKeysWhenTheOriginalChanges) {
+  Dictionary original = Letters({"a", "b", "c"});
+  Dictionary copy(original);
+  Dictionary assigned;
+  assigned.Add("z", Variant("gone"));
+  assigned = original;
+  original.RemoveAll();
+  original.Add("x", Variant("new"));
+  Dictionary moved(std::move(assigned));
+  for (const Dictionary* dictionary : {&copy, &moved}) {
+    EXPECT_EQ(dictionary->Keys(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(dictionary->KeyAt(2), "c");
+    EXPECT_EQ(dictionary->Item("b").ToString(), "item b");
+  }
+}
+
 }  // namespace
 }  // namespace corvane
