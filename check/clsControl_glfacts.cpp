@@ -123,8 +123,9 @@ ObjectPtr clsControl::GetGLCtrlObject() {
 
 void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
                                            const std::shared_ptr<clsFactData>& factData) {
-  std::shared_ptr<clsFactDataPeriodValue> first =
-      factData->PeriodValues()->Item(Variant(static_cast<int16_t>(1)));
+  // The figures themselves: a check sets the opening of many records and
+  // keeps no period object of them.
+  clsFactDataPeriodValue::Figures* first = factData->FiguresOf(1);
   if (!first) {
     RaisePlatform(errnum::kObjectNotSet,
                   "the opening-balance record " + factData->PKID() + " has no period 1");
@@ -132,7 +133,7 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
   first->FactValue(0);
   // The general ledger's figure replaces what is stored: a write-back must
   // store it as set, since adding its change would count it once per writer.
-  first->IsFactValueSet(true);
+  first->isFactValueSet = true;
   std::string rows;
   std::shared_ptr<clsRuleRelations> relations = rule->RuleRelations();
   for (int32_t i = 0; i < relations->Count(); ++i) {
@@ -149,7 +150,7 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
   IniFunction::WriteLog(kYearBeginSection, "FactXml", request);
   const std::string answer = AskGeneralLedger(*this, request);
   IniFunction::WriteLog(kYearBeginSection, "YearBeginXml", answer);
-  first->FactValue(first->FactValue() + YearBeginSum(answer));
+  first->FactValue(first->factValue + YearBeginSum(answer));
 }
 
 std::string clsControl::BuildFactDataRows(const std::shared_ptr<clsFactData>& factData,
