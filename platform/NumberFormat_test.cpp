@@ -207,7 +207,7 @@ TEST(NumberFormatTest, RoundAsFormattedIsTheFormattedTextReadBack) {
     x = x * 1.37 + 0.013 * i;
     values.push_back(x);
     values.push_back(-x);
-    values.push_back(static_cast<double>(static_cast<int64_t>(x * 1000)) / 1000 + 0.0005);
+    values.push_back(std::trunc(x * 1000) / 1000 + 0.0005);
   }
   for (const Pattern& pattern : patterns) {
     for (double value : values) {
