@@ -645,6 +645,57 @@ TEST_P(ConnectionTest, StatementsOfSharedShapesRunWithTheirOwnValues) {
             "a1=6 a2=21");
 }
 
+// Each statement of a shape is bound with its own values only: a Null after a value, names
+// given in another order and letter case than the text writes them, a name the text does not
+// use; a parameter without a value is an error.
+TEST_P(ConnectionTest, EachStatementOfAShapeIsBoundWithItsOwnValues) {
+  struct Case {
+    const char* name;
+    StatementBatch::Shape shape;
+    std::vector<std::vector<Variant>> statements;
+    std::string rows;  // of t afterwards; "" when the batch fails
+  };
+  const Variant five(int32_t{5});
+  const std::vector<Case> cases = {
+      {"a Null after a value",
+       {"update t set iNum=coalesce(@n, -1) where cCode=@c", {"@n", "@c"}},
+       {{five, Variant("a1")}, {Variant::Null(), Variant("a2")}},
+       "a1=5 a2=-1"},
+      {"names in another order and case",
+       {"update t set iNum=@N+@n where cCode=@C", {"@c", "@n"}},
+       {{Variant("a2"), five}, {Variant("a1"), Variant(int32_t{3})}},
+       "a1=6 a2=10"},
+      {"a name the text does not use",
+       {"update t set iNum=@n where cCode=@c", {"@x", "@c", "@n"}},
+       {{Variant("x"), Variant("a1"), five}},
+       "a1=5 a2=2"},
+      {"a parameter without a value",
+       {"update t set iNum=@n where cCode=@c", {"@c"}},
+       {{five}},
+       ""},
+  };
+  auto connection = server_.Connect("acct");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shape = std::make_shared<const StatementBatch::Shape>(c.shape);
+    StatementBatch batch;
+    for (const std::vector<Variant>& values : c.statements) batch.Add(shape, values);
+    connection->BeginTrans();
+    if (c.rows.empty()) {
+      EXPECT_EQ(test::ErrorNumberOf([&] { connection->ExecuteBatch(batch); }), kProviderError);
+    } else {
+      connection->ExecuteBatch(batch);
+      EXPECT_EQ(connection
+                    ->Execute("select group_concat(cCode || '=' || iNum, ' ') as r from (select "
+                              "* from t order by cCode)")
+                    ->Value("r")
+                    .ToString(),
+                c.rows);
+    }
+    connection->RollbackTrans();
+  }
+}
+
 TEST_P(ConnectionTest, AFailedBoundBatchInsideATransactionLeavesNothingOfIt) {
   auto connection = server_.Connect("acct");
   StatementBatch batch;

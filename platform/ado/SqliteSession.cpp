@@ -63,6 +63,13 @@ RowSet SqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bind
   return prepared.statement->Run(bindings, prepared.literals, rowCount);
 }
 
+RowSet SqliteSession::RunShaped(const std::string& sql, BatchShape& shape,
+                                const std::vector<Variant>& values, int64_t& rowCount) {
+  handle_->CheckTransaction();
+  const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
+  return prepared.statement->Run(shape.shape->names, values, prepared.literals, rowCount);
+}
+
 bool SqliteSession::BeginBatch() { return handle_->BeginBatch(); }
 
 void SqliteSession::EndBatch(bool succeeded) { handle_->EndBatch(succeeded); }

@@ -43,6 +43,9 @@ class SqliteSession : public TranslatedSession {
                                                        const std::string& name) override;
   RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                 int64_t& rowCount) override;
+  // Binds the values as they stand, without the shape's bindings.
+  RowSet RunShaped(const std::string& sql, BatchShape& shape, const std::vector<Variant>& values,
+                   int64_t& rowCount) override;
   bool BeginBatch() override;
   void EndBatch(bool succeeded) override;
 

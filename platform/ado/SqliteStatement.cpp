@@ -170,7 +170,6 @@ int32_t SqliteStatement::AdoTypeOfDeclared(const std::string& declared) {
 
 RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::string>& literals,
                             int64_t& rowCount) {
-  sqlite3* db = sqlite3_db_handle(statement_);
   // Always leave the statement reset and unbound, also after a failure.
   struct Reset {
     sqlite3_stmt* statement;
@@ -182,6 +181,51 @@ RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::str
   } reset{statement_, !parameters_.empty()};
 
   if (!parameters_.empty()) Bind(bindings, literals);
+  return Step(rowCount);
+}
+
+RowSet SqliteStatement::Run(const std::vector<std::string>& names,
+                            const std::vector<Variant>& values,
+                            const std::vector<std::string>& literals, int64_t& rowCount) {
+  // Literal parameters take their values by name.
+  if (!literals.empty() || names.size() != values.size()) {
+    Bindings bindings;
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) bindings[names[i]] = values[i];
+    return Run(bindings, literals, rowCount);
+  }
+  // Always leave the statement reset and unbound, also after a failure.
+  struct Reset {
+    sqlite3_stmt* statement;
+    ~Reset() {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  } reset{statement_};
+  const std::vector<size_t>& indexes = ValueIndexesOf(names);
+  for (size_t p = 0; p < indexes.size(); ++p) {
+    // Every run starts with no value bound, which the engine reads as Null.
+    const Variant& value = values[indexes[p]];
+    if (value.type() != Variant::Type::Null) BindValue(static_cast<int>(p) + 1, value);
+  }
+  return Step(rowCount);
+}
+
+const std::vector<size_t>& SqliteStatement::ValueIndexesOf(const std::vector<std::string>& names) {
+  if (names == indexedNames_ && indexes_.size() == parameters_.size()) return indexes_;
+  std::vector<size_t> indexes;
+  indexes.reserve(parameters_.size());
+  for (size_t p = 0; p < parameters_.size(); ++p) {
+    const auto found = std::find(names.begin(), names.end(), parameters_[p].key);
+    if (found == names.end()) RaiseUndeclared(static_cast<int>(p) + 1);
+    indexes.push_back(static_cast<size_t>(found - names.begin()));
+  }
+  indexedNames_ = names;
+  indexes_ = std::move(indexes);
+  return indexes_;
+}
+
+RowSet SqliteStatement::Step(int64_t& rowCount) {
+  sqlite3* db = sqlite3_db_handle(statement_);
   RowSet rowSet;
   const size_t width = kinds_.size();
   rowSet.hasColumns = width > 0;

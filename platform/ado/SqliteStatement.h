@@ -37,6 +37,11 @@ class SqliteStatement {
   // `rowCount` becomes the rows returned, or for a statement without columns
   // the rows changed.
   RowSet Run(const Bindings& bindings, const std::vector<std::string>& literals, int64_t& rowCount);
+  // Runs the statement as Run does, with `values[i]` as the value of parameter `names[i]`
+  // ("@name", lower-cased, each once): a batch's statements of one shape bind their values
+  // without making named bindings for each.
+  RowSet Run(const std::vector<std::string>& names, const std::vector<Variant>& values,
+             const std::vector<std::string>& literals, int64_t& rowCount);
 
   // The platform's data type (DataTypeEnum) of a declared column type, as
   // above; adVariant when the declaration says nothing.
@@ -51,6 +56,11 @@ class SqliteStatement {
   // not Null.
   void LearnStorageTypes(const std::vector<Variant>& values);
   void Bind(const Bindings& bindings, const std::vector<std::string>& literals);
+  // For each parameter, the index in `names` of its value; raises for a parameter without
+  // one. Kept for the names of the last call, which a batch's statements share.
+  const std::vector<size_t>& ValueIndexesOf(const std::vector<std::string>& names);
+  // Runs the bound statement to its end (see Run).
+  RowSet Step(int64_t& rowCount);
   void BindValue(int index, const Variant& value);
   [[noreturn]] void RaiseUndeclared(int index) const;
   struct EngineValue;
@@ -74,6 +84,8 @@ class SqliteStatement {
   };
   std::vector<Parameter> parameters_;
   std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
+  std::vector<std::string> indexedNames_;
+  std::vector<size_t> indexes_;  // ValueIndexesOf(indexedNames_)
 };
 
 }  // namespace corvane::ado

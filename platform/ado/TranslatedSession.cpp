@@ -57,10 +57,14 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
     BatchShape shape;
     for (const StatementBatch::Statement& statement : statements) {
       shape.Use(*this, *statement.shape, run.currentDatabase);
-      shape.Bind(statement.values);
-      run.bindings = &shape.bindings;
       const int64_t before = run.recordsAffected;
-      RunSteps(*shape.steps, run);
+      if (shape.IsOneStatement()) {
+        RunShapedStatement(shape, statement.values, run);
+      } else {
+        shape.Bind(statement.values);
+        run.bindings = &shape.bindings;
+        RunSteps(*shape.steps, run);
+      }
       counts.push_back(run.recordsAffected - before);
     }
     if (check) check(counts);
@@ -78,6 +82,10 @@ void TranslatedSession::BatchShape::Use(TranslatedSession& session,
   bindings.clear();
   slots.clear();
   for (const std::string& name : next.names) slots.push_back(&bindings[name]);
+}
+
+bool TranslatedSession::BatchShape::IsOneStatement() const {
+  return corvane::ado::IsOneStatement(*steps);
 }
 
 void TranslatedSession::BatchShape::Bind(const std::vector<Variant>& values) {
@@ -185,11 +193,28 @@ void TranslatedSession::RunSteps(const std::vector<SqlStep>& steps, Run& run) {
 
 void TranslatedSession::RunStatement(const std::string& sql, Run& run) {
   static const SqliteStatement::Bindings kNoBindings;
+  CountStatement(sql);
+  Keep(RunOne(sql, run.bindings ? *run.bindings : kNoBindings, run.rowCount), run);
+}
+
+void TranslatedSession::RunShapedStatement(BatchShape& shape, const std::vector<Variant>& values,
+                                           Run& run) {
+  const std::string& sql = shape.steps->front().sql;
+  CountStatement(sql);
+  Keep(RunShaped(sql, shape, values, run.rowCount), run);
+}
+
+void TranslatedSession::CountStatement(const std::string& sql) {
   if (StatementCounter::CountAndCheckFault()) {
     RaiseStatementError("The statement failed: a fault was injected for a test.", sql);
   }
   ++statementCount_;
-  Keep(RunOne(sql, run.bindings ? *run.bindings : kNoBindings, run.rowCount), run);
+}
+
+RowSet TranslatedSession::RunShaped(const std::string& sql, BatchShape& shape,
+                                    const std::vector<Variant>& values, int64_t& rowCount) {
+  shape.Bind(values);
+  return RunOne(sql, shape.bindings, rowCount);
 }
 
 void TranslatedSession::Keep(RowSet&& rows, Run& run) {

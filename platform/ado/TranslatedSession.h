@@ -55,6 +55,29 @@ class TranslatedSession : public Session {
   // `rowCount` becomes its @@RowCount.
   virtual RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                         int64_t& rowCount) = 0;
+  // The statement shape a batch runs, translated once for its run of statements of that
+  // shape, with bindings whose values each statement replaces (so the names are not made
+  // again for every statement).
+  struct BatchShape {
+    // Makes `next` the shape run, from `currentDatabase`.
+    void Use(TranslatedSession& session, const StatementBatch::Shape& next,
+             const std::string& currentDatabase);
+    // Takes `values`, in the order of the shape's names, as the bindings.
+    void Bind(const std::vector<Variant>& values);
+    // Whether the shape is one SQLite statement.
+    bool IsOneStatement() const;
+
+    const StatementBatch::Shape* shape = nullptr;
+    std::string database;
+    std::shared_ptr<const std::vector<SqlStep>> steps;
+    SqliteStatement::Bindings bindings;
+    std::vector<Variant*> slots;  // by the shape's names
+  };
+  // Runs `sql`, the one SQLite statement of `shape`, with `values` (in the order of the
+  // shape's names); `rowCount` becomes its @@RowCount. By default through RunOne with the
+  // shape's bindings.
+  virtual RowSet RunShaped(const std::string& sql, BatchShape& shape,
+                           const std::vector<Variant>& values, int64_t& rowCount);
   // A batch or procedure inside a transaction runs under a savepoint, so a
   // failure leaves nothing of it; BeginBatch returns whether it set one.
   virtual bool BeginBatch() = 0;
@@ -74,28 +97,14 @@ class TranslatedSession : public Session {
     int64_t recordsAffected = 0;
   };
 
-  // The statement shape a batch runs, translated once for its run of statements of that
-  // shape, with bindings whose values each statement replaces (so the names are not made
-  // again for every statement).
-  struct BatchShape {
-    // Makes `next` the shape run, from `currentDatabase`.
-    void Use(TranslatedSession& session, const StatementBatch::Shape& next,
-             const std::string& currentDatabase);
-    // Takes `values`, in the order of the shape's names, as the bindings.
-    void Bind(const std::vector<Variant>& values);
-
-    const StatementBatch::Shape* shape = nullptr;
-    std::string database;
-    std::shared_ptr<const std::vector<SqlStep>> steps;
-    SqliteStatement::Bindings bindings;
-    std::vector<Variant*> slots;  // by the shape's names
-  };
-
   // Runs `body` as one batch from the current database; `compound` when it may be more
   // than one statement.
   RowSet RunAsBatch(bool compound, const std::function<void(Run&)>& body);
   void RunSteps(const std::vector<SqlStep>& steps, Run& run);
   void RunStatement(const std::string& sql, Run& run);
+  void RunShapedStatement(BatchShape& shape, const std::vector<Variant>& values, Run& run);
+  // Counts a statement about to run; raises the fault a test injected.
+  void CountStatement(const std::string& sql);
   RowSet RunProcedure(const std::string& database, const std::string& name,
                       const std::vector<Variant>& arguments, Variant* returnValue);
   // The database and name of procedure `text`, the current database by default.
