@@ -387,9 +387,7 @@ bool clsFactDatas::Update() {
     for (const auto& record : items_.Items()) {
       if (record->IsUpdate()) marked.push_back(record);
     }
-    std::vector<std::shared_ptr<clsFactData>> written;
-    const ado::StatementBatch batch = UpdateBatch(marked, written);
-    if (!batch.Empty()) ExecuteBatch(batch, written);
+    WriteBatches(marked);
     MarkWritten(std::move(marked));
     return true;
   } catch (...) {
@@ -637,8 +635,41 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
   }
 }
 
+void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>& records) {
+  size_t next = 0;
+  std::vector<std::shared_ptr<clsFactData>> written;
+  ado::StatementBatch batch = NextBatch(records, next, written);
+  if (batch.Empty()) return;
+  std::vector<std::shared_ptr<clsFactData>> laterWritten;
+  ado::StatementBatch later = NextBatch(records, next, laterWritten);
+  if (later.Empty()) {
+    ExecuteBatch(batch, written);
+    return;
+  }
+  modGlobal::RunInTransaction(*GetCnn(), [&] {
+    ExecuteBatch(batch, written);
+    while (!later.Empty()) {
+      ExecuteBatch(later, laterWritten);
+      laterWritten.clear();
+      later = NextBatch(records, next, laterWritten);
+    }
+  });
+}
+
+ado::StatementBatch clsFactDatas::NextBatch(
+    const std::vector<std::shared_ptr<clsFactData>>& records, size_t& next,
+    std::vector<std::shared_ptr<clsFactData>>& written) const {
+  ado::StatementBatch batch;
+  while (batch.Empty() && next < records.size()) {
+    const size_t count = std::min(kRecordsPerBatch, records.size() - next);
+    batch = UpdateBatch(std::span(records).subspan(next, count), written);
+    next += count;
+  }
+  return batch;
+}
+
 ado::StatementBatch clsFactDatas::UpdateBatch(
-    const std::vector<std::shared_ptr<clsFactData>>& records,
+    std::span<const std::shared_ptr<clsFactData>> records,
     std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
   for (const auto& record : records) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,9 @@ class clsRules;
 // works as a plain container.
 class CORVANE_EXPORT clsFactDatas : public Object {
  public:
+  // The most records whose statements Update holds and runs as one batch.
+  static constexpr size_t kRecordsPerBatch = 256;
+
   // Keeps the connection and the budget database name, needs an option
   // object, keeps the control account id. Opens, loads and clears nothing.
   // Error 1024 (no option object, or a budget database name that is not a
@@ -43,12 +47,12 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::shared_ptr<clsFactData> NewItem(const std::string& strXml = "");
 
   // Writes the period values of every record marked IsUpdate to
-  // bg_ctrlfactdatas in one batch, each period as the stored value plus what
-  // changed since the record was loaded or last written (so concurrent
-  // postings add up), only the periods that changed, rounded to 15
-  // significant digits; a value set rather than posted is written as it
-  // stands. The batch runs in a transaction of its own unless one is open
-  // already. A record counts as written once its transaction commits: after a
+  // bg_ctrlfactdatas in batches, all of them or none, each period as the
+  // stored value plus what changed since the record was loaded or last
+  // written (so concurrent postings add up), only the periods that changed,
+  // rounded to 15 significant digits; a value set rather than posted is
+  // written as it stands. The write runs in a transaction of its own unless
+  // one is open already. A record counts as written once its transaction commits: after a
   // failed write, or a rollback of the transaction it ran in, it is marked
   // again with its earlier stored values, so a retry writes it once. Each
   // statement must change its record's one row: a row deleted, or whose codes
@@ -124,10 +128,20 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   static void AppendCaliberKeyPart(std::string& key, const clsFactData& obj);
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                               const std::string& key);
+  // Writes the changes of `records` in batches of the records of at most
+  // kRecordsPerBatch, so the statements' values are held for one batch at a
+  // time; several batches run in a transaction level of their own, so that
+  // all of them stay or none.
+  void WriteBatches(const std::vector<std::shared_ptr<clsFactData>>& records);
+  // The batch of the next records from `next` on that has a statement (`next`
+  // moves past them); empty when none is left.
+  ado::StatementBatch NextBatch(const std::vector<std::shared_ptr<clsFactData>>& records,
+                                size_t& next,
+                                std::vector<std::shared_ptr<clsFactData>>& written) const;
   // The write-back of `records`: one statement per record with a change, run
   // as one batch; empty when nothing is to be written. `written` gets the
   // records of its statements, in order.
-  ado::StatementBatch UpdateBatch(const std::vector<std::shared_ptr<clsFactData>>& records,
+  ado::StatementBatch UpdateBatch(std::span<const std::shared_ptr<clsFactData>> records,
                                   std::vector<std::shared_ptr<clsFactData>>& written) const;
   // Whether `record` had a change to write.
   bool AddUpdateStatement(const std::shared_ptr<clsFactData>& record,

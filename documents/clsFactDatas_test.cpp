@@ -576,6 +576,61 @@ TEST_F(clsFactDatasTest, InsideACallersTransactionTheCallerDecides) {
   EXPECT_EQ(Stored("12211001", 1), 100);
 }
 
+// More records than one batch holds are written all of them or none, also
+// inside a caller's transaction, and a retry after a refusal writes each once.
+TEST_F(clsFactDatasTest, ARefusalInALaterBatchLeavesNothingOfTheEarlierOnes) {
+  const size_t count = 2 * clsFactDatas::kRecordsPerBatch + 1;
+  auto code = [](size_t n) { return "D" + std::to_string(10000 + n); };
+  Budget("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+         std::to_string(count) +
+         ") insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
+         "cPeriod, fPeriod1) select '0101', '" +
+         kAmount + "', 'dept', 'D' || (10000 + i), '0', 100 from n");
+  std::vector<std::shared_ptr<clsFactData>> records;
+  for (size_t n = 1; n <= count; ++n) {
+    const Calibers calibers = {"dept", code(n), "", "", "", ""};
+    datas_->FindControlFactDatas(Probe(kAmount, calibers));
+    records.push_back(Held(kAmount, calibers));
+    ASSERT_TRUE(records.back()) << code(n);
+  }
+  auto storedTotal = [&] {
+    return server_
+        .Scalar(server_.BudgetDatabase(),
+                "select sum(fPeriod1) from BG_CtrlFactDatas where cItemCode = '0101'")
+        .ToDouble();
+  };
+  struct Case {
+    const char* name;
+    bool callersTransaction;
+    double posted;  // each record's new value
+  };
+  const Case cases[] = {{"in a transaction of its own", false, 110},
+                        {"inside a caller's transaction", true, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double before = storedTotal();
+    for (const auto& record : records) {
+      PeriodOf(record, 1)->FactValue(c.posted);
+      record->IsUpdate(true);
+    }
+    Budget("create trigger refuse before update on BG_CtrlFactDatas when new.cCaliberCode1 = '" +
+           code(count) + "' begin select raise(abort, 'refused by the test'); end");
+    if (c.callersTransaction) cnn_->BeginTrans();
+    EXPECT_EQ(test::ErrorOf([&] { datas_->Update(); }).number(), 1025);
+    EXPECT_EQ(cnn_->InTransaction(), c.callersTransaction);
+    if (c.callersTransaction) cnn_->CommitTrans();
+    EXPECT_EQ(storedTotal(), before);
+    EXPECT_TRUE(records.front()->IsUpdate());
+
+    Budget("drop trigger refuse");
+    if (c.callersTransaction) cnn_->BeginTrans();
+    EXPECT_TRUE(datas_->Update());
+    if (c.callersTransaction) cnn_->CommitTrans();
+    EXPECT_EQ(storedTotal(), c.posted * static_cast<double>(count));
+    EXPECT_FALSE(records.front()->IsUpdate());
+  }
+}
+
 // The write-back over each database driver.
 class clsFactDatasDriverTest : public clsFactDatasTest,
                                public ::testing::WithParamInterface<test::Driver> {
