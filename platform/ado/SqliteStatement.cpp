@@ -212,12 +212,16 @@ RowSet SqliteStatement::Run(const std::vector<std::string>& names,
 
 const std::vector<size_t>& SqliteStatement::ValueIndexesOf(const std::vector<std::string>& names) {
   if (names == indexedNames_ && indexes_.size() == parameters_.size()) return indexes_;
-  std::vector<size_t> indexes;
-  indexes.reserve(parameters_.size());
+  // A parameter without a value is reported as Bind reports it: one without a name first,
+  // then by name.
+  std::vector<size_t> indexes(parameters_.size());
   for (size_t p = 0; p < parameters_.size(); ++p) {
-    const auto found = std::find(names.begin(), names.end(), parameters_[p].key);
-    if (found == names.end()) RaiseUndeclared(static_cast<int>(p) + 1);
-    indexes.push_back(static_cast<size_t>(found - names.begin()));
+    if (parameters_[p].key.empty()) RaiseUndeclared(static_cast<int>(p) + 1);
+  }
+  for (size_t position : named_) {
+    const auto found = std::find(names.begin(), names.end(), parameters_[position].key);
+    if (found == names.end()) RaiseUndeclared(static_cast<int>(position) + 1);
+    indexes[position] = static_cast<size_t>(found - names.begin());
   }
   indexedNames_ = names;
   indexes_ = std::move(indexes);
