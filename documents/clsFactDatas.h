@@ -52,13 +52,13 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // written (so concurrent postings add up), only the periods that changed,
   // rounded to 15 significant digits; a value set rather than posted is
   // written as it stands. The write runs in a transaction of its own unless
-  // one is open already. A record counts as written once its transaction commits: after a
-  // failed write, or a rollback of the transaction it ran in, it is marked
-  // again with its earlier stored values, so a retry writes it once. Each
-  // statement must change its record's one row: a row deleted, or whose codes
-  // changed, since it was read fails the write. True; error 1025 (a missing
-  // period value, a value that is not finite, a refused batch, a record
-  // without its row).
+  // one is open already. A record counts as written once its transaction
+  // commits: after a failed write, or a rollback of the transaction it ran
+  // in, it is marked again with its earlier stored values, so a retry writes
+  // it once. Each statement must change its record's one row: a row deleted,
+  // or whose codes changed, since it was read fails the write. True; error
+  // 1025 (a missing period value, a value that is not finite, a refused
+  // batch, a record without its row).
   bool Update();
 
   // Holds `obj` under its PKID, in place of a record held there. Error 9999

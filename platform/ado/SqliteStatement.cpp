@@ -188,9 +188,9 @@ RowSet SqliteStatement::Run(const std::vector<std::string>& names,
                             const std::vector<Variant>& values,
                             const std::vector<std::string>& literals, int64_t& rowCount) {
   // Literal parameters take their values by name.
-  if (!literals.empty() || names.size() != values.size()) {
+  if (!literals.empty()) {
     Bindings bindings;
-    for (size_t i = 0; i < names.size() && i < values.size(); ++i) bindings[names[i]] = values[i];
+    for (size_t i = 0; i < names.size(); ++i) bindings[names[i]] = values[i];
     return Run(bindings, literals, rowCount);
   }
   // Always leave the statement reset and unbound, also after a failure.
