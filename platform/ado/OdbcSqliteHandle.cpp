@@ -48,6 +48,8 @@ std::string FirstWord(const std::string& sql) {
 }
 
 constexpr const char* kEmptyWith = "WITH corvane_none AS (SELECT 1) ";
+// The rows the last write changed, behind the empty WITH too, so it is not parsed at every run.
+constexpr const char* kChangedRows = "WITH corvane_none AS (SELECT 1) SELECT changes()";
 
 // An INSERT, UPDATE, DELETE or REPLACE of its own (no WITH of its own before it).
 bool IsPlainWrite(const std::string& sql) {
@@ -230,12 +232,12 @@ RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
 
 // The driver parses a write again at every run unless it starts with WITH (a form it keeps
 // prepared), and then does not count the rows it changed: so a write runs behind an empty
-// WITH, and its count is the engine's changes().
+// WITH, and its count is the engine's changes(), read behind one too.
 RowSet OdbcSqliteHandle::RunOfCaller(const std::string& sql,
                                      const std::vector<Variant>& parameters) {
   if (!IsPlainWrite(sql)) return Run(sql, parameters);
   RowSet rows = connection_->ExecutePrepared(kEmptyWith + sql, parameters, sql);
-  rows.recordsAffected = static_cast<int64_t>(Run("SELECT changes()").values.at(0).ToDouble());
+  rows.recordsAffected = static_cast<int64_t>(Run(kChangedRows).values.at(0).ToDouble());
   return rows;
 }
 

@@ -277,5 +277,44 @@ TEST_F(OdbcSqliteSessionTest, AWriteRunAgainStoresTheValuesOfEachRunWhateverThei
   }
 }
 
+// Each marker takes the value of its own name, however the text orders, repeats or spells the
+// names; a name without a value is reported as the first of them in the text.
+TEST_F(OdbcSqliteSessionTest, EachMarkerTakesTheValueOfItsNameAndAMissingOneIsNamed) {
+  server_.Exec(server_.BudgetDatabase(), "create table w (a, b, c)");
+  struct Case {
+    std::string tsql;
+    std::map<std::string, Variant> values;
+    std::string outcome;  // the row stored, or the failure's text
+  };
+  const std::vector<Case> cases = {
+      {"insert into w values (@b, @a, @c)",
+       {{"@a", Variant("1")}, {"@b", Variant("2")}, {"@c", Variant("3")}},
+       "2,1,3"},
+      {"insert into w values (@Zeta, @alpha || @ZETA, @Mid)",
+       {{"@zeta", Variant("z")}, {"@alpha", Variant("a")}, {"@mid", Variant("m")}},
+       "z,az,m"},
+      {"insert into w values (@z, @y, @x)",
+       {{"@y", Variant("y")}},
+       "Must declare the scalar variable \"@z\"."},
+      {"insert into w values (@a, @b, @c)",
+       {{"@a", Variant("a")}, {"@c", Variant("c")}},
+       "Must declare the scalar variable \"@b\"."},
+  };
+  Connection budget;
+  budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tsql);
+    budget.Execute("delete from w");
+    StatementBatch batch;
+    batch.Add(c.tsql, c.values);
+    std::string outcome = ErrorOf([&] { budget.ExecuteBatch(batch); });
+    if (outcome.empty()) {
+      outcome =
+          budget.ExecuteRows("select a || ',' || b || ',' || c from w").values.at(0).ToString();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::ado
