@@ -47,9 +47,20 @@ std::string FirstWord(const std::string& sql) {
   return text::LCase(sql.substr(begin, end - begin));
 }
 
+// The driver parses a statement again at every run unless it starts with WITH, a form it keeps
+// prepared: a SELECT or a write runs behind this empty one, which changes nothing it means.
 constexpr const char* kEmptyWith = "WITH corvane_none AS (SELECT 1) ";
-// The rows the last write changed, behind the empty WITH too, so it is not parsed at every run.
-constexpr const char* kChangedRows = "WITH corvane_none AS (SELECT 1) SELECT changes()";
+
+// Whether `sql` starts with the word SELECT (not with a parenthesis, which cannot follow a WITH).
+bool StartsWithSelect(const std::string& sql) {
+  size_t begin = 0;
+  while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
+  constexpr size_t kLength = 6;
+  if (sql.size() - begin <= kLength) return false;
+  if (text::LCase(sql.substr(begin, kLength)) != "select") return false;
+  const unsigned char next = static_cast<unsigned char>(sql[begin + kLength]);
+  return !std::isalnum(next) && next != '_';
+}
 
 // An INSERT, UPDATE, DELETE or REPLACE of its own (no WITH of its own before it).
 bool IsPlainWrite(const std::string& sql) {
@@ -214,6 +225,7 @@ std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteHandle::Translate(
 }
 
 RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
+  if (StartsWithSelect(sql)) return connection_->ExecutePrepared(kEmptyWith + sql, parameters, sql);
   return connection_->ExecutePrepared(sql, parameters);
 }
 
@@ -230,14 +242,13 @@ RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
   return RunOfCaller(sql, parameters);
 }
 
-// The driver parses a write again at every run unless it starts with WITH (a form it keeps
-// prepared), and then does not count the rows it changed: so a write runs behind an empty
-// WITH, and its count is the engine's changes(), read behind one too.
+// Behind the empty WITH the driver does not count the rows a write changed: its count is the
+// engine's changes().
 RowSet OdbcSqliteHandle::RunOfCaller(const std::string& sql,
                                      const std::vector<Variant>& parameters) {
   if (!IsPlainWrite(sql)) return Run(sql, parameters);
   RowSet rows = connection_->ExecutePrepared(kEmptyWith + sql, parameters, sql);
-  rows.recordsAffected = static_cast<int64_t>(Run(kChangedRows).values.at(0).ToDouble());
+  rows.recordsAffected = static_cast<int64_t>(Run("SELECT changes()").values.at(0).ToDouble());
   return rows;
 }
 
