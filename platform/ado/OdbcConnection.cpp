@@ -328,37 +328,55 @@ void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
 
 OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,
                                                     const std::string& shown) {
-  auto found = kept_.find(sql);
-  if (found == kept_.end()) {
-    SQLHSTMT raw = SQL_NULL_HSTMT;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
-      Fail(SQL_HANDLE_DBC, connection_, kProviderError, shown);
+  Kept* kept = RecentStatement(sql);
+  if (!kept) {
+    auto found = kept_.find(sql);
+    if (found == kept_.end()) {
+      SQLHSTMT raw = SQL_NULL_HSTMT;
+      if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
+        Fail(SQL_HANDLE_DBC, connection_, kProviderError, shown);
+      }
+      StatementHandle statement(raw);
+      if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
+      if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
+      Kept fresh;
+      fresh.handle = statement.Release();
+      found = kept_.emplace(sql, std::move(fresh)).first;
     }
-    StatementHandle statement(raw);
-    if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
-    if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
-    Kept fresh;
-    fresh.handle = statement.Release();
-    found = kept_.emplace(sql, std::move(fresh)).first;
+    kept = &found->second;
+    RememberRecent(found->first, *kept);
   }
-  Kept& kept = found->second;
-  kept.lastUse = ++keptUses_;
-  if (kept.queryTimeout != queryTimeout_) {
-    SetQueryTimeout(kept.handle);
-    kept.queryTimeout = queryTimeout_;
+  kept->lastUse = ++keptUses_;
+  if (kept->queryTimeout != queryTimeout_) {
+    SetQueryTimeout(kept->handle);
+    kept->queryTimeout = queryTimeout_;
   }
-  return kept;
+  return *kept;
+}
+
+OdbcConnection::Kept* OdbcConnection::RecentStatement(const std::string& sql) const {
+  for (const auto& [text, kept] : recent_) {
+    if (text && *text == sql) return kept;
+  }
+  return nullptr;
+}
+
+void OdbcConnection::RememberRecent(const std::string& sql, Kept& kept) {
+  recent_[1] = recent_[0];
+  recent_[0] = {&sql, &kept};
 }
 
 void OdbcConnection::ForgetStatement(const std::string& sql) {
   const auto found = kept_.find(sql);
   if (found == kept_.end()) return;
   StatementHandle freed(found->second.handle);
+  recent_ = {};
   kept_.erase(found);
 }
 
 void OdbcConnection::ForgetStatements() {
   for (const auto& [sql, kept] : kept_) StatementHandle freed(kept.handle);
+  recent_ = {};
   kept_.clear();
 }
 
@@ -371,6 +389,7 @@ void OdbcConnection::ForgetLeastUsedStatements() {
   auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
   std::nth_element(uses.begin(), middle, uses.end());
   const uint64_t oldestKept = *middle;
+  recent_ = {};
   std::erase_if(kept_, [oldestKept](const auto& entry) {
     if (entry.second.lastUse >= oldestKept) return false;
     StatementHandle freed(entry.second.handle);
@@ -459,6 +478,7 @@ void OdbcConnection::ReadRows(SQLHSTMT statement, const Result& result, RowSet& 
   rows.hasColumns = true;
   rows.columns = result.columns;
   rows.names = result.names;
+  if (countsResultRows_) ReserveCountedRows(statement, width, rows);
   while (true) {
     const SQLRETURN code = SQLFetch(statement);
     if (code == SQL_NO_DATA) break;
@@ -468,6 +488,17 @@ void OdbcConnection::ReadRows(SQLHSTMT statement, const Result& result, RowSet& 
     }
   }
   SQLCloseCursor(statement);
+}
+
+void OdbcConnection::ReserveCountedRows(SQLHSTMT statement, SQLUSMALLINT width,
+                                        RowSet& rows) const {
+  SQLLEN count = 0;
+  if (!Succeeded(SQLGetDiagField(SQL_HANDLE_STMT, statement, 0, SQL_DIAG_CURSOR_ROW_COUNT, &count,
+                                 0, nullptr)) ||
+      count <= 0) {
+    return;
+  }
+  rows.values.reserve(rows.values.size() + static_cast<size_t>(count) * width);
 }
 
 std::string OdbcConnection::ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,

@@ -3,10 +3,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -73,6 +75,9 @@ class OdbcConnection {
   // Columns typed by their declared type names, as the embedded driver types
   // them (a SQLite data source).
   void TypeByDeclaration(bool on) { declaredTypes_ = on; }
+  // Whether the data source counts a result's rows once it has run (SQL_DIAG_CURSOR_ROW_COUNT,
+  // as the SQLite ODBC driver does): room for them is then made at once.
+  void CountsResultRows(bool on) { countsResultRows_ = on; }
 
   // Execute on a statement kept prepared by its text for the next run of the same text:
   // its cursor is closed and its parameters dropped after each run and bound anew at the
@@ -135,12 +140,17 @@ class OdbcConnection {
   // The kept statement of `sql`, prepared when it is not kept yet.
   Kept& KeptStatement(const std::string& sql, const std::string& shown);
   void ForgetStatement(const std::string& sql);
+  // The kept statement of `sql` among the recent ones; nullptr when it is not one of them.
+  Kept* RecentStatement(const std::string& sql) const;
+  void RememberRecent(const std::string& sql, Kept& kept);
   void ForgetLeastUsedStatements();
   void SetQueryTimeout(SQLHSTMT statement) const;
   SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql) const;
   void ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) const;
   Result Describe(SQLHSTMT statement) const;
   void ReadRows(SQLHSTMT statement, const Result& result, RowSet& rows) const;
+  // Room in `rows` for the rows the data source counted, `width` values each.
+  void ReserveCountedRows(SQLHSTMT statement, SQLUSMALLINT width, RowSet& rows) const;
   std::string ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
                          SQLULEN& size) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
@@ -156,7 +166,11 @@ class OdbcConnection {
   Text text_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
+  bool countsResultRows_ = false;
   std::unordered_map<std::string, Kept> kept_;  // by statement text
+  // The entries of kept_ used last (a text and its statement), found without hashing a long
+  // text again while a batch alternates between a write and the read of its row count.
+  std::array<std::pair<const std::string*, Kept*>, 2> recent_ = {};
   uint64_t keptUses_ = 0;
   mutable int32_t lastNativeError_ = 0;  // of the latest failure
 };

@@ -154,6 +154,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
                 "The ODBC data source is \"" + dbms + "\", not SQLite: it has no server folder.");
   }
   connection_->TypeByDeclaration(true);
+  connection_->CountsResultRows(true);
   AttachFolder(text::LCase(options.database));
 }
 
