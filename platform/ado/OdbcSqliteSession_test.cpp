@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/StatementBatch.h"
@@ -311,6 +312,40 @@ TEST_F(OdbcSqliteSessionTest, EachMarkerTakesTheValueOfItsNameAndAMissingOneIsNa
     if (outcome.empty()) {
       outcome =
           budget.ExecuteRows("select a || ',' || b || ',' || c from w").values.at(0).ToString();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+// A SELECT however it is written gives its rows, and a failing one is reported with the text
+// the caller ran.
+TEST_F(OdbcSqliteSessionTest, EachFormOfSelectGivesItsRowsAndAFailureNamesItsText) {
+  struct Case {
+    std::string sql;
+    std::string outcome;  // the first value, or the failure's statement as shown
+  };
+  const std::string t = text::LCase(server_.BudgetDatabase()) + ".t";
+  const std::vector<Case> cases = {
+      {"select 1 as a", "1"},
+      {"  SELECT\n2 as a", "2"},
+      {"Select(3) as a", "3"},
+      {"with x as (select 4 as a) select a from x", "4"},
+      {"select count(*) from t", "0"},
+      {"select nosuch from t", "(statement: \"select nosuch from " + t + "\")"},
+      {"selectnosuch from t", "(statement: \"selectnosuch from t\")"},
+  };
+  Connection budget;
+  budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string outcome;
+    const std::string failure = ErrorOf([&] {
+      for (int run = 0; run < 2; ++run) outcome = budget.ExecuteRows(c.sql).values.at(0).ToString();
+    });
+    if (!failure.empty()) {
+      EXPECT_EQ(failure.find("corvane_none"), std::string::npos) << failure;
+      const size_t statement = failure.find("(statement:");
+      outcome = statement == std::string::npos ? failure : failure.substr(statement);
     }
     EXPECT_EQ(outcome, c.outcome);
   }
