@@ -10,6 +10,7 @@
 #include "platform/Utf16Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/ColumnNames.h"
+#include "platform/ado/OdbcBoundRow.h"
 #include "platform/ado/SqlServerLiterals.h"
 #include "platform/ado/SqliteStatement.h"
 
@@ -478,27 +479,49 @@ void OdbcConnection::ReadRows(SQLHSTMT statement, const Result& result, RowSet& 
   rows.hasColumns = true;
   rows.columns = result.columns;
   rows.names = result.names;
-  if (countsResultRows_) ReserveCountedRows(statement, width, rows);
-  while (true) {
-    const SQLRETURN code = SQLFetch(statement);
-    if (code == SQL_NO_DATA) break;
-    if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, statement, kProviderError, "");
-    for (SQLUSMALLINT i = 0; i < width; ++i) {
-      rows.values.push_back(ReadValue(statement, i + 1, types[i]));
+  const SQLLEN counted = countsResultRows_ ? CountedRows(statement) : 0;
+  if (counted > 0) rows.values.reserve(rows.values.size() + static_cast<size_t>(counted) * width);
+  // Binding pays for itself from the second row on.
+  if (counted > 1 && !Unicode()) {
+    ReadBoundRows(statement, types, rows);
+  } else {
+    while (Fetched(statement)) {
+      for (SQLUSMALLINT i = 0; i < width; ++i) {
+        rows.values.push_back(ReadValue(statement, i + 1, types[i]));
+      }
     }
   }
   SQLCloseCursor(statement);
 }
 
-void OdbcConnection::ReserveCountedRows(SQLHSTMT statement, SQLUSMALLINT width,
-                                        RowSet& rows) const {
+void OdbcConnection::ReadBoundRows(SQLHSTMT statement, const std::vector<int32_t>& types,
+                                   RowSet& rows) const {
+  const OdbcBoundRow bound(statement, types);
+  while (Fetched(statement)) {
+    for (size_t i = 0; i < types.size(); ++i) {
+      Variant& value = rows.values.emplace_back();
+      if (!bound.Value(i, value)) {
+        value = ReadValue(statement, static_cast<SQLUSMALLINT>(i + 1), types[i]);
+      }
+    }
+  }
+}
+
+bool OdbcConnection::Fetched(SQLHSTMT statement) const {
+  const SQLRETURN code = SQLFetch(statement);
+  if (code == SQL_NO_DATA) return false;
+  // A bound text cut short is read again whole: its warning is no failure.
+  if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, statement, kProviderError, "");
+  return true;
+}
+
+SQLLEN OdbcConnection::CountedRows(SQLHSTMT statement) const {
   SQLLEN count = 0;
   if (!Succeeded(SQLGetDiagField(SQL_HANDLE_STMT, statement, 0, SQL_DIAG_CURSOR_ROW_COUNT, &count,
-                                 0, nullptr)) ||
-      count <= 0) {
-    return;
+                                 0, nullptr))) {
+    return 0;
   }
-  rows.values.reserve(rows.values.size() + static_cast<size_t>(count) * width);
+  return count;
 }
 
 std::string OdbcConnection::ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,

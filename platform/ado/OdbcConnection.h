@@ -76,7 +76,8 @@ class OdbcConnection {
   // them (a SQLite data source).
   void TypeByDeclaration(bool on) { declaredTypes_ = on; }
   // Whether the data source counts a result's rows once it has run (SQL_DIAG_CURSOR_ROW_COUNT,
-  // as the SQLite ODBC driver does): room for them is then made at once.
+  // as the SQLite ODBC driver does): room for them is then made at once, and a result of
+  // several rows is read with its columns bound (see OdbcBoundRow).
   void CountsResultRows(bool on) { countsResultRows_ = on; }
 
   // Execute on a statement kept prepared by its text for the next run of the same text:
@@ -149,8 +150,12 @@ class OdbcConnection {
   void ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) const;
   Result Describe(SQLHSTMT statement) const;
   void ReadRows(SQLHSTMT statement, const Result& result, RowSet& rows) const;
-  // Room in `rows` for the rows the data source counted, `width` values each.
-  void ReserveCountedRows(SQLHSTMT statement, SQLUSMALLINT width, RowSet& rows) const;
+  // The rows the data source counted in the result of `statement` (0 when it does not tell).
+  SQLLEN CountedRows(SQLHSTMT statement) const;
+  // ReadRows with the columns bound: a row in one fetch.
+  void ReadBoundRows(SQLHSTMT statement, const std::vector<int32_t>& types, RowSet& rows) const;
+  // Fetches the next row of `statement`; false after the last.
+  bool Fetched(SQLHSTMT statement) const;
   std::string ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
                          SQLULEN& size) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
