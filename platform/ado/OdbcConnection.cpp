@@ -290,9 +290,12 @@ void OdbcConnection::Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& para
       value.text = parameter.type() == Variant::Type::Date ? DateText(parameter.ToDate())
                                                            : parameter.ToString();
       value.indicator = static_cast<SQLLEN>(value.text.size());
+      // The whole room of the text is bound, so that a later text that fits takes its place.
+      value.boundText = value.text.data();
+      value.boundRoom = value.text.capacity() + 1;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              value.text.size() + 1, 0, value.text.data(),
-                              static_cast<SQLLEN>(value.text.size() + 1), &value.indicator);
+                              value.boundRoom, 0, value.text.data(),
+                              static_cast<SQLLEN>(value.boundRoom), &value.indicator);
       break;
   }
   if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
@@ -320,11 +323,25 @@ void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
       }
       continue;
     }
+    if (type == Variant::Type::String && kept.boundTypes[i] == type && Refilled(value, parameter)) {
+      continue;
+    }
     // Object marks a marker not bound yet, so a failed bind is made again at the next run.
     kept.boundTypes[i] = Variant::Type::Object;
     Bind(kept.handle, static_cast<SQLUSMALLINT>(i + 1), parameter, value, sql);
     kept.boundTypes[i] = type;
   }
+}
+
+// A text marker stays bound to its buffer while the next text fits in the room bound.
+bool OdbcConnection::Refilled(BoundValue& value, const Variant& parameter) const {
+  if (Unicode()) return false;
+  const std::string& text = parameter.ToString();
+  if (text.size() + 1 > value.boundRoom) return false;
+  value.text.assign(text);
+  if (value.text.data() != value.boundText) return false;
+  value.indicator = static_cast<SQLLEN>(value.text.size());
+  return true;
 }
 
 OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,

@@ -115,6 +115,8 @@ class OdbcConnection {
     double number = 0;
     int32_t returned = 0;
     std::string text;
+    const char* boundText = nullptr;  // the buffer a text was bound with, and its room
+    size_t boundRoom = 0;
     std::u16string wide;
     SQL_TIMESTAMP_STRUCT stamp = {};
   };
@@ -138,6 +140,8 @@ class OdbcConnection {
   void Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& parameter, BoundValue& value,
             const std::string& sql) const;
   void BindKept(Kept& kept, const std::string& sql, const std::vector<Variant>& parameters) const;
+  // Puts text `parameter` in the buffer `value` is bound with; false when it must be bound anew.
+  bool Refilled(BoundValue& value, const Variant& parameter) const;
   // The kept statement of `sql`, prepared when it is not kept yet.
   Kept& KeptStatement(const std::string& sql, const std::string& shown);
   void ForgetStatement(const std::string& sql);
