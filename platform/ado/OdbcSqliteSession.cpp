@@ -117,8 +117,9 @@ std::vector<Variant> OdbcSqliteSession::MarkerValues(const Marked& marked,
   std::vector<Variant> values(marked.variables.size());
   auto binding = bindings.begin();
   for (const auto& [key, position] : marked.byKey) {
-    while (binding != bindings.end() && binding->first < key) ++binding;
-    if (binding == bindings.end() || binding->first != key) MissingVariable(marked, bindings);
+    int order = -1;
+    while (binding != bindings.end() && (order = binding->first.compare(key)) < 0) ++binding;
+    if (order != 0) MissingVariable(marked, bindings);
     values[position] = binding->second;
   }
   return values;
