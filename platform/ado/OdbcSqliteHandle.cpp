@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -68,6 +69,20 @@ bool IsPlainWrite(const std::string& sql) {
   return word == "insert" || word == "update" || word == "delete" || word == "replace";
 }
 
+// Whether `word` is INSERT, UPDATE, DELETE or REPLACE in any letter case; the words of a long
+// read are looked at without copying them.
+bool IsWriteWord(std::string_view word) {
+  for (const std::string_view write : {"insert", "update", "delete", "replace"}) {
+    if (word.size() == write.size() &&
+        std::equal(word.begin(), word.end(), write.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether a WITH statement writes: a word INSERT, UPDATE, DELETE or REPLACE
 // outside quotes.
 bool WithWrites(const std::string& sql) {
@@ -85,10 +100,7 @@ bool WithWrites(const std::string& sql) {
              (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
         ++end;
       }
-      const std::string word = text::LCase(sql.substr(at, end - at));
-      if (word == "insert" || word == "update" || word == "delete" || word == "replace") {
-        return true;
-      }
+      if (IsWriteWord(std::string_view(sql).substr(at, end - at))) return true;
       at = end;
     } else {
       ++at;
@@ -280,11 +292,12 @@ void OdbcSqliteHandle::BeginReadTransaction() {
   try {
     Run("BEGIN");
     begun = true;
-    // One statement reads every database: one exchange with the driver, not one each.
+    // One statement reads every database: one exchange with the driver, not one each. Naming
+    // a database takes its shared lock; reading one row of its schema is enough.
     std::string touchAll;
     for (const std::string& name : attached_) {
-      touchAll += (touchAll.empty() ? "SELECT " : " + ") + std::string("(SELECT count(*) FROM \"") +
-                  name + "\".sqlite_master)";
+      touchAll += (touchAll.empty() ? "SELECT " : ", ") + std::string("(SELECT 1 FROM \"") + name +
+                  "\".sqlite_master LIMIT 1)";
     }
     if (!touchAll.empty()) Run(touchAll);
     readTransaction_ = true;
