@@ -41,13 +41,14 @@ size_t WideLength(const SQLWCHAR* text, size_t capacity) {
   return length;
 }
 
+bool IsNumber(Variant::Type type) {
+  return type == Variant::Type::Boolean || type == Variant::Type::Integer ||
+         type == Variant::Type::Long || type == Variant::Type::Double;
+}
+
 // Whether a marker bound to a value of `type` stays bound to its buffer from run to run: a
 // number's buffer holds its value and a null has none, where a text's buffer is its own.
-bool KeepsBinding(Variant::Type type) {
-  return type == Variant::Type::Null || type == Variant::Type::Boolean ||
-         type == Variant::Type::Integer || type == Variant::Type::Long ||
-         type == Variant::Type::Double;
-}
+bool KeepsBinding(Variant::Type type) { return type == Variant::Type::Null || IsNumber(type); }
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
@@ -261,13 +262,15 @@ void OdbcConnection::Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& para
     case Variant::Type::Long:
       value.whole = parameter.type() == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0)
                                                                : parameter.ToLong();
+      value.indicator = 0;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                              &value.whole, 0, nullptr);
+                              &value.whole, 0, &value.indicator);
       break;
     case Variant::Type::Double:
       value.number = parameter.ToDouble();
+      value.indicator = 0;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                              &value.number, 0, nullptr);
+                              &value.number, 0, &value.indicator);
       break;
     case Variant::Type::Date:
       if (Unicode()) {
@@ -314,12 +317,20 @@ void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
     const Variant& parameter = parameters[i];
     BoundValue& value = kept.bound[i];
     const Variant::Type type = parameter.type();
+    // A number's marker takes a Null through its indicator: amounts of a write-back are Null
+    // or not from one statement to the next.
+    if (type == Variant::Type::Null && IsNumber(kept.boundTypes[i])) {
+      value.indicator = SQL_NULL_DATA;
+      continue;
+    }
     if (type == kept.boundTypes[i] && KeepsBinding(type)) {
       if (type == Variant::Type::Double) {
         value.number = parameter.ToDouble();
+        value.indicator = 0;
       } else if (type != Variant::Type::Null) {
         value.whole =
             type == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0) : parameter.ToLong();
+        value.indicator = 0;
       }
       continue;
     }
