@@ -10,6 +10,7 @@
 #include "platform/Utf16Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/ColumnNames.h"
+#include "platform/ado/OdbcBoundRow.h"
 #include "platform/ado/SqlServerLiterals.h"
 #include "platform/ado/SqliteStatement.h"
 
@@ -40,13 +41,14 @@ size_t WideLength(const SQLWCHAR* text, size_t capacity) {
   return length;
 }
 
+bool IsNumber(Variant::Type type) {
+  return type == Variant::Type::Boolean || type == Variant::Type::Integer ||
+         type == Variant::Type::Long || type == Variant::Type::Double;
+}
+
 // Whether a marker bound to a value of `type` stays bound to its buffer from run to run: a
 // number's buffer holds its value and a null has none, where a text's buffer is its own.
-bool KeepsBinding(Variant::Type type) {
-  return type == Variant::Type::Null || type == Variant::Type::Boolean ||
-         type == Variant::Type::Integer || type == Variant::Type::Long ||
-         type == Variant::Type::Double;
-}
+bool KeepsBinding(Variant::Type type) { return type == Variant::Type::Null || IsNumber(type); }
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
@@ -260,13 +262,15 @@ void OdbcConnection::Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& para
     case Variant::Type::Long:
       value.whole = parameter.type() == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0)
                                                                : parameter.ToLong();
+      value.indicator = 0;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
-                              &value.whole, 0, nullptr);
+                              &value.whole, 0, &value.indicator);
       break;
     case Variant::Type::Double:
       value.number = parameter.ToDouble();
+      value.indicator = 0;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0,
-                              &value.number, 0, nullptr);
+                              &value.number, 0, &value.indicator);
       break;
     case Variant::Type::Date:
       if (Unicode()) {
@@ -289,9 +293,12 @@ void OdbcConnection::Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& para
       value.text = parameter.type() == Variant::Type::Date ? DateText(parameter.ToDate())
                                                            : parameter.ToString();
       value.indicator = static_cast<SQLLEN>(value.text.size());
+      // The whole room of the text is bound, so that a later text that fits takes its place.
+      value.boundText = value.text.data();
+      value.boundRoom = value.text.capacity() + 1;
       code = SQLBindParameter(raw, marker, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              value.text.size() + 1, 0, value.text.data(),
-                              static_cast<SQLLEN>(value.text.size() + 1), &value.indicator);
+                              value.boundRoom, 0, value.text.data(),
+                              static_cast<SQLLEN>(value.boundRoom), &value.indicator);
       break;
   }
   if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, raw, kProviderError, sql);
@@ -310,13 +317,24 @@ void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
     const Variant& parameter = parameters[i];
     BoundValue& value = kept.bound[i];
     const Variant::Type type = parameter.type();
+    // A number's marker takes a Null through its indicator: amounts of a write-back are Null
+    // or not from one statement to the next.
+    if (type == Variant::Type::Null && IsNumber(kept.boundTypes[i])) {
+      value.indicator = SQL_NULL_DATA;
+      continue;
+    }
     if (type == kept.boundTypes[i] && KeepsBinding(type)) {
       if (type == Variant::Type::Double) {
         value.number = parameter.ToDouble();
+        value.indicator = 0;
       } else if (type != Variant::Type::Null) {
         value.whole =
             type == Variant::Type::Boolean ? (parameter.ToBoolean() ? 1 : 0) : parameter.ToLong();
+        value.indicator = 0;
       }
+      continue;
+    }
+    if (type == Variant::Type::String && kept.boundTypes[i] == type && Refilled(value, parameter)) {
       continue;
     }
     // Object marks a marker not bound yet, so a failed bind is made again at the next run.
@@ -326,39 +344,68 @@ void OdbcConnection::BindKept(Kept& kept, const std::string& sql,
   }
 }
 
+// A text marker stays bound to its buffer while the next text fits in the room bound.
+bool OdbcConnection::Refilled(BoundValue& value, const Variant& parameter) const {
+  if (Unicode()) return false;
+  const std::string& text = parameter.ToString();
+  if (text.size() + 1 > value.boundRoom) return false;
+  value.text.assign(text);
+  if (value.text.data() != value.boundText) return false;
+  value.indicator = static_cast<SQLLEN>(value.text.size());
+  return true;
+}
+
 OdbcConnection::Kept& OdbcConnection::KeptStatement(const std::string& sql,
                                                     const std::string& shown) {
-  auto found = kept_.find(sql);
-  if (found == kept_.end()) {
-    SQLHSTMT raw = SQL_NULL_HSTMT;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
-      Fail(SQL_HANDLE_DBC, connection_, kProviderError, shown);
+  Kept* kept = RecentStatement(sql);
+  if (!kept) {
+    auto found = kept_.find(sql);
+    if (found == kept_.end()) {
+      SQLHSTMT raw = SQL_NULL_HSTMT;
+      if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &raw))) {
+        Fail(SQL_HANDLE_DBC, connection_, kProviderError, shown);
+      }
+      StatementHandle statement(raw);
+      if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
+      if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
+      Kept fresh;
+      fresh.handle = statement.Release();
+      found = kept_.emplace(sql, std::move(fresh)).first;
     }
-    StatementHandle statement(raw);
-    if (!Succeeded(Prepare(raw, sql))) Fail(SQL_HANDLE_STMT, raw, kProviderError, shown);
-    if (kept_.size() >= kMaxKeptStatements) ForgetLeastUsedStatements();
-    Kept fresh;
-    fresh.handle = statement.Release();
-    found = kept_.emplace(sql, std::move(fresh)).first;
+    kept = &found->second;
+    RememberRecent(found->first, *kept);
   }
-  Kept& kept = found->second;
-  kept.lastUse = ++keptUses_;
-  if (kept.queryTimeout != queryTimeout_) {
-    SetQueryTimeout(kept.handle);
-    kept.queryTimeout = queryTimeout_;
+  kept->lastUse = ++keptUses_;
+  if (kept->queryTimeout != queryTimeout_) {
+    SetQueryTimeout(kept->handle);
+    kept->queryTimeout = queryTimeout_;
   }
-  return kept;
+  return *kept;
+}
+
+OdbcConnection::Kept* OdbcConnection::RecentStatement(const std::string& sql) const {
+  for (const auto& [text, kept] : recent_) {
+    if (text && *text == sql) return kept;
+  }
+  return nullptr;
+}
+
+void OdbcConnection::RememberRecent(const std::string& sql, Kept& kept) {
+  recent_[1] = recent_[0];
+  recent_[0] = {&sql, &kept};
 }
 
 void OdbcConnection::ForgetStatement(const std::string& sql) {
   const auto found = kept_.find(sql);
   if (found == kept_.end()) return;
   StatementHandle freed(found->second.handle);
+  recent_ = {};
   kept_.erase(found);
 }
 
 void OdbcConnection::ForgetStatements() {
   for (const auto& [sql, kept] : kept_) StatementHandle freed(kept.handle);
+  recent_ = {};
   kept_.clear();
 }
 
@@ -371,6 +418,7 @@ void OdbcConnection::ForgetLeastUsedStatements() {
   auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
   std::nth_element(uses.begin(), middle, uses.end());
   const uint64_t oldestKept = *middle;
+  recent_ = {};
   std::erase_if(kept_, [oldestKept](const auto& entry) {
     if (entry.second.lastUse >= oldestKept) return false;
     StatementHandle freed(entry.second.handle);
@@ -459,15 +507,49 @@ void OdbcConnection::ReadRows(SQLHSTMT statement, const Result& result, RowSet& 
   rows.hasColumns = true;
   rows.columns = result.columns;
   rows.names = result.names;
-  while (true) {
-    const SQLRETURN code = SQLFetch(statement);
-    if (code == SQL_NO_DATA) break;
-    if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, statement, kProviderError, "");
-    for (SQLUSMALLINT i = 0; i < width; ++i) {
-      rows.values.push_back(ReadValue(statement, i + 1, types[i]));
+  const SQLLEN counted = countsResultRows_ ? CountedRows(statement) : 0;
+  if (counted > 0) rows.values.reserve(rows.values.size() + static_cast<size_t>(counted) * width);
+  // Binding pays for itself from the second row on.
+  if (counted > 1 && !Unicode()) {
+    ReadBoundRows(statement, types, rows);
+  } else {
+    while (Fetched(statement)) {
+      for (SQLUSMALLINT i = 0; i < width; ++i) {
+        rows.values.push_back(ReadValue(statement, i + 1, types[i]));
+      }
     }
   }
   SQLCloseCursor(statement);
+}
+
+void OdbcConnection::ReadBoundRows(SQLHSTMT statement, const std::vector<int32_t>& types,
+                                   RowSet& rows) const {
+  const OdbcBoundRow bound(statement, types);
+  while (Fetched(statement)) {
+    for (size_t i = 0; i < types.size(); ++i) {
+      Variant& value = rows.values.emplace_back();
+      if (!bound.Value(i, value)) {
+        value = ReadValue(statement, static_cast<SQLUSMALLINT>(i + 1), types[i]);
+      }
+    }
+  }
+}
+
+bool OdbcConnection::Fetched(SQLHSTMT statement) const {
+  const SQLRETURN code = SQLFetch(statement);
+  if (code == SQL_NO_DATA) return false;
+  // A bound text cut short is read again whole: its warning is no failure.
+  if (!Succeeded(code)) Fail(SQL_HANDLE_STMT, statement, kProviderError, "");
+  return true;
+}
+
+SQLLEN OdbcConnection::CountedRows(SQLHSTMT statement) const {
+  SQLLEN count = 0;
+  if (!Succeeded(SQLGetDiagField(SQL_HANDLE_STMT, statement, 0, SQL_DIAG_CURSOR_ROW_COUNT, &count,
+                                 0, nullptr))) {
+    return 0;
+  }
+  return count;
 }
 
 std::string OdbcConnection::ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,

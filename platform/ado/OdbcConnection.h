@@ -3,10 +3,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Variant.h"
@@ -73,6 +75,10 @@ class OdbcConnection {
   // Columns typed by their declared type names, as the embedded driver types
   // them (a SQLite data source).
   void TypeByDeclaration(bool on) { declaredTypes_ = on; }
+  // Whether the data source counts a result's rows once it has run (SQL_DIAG_CURSOR_ROW_COUNT,
+  // as the SQLite ODBC driver does): room for them is then made at once, and a result of
+  // several rows is read with its columns bound (see OdbcBoundRow).
+  void CountsResultRows(bool on) { countsResultRows_ = on; }
 
   // Execute on a statement kept prepared by its text for the next run of the same text:
   // its cursor is closed and its parameters dropped after each run and bound anew at the
@@ -109,6 +115,8 @@ class OdbcConnection {
     double number = 0;
     int32_t returned = 0;
     std::string text;
+    const char* boundText = nullptr;  // the buffer a text was bound with, and its room
+    size_t boundRoom = 0;
     std::u16string wide;
     SQL_TIMESTAMP_STRUCT stamp = {};
   };
@@ -132,15 +140,26 @@ class OdbcConnection {
   void Bind(SQLHSTMT raw, SQLUSMALLINT marker, const Variant& parameter, BoundValue& value,
             const std::string& sql) const;
   void BindKept(Kept& kept, const std::string& sql, const std::vector<Variant>& parameters) const;
+  // Puts text `parameter` in the buffer `value` is bound with; false when it must be bound anew.
+  bool Refilled(BoundValue& value, const Variant& parameter) const;
   // The kept statement of `sql`, prepared when it is not kept yet.
   Kept& KeptStatement(const std::string& sql, const std::string& shown);
   void ForgetStatement(const std::string& sql);
+  // The kept statement of `sql` among the recent ones; nullptr when it is not one of them.
+  Kept* RecentStatement(const std::string& sql) const;
+  void RememberRecent(const std::string& sql, Kept& kept);
   void ForgetLeastUsedStatements();
   void SetQueryTimeout(SQLHSTMT statement) const;
   SQLRETURN Prepare(SQLHSTMT statement, const std::string& sql) const;
   void ReadResult(SQLHSTMT statement, RowSet& rows, Kept* kept) const;
   Result Describe(SQLHSTMT statement) const;
   void ReadRows(SQLHSTMT statement, const Result& result, RowSet& rows) const;
+  // The rows the data source counted in the result of `statement` (0 when it does not tell).
+  SQLLEN CountedRows(SQLHSTMT statement) const;
+  // ReadRows with the columns bound: a row in one fetch.
+  void ReadBoundRows(SQLHSTMT statement, const std::vector<int32_t>& types, RowSet& rows) const;
+  // Fetches the next row of `statement`; false after the last.
+  bool Fetched(SQLHSTMT statement) const;
   std::string ColumnName(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT& type,
                          SQLULEN& size) const;
   Variant ReadValue(SQLHSTMT statement, SQLUSMALLINT column, int32_t type) const;
@@ -156,7 +175,11 @@ class OdbcConnection {
   Text text_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
+  bool countsResultRows_ = false;
   std::unordered_map<std::string, Kept> kept_;  // by statement text
+  // The entries of kept_ used last (a text and its statement), found without hashing a long
+  // text again while a batch alternates between a write and the read of its row count.
+  std::array<std::pair<const std::string*, Kept*>, 2> recent_ = {};
   uint64_t keptUses_ = 0;
   mutable int32_t lastNativeError_ = 0;  // of the latest failure
 };

@@ -191,6 +191,26 @@ TEST_F(OdbcSqliteTest, EachWriteGivesTheRowsItChanged) {
   }
 }
 
+// A statement kept prepared that failed is prepared again at its next run, and the statements
+// run most often stay right while hundreds of others come and go past the number kept.
+TEST_F(OdbcSqliteTest, KeptStatementsRunRightAfterAFailureAndWhileManyComeAndGo) {
+  server_.Exec(server_.AccountDatabase(), "create table t_kept (k integer primary key)");
+  OdbcConnection odbc("DRIVER=" + std::string(test::kSqliteOdbcDriver) +
+                          ";Database=" + server_.DatabasePath(server_.AccountDatabase()),
+                      5, OdbcConnection::Text::Utf8);
+  const std::string insert = "insert into t_kept values (?)";
+  odbc.ExecutePrepared(insert, {Variant(int32_t{1})});
+  EXPECT_THROW(odbc.ExecutePrepared(insert, {Variant(int32_t{1})}), Error);
+  odbc.ExecutePrepared(insert, {Variant(int32_t{2})});
+  const std::string count = "select count(*) + ? from t_kept";
+  for (int32_t i = 0; i < 1200; ++i) {
+    const RowSet once = odbc.ExecutePrepared("select " + std::to_string(i) + " + ?", {Variant(1)});
+    ASSERT_EQ(once.values.at(0).ToLong(), i + 1) << "run " << i;
+    const RowSet often = odbc.ExecutePrepared(count, {Variant(i)});
+    ASSERT_EQ(often.values.at(0).ToLong(), i + 2) << "run " << i;
+  }
+}
+
 // A writer of another process holds the file: a statement, and a transaction
 // begun, wait as long as the command timeout and then fail.
 TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -47,12 +48,39 @@ std::string FirstWord(const std::string& sql) {
   return text::LCase(sql.substr(begin, end - begin));
 }
 
+// The driver parses a statement again at every run unless it starts with WITH, a form it keeps
+// prepared: a SELECT or a write runs behind this empty one, which changes nothing it means.
 constexpr const char* kEmptyWith = "WITH corvane_none AS (SELECT 1) ";
+
+// Whether `sql` starts with the word SELECT (not with a parenthesis, which cannot follow a WITH).
+bool StartsWithSelect(const std::string& sql) {
+  size_t begin = 0;
+  while (begin < sql.size() && std::isspace(static_cast<unsigned char>(sql[begin]))) ++begin;
+  constexpr size_t kLength = 6;
+  if (sql.size() - begin <= kLength) return false;
+  if (text::LCase(sql.substr(begin, kLength)) != "select") return false;
+  const unsigned char next = static_cast<unsigned char>(sql[begin + kLength]);
+  return !std::isalnum(next) && next != '_';
+}
 
 // An INSERT, UPDATE, DELETE or REPLACE of its own (no WITH of its own before it).
 bool IsPlainWrite(const std::string& sql) {
   const std::string word = FirstWord(sql);
   return word == "insert" || word == "update" || word == "delete" || word == "replace";
+}
+
+// Whether `word` is INSERT, UPDATE, DELETE or REPLACE in any letter case; the words of a long
+// read are looked at without copying them.
+bool IsWriteWord(std::string_view word) {
+  for (const std::string_view write : {"insert", "update", "delete", "replace"}) {
+    if (word.size() == write.size() &&
+        std::equal(word.begin(), word.end(), write.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether a WITH statement writes: a word INSERT, UPDATE, DELETE or REPLACE
@@ -72,10 +100,7 @@ bool WithWrites(const std::string& sql) {
              (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
         ++end;
       }
-      const std::string word = text::LCase(sql.substr(at, end - at));
-      if (word == "insert" || word == "update" || word == "delete" || word == "replace") {
-        return true;
-      }
+      if (IsWriteWord(std::string_view(sql).substr(at, end - at))) return true;
       at = end;
     } else {
       ++at;
@@ -141,6 +166,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
                 "The ODBC data source is \"" + dbms + "\", not SQLite: it has no server folder.");
   }
   connection_->TypeByDeclaration(true);
+  connection_->CountsResultRows(true);
   AttachFolder(text::LCase(options.database));
 }
 
@@ -212,6 +238,7 @@ std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteHandle::Translate(
 }
 
 RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>& parameters) {
+  if (StartsWithSelect(sql)) return connection_->ExecutePrepared(kEmptyWith + sql, parameters, sql);
   return connection_->ExecutePrepared(sql, parameters);
 }
 
@@ -228,9 +255,8 @@ RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
   return RunOfCaller(sql, parameters);
 }
 
-// The driver parses a write again at every run unless it starts with WITH (a form it keeps
-// prepared), and then does not count the rows it changed: so a write runs behind an empty
-// WITH, and its count is the engine's changes().
+// Behind the empty WITH the driver does not count the rows a write changed: its count is the
+// engine's changes().
 RowSet OdbcSqliteHandle::RunOfCaller(const std::string& sql,
                                      const std::vector<Variant>& parameters) {
   if (!IsPlainWrite(sql)) return Run(sql, parameters);
@@ -266,11 +292,12 @@ void OdbcSqliteHandle::BeginReadTransaction() {
   try {
     Run("BEGIN");
     begun = true;
-    // One statement reads every database: one exchange with the driver, not one each.
+    // One statement reads every database: one exchange with the driver, not one each. Naming
+    // a database takes its shared lock; reading one row of its schema is enough.
     std::string touchAll;
     for (const std::string& name : attached_) {
-      touchAll += (touchAll.empty() ? "SELECT " : " + ") + std::string("(SELECT count(*) FROM \"") +
-                  name + "\".sqlite_master)";
+      touchAll += (touchAll.empty() ? "SELECT " : ", ") + std::string("(SELECT 1 FROM \"") + name +
+                  "\".sqlite_master LIMIT 1)";
     }
     if (!touchAll.empty()) Run(touchAll);
     readTransaction_ = true;

@@ -1,5 +1,6 @@
 #include "platform/ado/OdbcSqliteSession.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Error.h"
@@ -84,16 +85,7 @@ RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::
     return rows;
   }
   const Marked& marked = MarkedFor(sql);
-  std::vector<Variant> values;
-  values.reserve(marked.variables.size());
-  for (size_t i = 0; i < marked.variables.size(); ++i) {
-    const auto found = bindings.find(marked.keys[i]);
-    if (found == bindings.end()) {
-      throw Error(kProviderError, kSource,
-                  "Must declare the scalar variable \"" + marked.variables[i] + "\".");
-    }
-    values.push_back(found->second);
-  }
+  const std::vector<Variant> values = MarkerValues(marked, bindings);
   RowSet rows = handle_->RunStatement(marked.text, values);
   rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
   return rows;
@@ -109,12 +101,39 @@ const OdbcSqliteSession::Marked& OdbcSqliteSession::MarkedFor(const std::string&
     if (token.kind != SqlToken::Kind::Variable) continue;
     marked.text += sql.substr(copied, token.offset - copied) + "?";
     copied = token.end;
+    marked.byKey.emplace_back(text::LCase(token.text), marked.variables.size());
     marked.variables.push_back(token.text);
-    marked.keys.push_back(text::LCase(token.text));
   }
   marked.text += sql.substr(copied);
+  std::sort(marked.byKey.begin(), marked.byKey.end());
   if (marked_.size() >= kMaxMarkedStatements) marked_.clear();
   return marked_.emplace(sql, std::move(marked)).first->second;
+}
+
+// The bindings are ordered by name as `byKey` is: each marker's value is found by walking on
+// from where the one before was found, not by a search of its own.
+std::vector<Variant> OdbcSqliteSession::MarkerValues(const Marked& marked,
+                                                     const SqliteStatement::Bindings& bindings) {
+  std::vector<Variant> values(marked.variables.size());
+  auto binding = bindings.begin();
+  for (const auto& [key, position] : marked.byKey) {
+    int order = -1;
+    while (binding != bindings.end() && (order = binding->first.compare(key)) < 0) ++binding;
+    if (order != 0) MissingVariable(marked, bindings);
+    values[position] = binding->second;
+  }
+  return values;
+}
+
+// Names the first marker in the statement's order that has no value, as a server would.
+void OdbcSqliteSession::MissingVariable(const Marked& marked,
+                                        const SqliteStatement::Bindings& bindings) {
+  size_t first = marked.variables.size();
+  for (const auto& [key, position] : marked.byKey) {
+    if (!bindings.count(key)) first = std::min(first, position);
+  }
+  throw Error(kProviderError, kSource,
+              "Must declare the scalar variable \"" + marked.variables.at(first) + "\".");
 }
 
 bool OdbcSqliteSession::BeginBatch() { return handle_->BeginBatch(); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/OdbcSession.h"
@@ -50,14 +51,20 @@ class OdbcSqliteSession : public TranslatedSession {
   void EndBatch(bool succeeded) override;
 
  private:
-  // A statement with its variables (@name) as "?" markers, and their names in order, as
-  // written and lower-cased (as the bindings hold them).
+  // A statement with its variables (@name) as "?" markers, and their names in order as
+  // written; `byKey` pairs each marker's lower-cased name (as the bindings hold them) with
+  // its position, in the bindings' order, so that one walk of the bindings finds them all.
   struct Marked {
     std::string text;
     std::vector<std::string> variables;
-    std::vector<std::string> keys;
+    std::vector<std::pair<std::string, size_t>> byKey;
   };
   const Marked& MarkedFor(const std::string& sql);
+  // The values of `marked`'s markers in order; error naming the first one `bindings` lacks.
+  static std::vector<Variant> MarkerValues(const Marked& marked,
+                                           const SqliteStatement::Bindings& bindings);
+  [[noreturn]] static void MissingVariable(const Marked& marked,
+                                           const SqliteStatement::Bindings& bindings);
 
   std::shared_ptr<OdbcSqliteHandle> handle_;
   std::unordered_map<std::string, Marked> marked_;  // by statement text

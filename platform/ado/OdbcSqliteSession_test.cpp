@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/StatementBatch.h"
@@ -239,6 +240,22 @@ TEST_F(OdbcSqliteSessionTest, AWriteRunAgainStoresTheValuesOfEachRunWhateverThei
       {Variant(2.25), Variant::Null(), "real,2.25,null,"},
       {Variant(int32_t{7}), Variant("t"), "integer,7,text,t"},
       {Variant(int32_t{8}), Variant(longText), "integer,8,text," + longText},
+      {Variant(int32_t{10}), Variant("abcdefghijklmno"), "integer,10,text,abcdefghijklmno"},
+      {Variant(int32_t{11}), Variant("pq"), "integer,11,text,pq"},
+      {Variant(int32_t{12}), Variant(std::string(40, 'r')),
+       "integer,12,text," + std::string(40, 'r')},
+      {Variant(int32_t{13}), Variant(std::string(20, 's')),
+       "integer,13,text," + std::string(20, 's')},
+      {Variant(int32_t{14}), Variant(""), "integer,14,text,"},
+      {Variant(int32_t{15}), Variant(std::string(41, 't')),
+       "integer,15,text," + std::string(41, 't')},
+      {Variant(2.5), Variant(1.25), "real,2.5,real,1.25"},
+      {Variant::Null(), Variant::Null(), "null,,null,"},
+      {Variant(3.5), Variant(int32_t{4}), "real,3.5,integer,4"},
+      {Variant::Null(), Variant(5.5), "null,,real,5.5"},
+      {Variant(int32_t{16}), Variant::Null(), "integer,16,null,"},
+      {Variant::Null(), Variant(int32_t{17}), "null,,integer,17"},
+      {Variant(int32_t{18}), Variant(6.5), "integer,18,real,6.5"},
       {Variant::Null(), Variant("u"), "null,,text,u"},
       {Variant(true), Variant(3.5), "integer,1,real,3.5"},
       {Variant(false), Variant(-4.0), "integer,0,real,-4.0"},
@@ -274,6 +291,79 @@ TEST_F(OdbcSqliteSessionTest, AWriteRunAgainStoresTheValuesOfEachRunWhateverThei
       }
       EXPECT_EQ(stored, cases[i].stored) << "run " << i;
     }
+  }
+}
+
+// Each marker takes the value of its own name, however the text orders, repeats or spells the
+// names; a name without a value is reported as the first of them in the text.
+TEST_F(OdbcSqliteSessionTest, EachMarkerTakesTheValueOfItsNameAndAMissingOneIsNamed) {
+  server_.Exec(server_.BudgetDatabase(), "create table w (a, b, c)");
+  struct Case {
+    std::string tsql;
+    std::map<std::string, Variant> values;
+    std::string outcome;  // the row stored, or the failure's text
+  };
+  const std::vector<Case> cases = {
+      {"insert into w values (@b, @a, @c)",
+       {{"@a", Variant("1")}, {"@b", Variant("2")}, {"@c", Variant("3")}},
+       "2,1,3"},
+      {"insert into w values (@Zeta, @alpha || @ZETA, @Mid)",
+       {{"@zeta", Variant("z")}, {"@alpha", Variant("a")}, {"@mid", Variant("m")}},
+       "z,az,m"},
+      {"insert into w values (@z, @y, @x)",
+       {{"@y", Variant("y")}},
+       "Must declare the scalar variable \"@z\"."},
+      {"insert into w values (@a, @b, @c)",
+       {{"@a", Variant("a")}, {"@c", Variant("c")}},
+       "Must declare the scalar variable \"@b\"."},
+  };
+  Connection budget;
+  budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tsql);
+    budget.Execute("delete from w");
+    StatementBatch batch;
+    batch.Add(c.tsql, c.values);
+    std::string outcome = ErrorOf([&] { budget.ExecuteBatch(batch); });
+    if (outcome.empty()) {
+      outcome =
+          budget.ExecuteRows("select a || ',' || b || ',' || c from w").values.at(0).ToString();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
+// A SELECT however it is written gives its rows, and a failing one is reported with the text
+// the caller ran.
+TEST_F(OdbcSqliteSessionTest, EachFormOfSelectGivesItsRowsAndAFailureNamesItsText) {
+  struct Case {
+    std::string sql;
+    std::string outcome;  // the first value, or the failure's statement as shown
+  };
+  const std::string t = text::LCase(server_.BudgetDatabase()) + ".t";
+  const std::vector<Case> cases = {
+      {"select 1 as a", "1"},
+      {"  SELECT\n2 as a", "2"},
+      {"Select(3) as a", "3"},
+      {"with x as (select 4 as a) select a from x", "4"},
+      {"select count(*) from t", "0"},
+      {"select nosuch from t", "(statement: \"select nosuch from " + t + "\")"},
+      {"selectnosuch from t", "(statement: \"selectnosuch from t\")"},
+  };
+  Connection budget;
+  budget.Open(ConnectionString(server_.BudgetDatabase(), "LOCAL"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string outcome;
+    const std::string failure = ErrorOf([&] {
+      for (int run = 0; run < 2; ++run) outcome = budget.ExecuteRows(c.sql).values.at(0).ToString();
+    });
+    if (!failure.empty()) {
+      EXPECT_EQ(failure.find("corvane_none"), std::string::npos) << failure;
+      const size_t statement = failure.find("(statement:");
+      outcome = statement == std::string::npos ? failure : failure.substr(statement);
+    }
+    EXPECT_EQ(outcome, c.outcome);
   }
 }
 
