@@ -50,6 +50,7 @@ set(CORVANE_PUBLIC_HEADERS
     platform/Dictionary.h
     platform/Error.h
     platform/Export.h
+    platform/KeyPositions.h
     platform/Object.h
     platform/Registry.h
     platform/Variant.h

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/Export.h"
+#include "platform/KeyPositions.h"
 #include "platform/Variant.h"
 
 namespace corvane {
@@ -46,25 +46,13 @@ template <class T>
 class KeyedCollection {
  public:
   explicit KeyedCollection(KeyRule rule = KeyRule::AsStored) : rule_(rule) {}
-  KeyedCollection(const KeyedCollection& other) : rule_(other.rule_) { CopyElements(other); }
-  KeyedCollection& operator=(const KeyedCollection& other) {
-    if (this != &other) {
-      rule_ = other.rule_;
-      RemoveAll();
-      CopyElements(other);
-    }
-    return *this;
-  }
-  // A move keeps the nodes of the key index, which the keys in order point into.
-  KeyedCollection(KeyedCollection&&) noexcept = default;
-  KeyedCollection& operator=(KeyedCollection&&) noexcept = default;
 
   // `text` with the collection's key rule applied.
   std::string Key(const std::string& text) const { return ApplyKeyRule(rule_, text); }
 
   int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
   // Whether the key (after the key rule) is held.
-  bool Exists(const std::string& key) const { return Find(key) != nullptr; }
+  bool Exists(const std::string& key) const { return Find(key) != KeyPositions::kNone; }
 
   // The element of a text index (after the key rule) or of a position; no
   // object for a missing key or a position not below Count; error 9 for a
@@ -77,8 +65,8 @@ class KeyedCollection {
 
   // The element of the key (after the key rule); no object when missing.
   std::shared_ptr<T> ByKey(const std::string& key) const {
-    const size_t* position = Find(key);
-    return position ? elements_[*position] : nullptr;
+    const size_t position = Find(key);
+    return position == KeyPositions::kNone ? nullptr : elements_[position];
   }
   // The element at a 0-based position; error 9 outside 0 .. Count - 1.
   const std::shared_ptr<T>& At(int32_t position) const {
@@ -87,7 +75,7 @@ class KeyedCollection {
   }
   const std::string& KeyAt(int32_t position) const {
     RequirePosition(position);
-    return *keys_[static_cast<size_t>(position)];
+    return keys_.KeyAt(static_cast<size_t>(position));
   }
 
   // Adds at the end; error 457 when the key (after the key rule) is held.
@@ -98,61 +86,51 @@ class KeyedCollection {
   // last one added wins and moves to the end).
   void Replace(const std::string& key, std::shared_ptr<T> element) {
     std::string held = Key(key);
-    if (positions_.count(held) != 0) Remove(held);
+    const size_t position = keys_.Find(held);
+    if (position != KeyPositions::kNone) RemoveAt(position);
     Append(std::move(held), std::move(element));
   }
   // Replaces the element of a held key at its position, or adds at the end.
   void Put(const std::string& key, std::shared_ptr<T> element) {
-    const size_t* position = Find(key);
-    if (position) {
-      elements_[*position] = std::move(element);
+    const size_t position = Find(key);
+    if (position != KeyPositions::kNone) {
+      elements_[position] = std::move(element);
     } else {
       Append(Key(key), std::move(element));
     }
   }
   // Error 32811 when the key (after the key rule) is not held.
   void Remove(const std::string& key) {
-    auto found = positions_.find(Key(key));
-    if (found == positions_.end()) RaiseKeyNotHeld();
-    const size_t position = found->second;
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(position));
-    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(position));
-    positions_.erase(found);
-    for (size_t i = position; i < keys_.size(); ++i) positions_[*keys_[i]] = i;
+    const size_t position = keys_.Find(Key(key));
+    if (position == KeyPositions::kNone) RaiseKeyNotHeld();
+    RemoveAt(position);
   }
   void RemoveAll() {
-    keys_.clear();
+    keys_.Clear();
     elements_.clear();
-    positions_.clear();
   }
 
   // Every element in position order.
   const std::vector<std::shared_ptr<T>>& Items() const { return elements_; }
 
  private:
-  const size_t* Find(const std::string& key) const {
-    auto found = positions_.find(rule_ == KeyRule::AsStored ? key : Key(key));
-    return found == positions_.end() ? nullptr : &found->second;
+  size_t Find(const std::string& key) const {
+    return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(key));
   }
   void Append(std::string&& key, std::shared_ptr<T> element) {
-    auto [held, added] = positions_.emplace(std::move(key), elements_.size());
-    if (!added) RaiseKeyHeld();
-    keys_.push_back(&held->first);
+    if (!keys_.Append(std::move(key))) RaiseKeyHeld();
     elements_.push_back(std::move(element));
+  }
+  void RemoveAt(size_t position) {
+    keys_.Erase(position);
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(position));
   }
   void RequirePosition(int32_t position) const {
     if (position < 0 || position >= Count()) RaisePositionOutside();
   }
-  void CopyElements(const KeyedCollection& other) {
-    for (size_t i = 0; i < other.elements_.size(); ++i) {
-      Append(std::string(*other.keys_[i]), other.elements_[i]);
-    }
-  }
-
   KeyRule rule_;
-  // Each key is held once, in the index; the order refers to it there.
-  std::unordered_map<std::string, size_t> positions_;
-  std::vector<const std::string*> keys_;
+  // The keys in order, with the element of each at the same position.
+  KeyPositions keys_;
   std::vector<std::shared_ptr<T>> elements_;
 };
 

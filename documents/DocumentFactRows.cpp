@@ -214,14 +214,7 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
   // The lines are looked up in their order: the item's other blocks are done with.
   for (size_t other : itemBlocks_[CaliberCover::Fold(block.itemCode)]) {
     if (other == index) continue;
-    Block& done = blocks_[other];
-    done.set = nullptr;
-    done.layout = nullptr;
-    done.order.clear();
-    done.calibers.clear();
-    done.openRanks.clear();
-    done.byFirstPair.clear();
-    done.byCalibers.clear();
+    DropRows(blocks_[other]);
   }
   // The rows are matched in memory as the data source matched them, and
   // ordered as its collation orders them.
@@ -230,6 +223,18 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
   block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
       budgetDatabase_, block.itemCode, block.groups, block.keys, block.prefixes, server)));
   IndexBlock(block, server);
+}
+
+void DocumentFactRows::DropRows(Block& block) {
+  // Emptied containers keep their storage: fresh ones give it back, so a long
+  // document holds the index of one block per item, not of every block read.
+  block.set = nullptr;
+  block.layout = nullptr;
+  block.order = std::vector<size_t>();
+  block.calibers = std::vector<Calibers>();
+  block.openRanks = RankIndex();
+  block.byFirstPair = RankIndex();
+  block.byCalibers = RankIndex();
 }
 
 void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {

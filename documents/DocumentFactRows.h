@@ -66,6 +66,7 @@ class DocumentFactRows {
  private:
   // A row's caliber pairs, letters folded as the collation compares them.
   using Calibers = std::array<CaliberCover::Pair, 3>;
+  using RankIndex = std::unordered_map<std::string, std::vector<size_t>>;
   // The rows one statement read, ranked in the procedures' order, with their
   // pairs indexed per target group: by the first pair (the procedure's
   // narrowing) and by all three (the exact lookup). The first-pair indexes
@@ -77,13 +78,15 @@ class DocumentFactRows {
     std::set<std::string> prefixes;
     std::shared_ptr<const ado::RowSet> set;  // none until read, and once dropped
     std::shared_ptr<const FactRowLayout> layout;
-    std::vector<size_t> order;                                       // the row of each rank
-    std::vector<Calibers> calibers;                                  // by rank
-    std::unordered_map<std::string, std::vector<size_t>> openRanks;  // first key Null or empty
-    std::unordered_map<std::string, std::vector<size_t>> byFirstPair;
-    std::unordered_map<std::string, std::vector<size_t>> byCalibers;
+    std::vector<size_t> order;       // the row of each rank
+    std::vector<Calibers> calibers;  // by rank
+    RankIndex openRanks;             // first key Null or empty
+    RankIndex byFirstPair;
+    RankIndex byCalibers;
   };
 
+  // Frees what a block read: its rows and their index; it keeps what it reads them by.
+  static void DropRows(Block& block);
   void IndexBlock(Block& block, bool ordered) const;
   static std::string ProbeKey(const Probe& probe);
   std::string GroupText(const std::string& targetGroup) const;

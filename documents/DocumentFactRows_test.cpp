@@ -271,6 +271,15 @@ class DocumentFactRowsOrderTest : public DocumentFactRowsTest,
     return texts;
   }
 
+  // The cell of `column` in the row at `position` of `rows`.
+  static const Variant& Cell(const DocumentFactRows::Rows& rows, size_t position,
+                             const std::string& column) {
+    const ado::RowSet& set = *rows.set;
+    size_t index = 0;
+    while ((*set.columns)[index].name != column) ++index;
+    return set.values[position * set.Width() + index];
+  }
+
   // What `procedure` gives for `probe`.
   std::vector<std::string> Procedure(const std::string& procedure,
                                      const DocumentFactRows::Probe& p) {
@@ -356,6 +365,50 @@ TEST_P(DocumentFactRowsOrderTest, ALongDocumentIsReadInBlocksOfWholeLines) {
     EXPECT_EQ(cnn_->StatementCount() - before, c.reads);
     EXPECT_EQ(Texts(rows, false), Procedure("BG_GetCtrlFactDatas", probe));
     EXPECT_FALSE(rows.positions.empty());
+  }
+}
+
+// Once a later block of the item is read, an exact lookup of an earlier one
+// finds nothing held; read again, that block gives the procedure's exact rows
+// for every record its lookups found, as it did the first time.
+TEST_P(DocumentFactRowsOrderTest, ADroppedBlockReadAgainGivesTheSameExactRows) {
+  std::vector<DocumentFactRows::Probe> probes;
+  for (int line = 0; line < 600; ++line) {
+    probes.push_back({kItem, "001", {"KA", "", ""}, {"1" + std::to_string(line), "", ""}});
+  }
+  DocumentFactRows document;
+  document.Plan(kBudgetName, probes);
+  struct Case {
+    size_t read;     // the probe whose block is read
+    size_t dropped;  // a probe of the item's other block
+  };
+  const Case cases[] = {{0, 599}, {599, 0}, {0, 599}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("read " + std::to_string(c.read));
+    DocumentFactRows::Rows rows;
+    ASSERT_TRUE(document.ControlRows(*cnn_, probes[c.read], rows));
+    EXPECT_EQ(Texts(rows, false), Procedure("BG_GetCtrlFactDatas", probes[c.read]));
+    size_t exactLookups = 0;
+    DocumentFactRows::Rows none;
+    EXPECT_FALSE(document.BudgetRows(probes[c.dropped], none));
+    for (size_t position : rows.positions) {
+      DocumentFactRows::Probe exact{kItem, "001", {}, {}};
+      bool anyNull = false;
+      for (int n = 0; n < 3; ++n) {
+        const Variant& key = Cell(rows, position, "cCaliberKey" + std::to_string(n + 1));
+        const Variant& code = Cell(rows, position, "cCaliberCode" + std::to_string(n + 1));
+        anyNull = anyNull || key.IsNull() || code.IsNull();
+        if (!anyNull) exact.key[n] = key.ToString();
+        if (!anyNull) exact.code[n] = code.ToString();
+      }
+      if (anyNull) continue;
+      SCOPED_TRACE(exact.key[0] + "=" + exact.code[0] + " " + exact.key[1] + "=" + exact.code[1]);
+      DocumentFactRows::Rows exactRows;
+      ASSERT_TRUE(document.BudgetRows(exact, exactRows));
+      EXPECT_EQ(Texts(exactRows, true), Procedure("BG_GetYSKZSJS2", exact));
+      ++exactLookups;
+    }
+    EXPECT_GT(exactLookups, 0u);
   }
 }
 

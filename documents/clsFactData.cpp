@@ -29,16 +29,17 @@ clsFactData::Codes& clsFactData::OwnCodes() {
 
 void clsFactData::Reload() {
   periodValues_.Clear();
-  postedLines_.clear();
+  postedLines_.reset();
   isUpdate_ = false;
   isFinded_ = false;
 }
 
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
-  for (const std::weak_ptr<const Object>& posted : postedLines_) {
+  if (!postedLines_) postedLines_ = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
+  for (const std::weak_ptr<const Object>& posted : *postedLines_) {
     if (!posted.owner_before(line) && !line.owner_before(posted)) return false;
   }
-  postedLines_.push_back(line);
+  postedLines_->push_back(line);
   return true;
 }
 

@@ -106,7 +106,8 @@ class CORVANE_EXPORT clsFactData : public Object {
   bool isUpdate_ = false;
   bool isFinded_ = false;
   // Weak, so that a record keeps no document line alive; compared by owner.
-  std::vector<std::weak_ptr<const Object>> postedLines_;
+  // None until the first posting: most records a check loads get none.
+  std::unique_ptr<std::vector<std::weak_ptr<const Object>>> postedLines_;
 };
 
 }  // namespace corvane

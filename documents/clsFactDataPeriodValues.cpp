@@ -27,7 +27,7 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
-  if (!made_.empty()) {
+  if (made_) {
     const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
     if (object) return &(*object)->figures();
   }
@@ -38,7 +38,7 @@ void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>&
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();
   AddFigures(obj->figures());
-  made_.emplace_back(period, obj);
+  KeepObject(period, obj);
 }
 
 void clsFactDataPeriodValues::AddFigures(const Figures& figures) {
@@ -64,7 +64,7 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
 
 void clsFactDataPeriodValues::Clear() {
   slots_.clear();
-  made_.clear();
+  made_.reset();
 }
 
 std::vector<clsFactDataPeriodValues::Figures>::iterator clsFactDataPeriodValues::Position(
@@ -89,7 +89,8 @@ const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t pe
 
 const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::MadeOf(
     int16_t period) const {
-  for (const Made& made : made_) {
+  if (!made_) return nullptr;
+  for (const Made& made : *made_) {
     if (made.first == period) return &made.second;
   }
   return nullptr;
@@ -101,12 +102,19 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
   if (object) return object;
   const Figures* slot = Slot(period);
   if (!slot) return nullptr;
-  made_.emplace_back(period, std::make_shared<clsFactDataPeriodValue>(*slot));
-  return &made_.back().second;
+  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(*slot));
+  return &made_->back().second;
 }
 
 void clsFactDataPeriodValues::DropObject(int16_t period) {
-  std::erase_if(made_, [period](const Made& made) { return made.first == period; });
+  if (!made_) return;
+  std::erase_if(*made_, [period](const Made& made) { return made.first == period; });
+}
+
+void clsFactDataPeriodValues::KeepObject(int16_t period,
+                                         std::shared_ptr<clsFactDataPeriodValue> object) const {
+  if (!made_) made_ = std::make_unique<std::vector<Made>>();
+  made_->emplace_back(period, std::move(object));
 }
 
 }  // namespace corvane

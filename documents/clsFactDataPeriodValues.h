@@ -60,13 +60,16 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // The object of a held period, made from its figures on the first ask.
   const std::shared_ptr<clsFactDataPeriodValue>* ObjectOf(int16_t period) const;
   void DropObject(int16_t period);
+  // Holds `object` under `period`.
+  void KeepObject(int16_t period, std::shared_ptr<clsFactDataPeriodValue> object) const;
 
   // One per period held, ordered by period; looked up on every read of an
   // amount, and a record holds a dozen at most, mostly 1 to n, each at its own
   // place. A period with an object keeps its slot for order and count only.
   std::vector<Figures> slots_;
-  // The objects handed out or added, by the period they are held under.
-  mutable std::vector<Made> made_;
+  // The objects handed out or added, by the period they are held under; none
+  // until the first, since most loaded records never hand one out.
+  mutable std::unique_ptr<std::vector<Made>> made_;
 };
 
 }  // namespace corvane

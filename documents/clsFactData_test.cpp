@@ -93,5 +93,64 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
   EXPECT_EQ(clsFactData().caliberCode3(), "");
 }
 
+// A line posts into a record once, however many rules select the record; a
+// line that is gone and one made in its place are different lines.
+TEST(clsFactDataTest, APostingIsNotedOncePerLine) {
+  clsFactData record;
+  std::vector<std::shared_ptr<const Object>> lines;
+  for (int n = 0; n < 3; ++n) lines.push_back(std::make_shared<clsFactData>());
+  struct Case {
+    size_t line;
+    bool first;
+  };
+  const Case cases[] = {{0, true}, {0, false}, {1, true}, {0, false}, {2, true}, {1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(record.NotePostingOf(lines[c.line]), c.first) << "line " << c.line;
+  }
+  lines[2] = std::make_shared<clsFactData>();
+  EXPECT_TRUE(record.NotePostingOf(lines[2]));
+  EXPECT_FALSE(record.NotePostingOf(lines[2]));
+}
+
+// A record loaded again holds no periods, postings or flags of before; what a
+// caller still holds of its periods keeps its own figures.
+TEST(clsFactDataTest, AReloadedRecordKeepsOnlyItsCodesAndTarget) {
+  auto record = std::make_shared<clsFactData>();
+  record->itemCode("6601");
+  record->CaliberKey1("dept");
+  record->TargetCode("A2210001");
+  for (int16_t period = 1; period <= 4; ++period) {
+    clsFactDataPeriodValue::Figures figures;
+    figures.period = period;
+    figures.FactValue(period * 10);
+    record->PeriodValues()->AddFigures(figures);
+  }
+  std::shared_ptr<clsFactDataPeriodValue> second =
+      record->PeriodValues()->Item(Variant(int16_t{2}));
+  const auto line = std::make_shared<clsFactData>();
+  ASSERT_TRUE(record->NotePostingOf(line));
+  record->IsUpdate(true);
+  record->IsFinded(true);
+
+  record->Reload();
+  EXPECT_EQ(record->PeriodCount(), 0);
+  EXPECT_FALSE(record->FiguresOf(2));
+  EXPECT_FALSE(record->PeriodValueOf(2));
+  EXPECT_FALSE(record->IsUpdate());
+  EXPECT_FALSE(record->IsFinded());
+  EXPECT_TRUE(record->NotePostingOf(line));
+  EXPECT_EQ(record->itemCode(), "6601");
+  EXPECT_EQ(record->CaliberKey1(), "dept");
+  EXPECT_EQ(record->TargetCode(), "A2210001");
+
+  clsFactDataPeriodValue::Figures figures;
+  figures.period = 2;
+  figures.FactValue(7);
+  record->PeriodValues()->AddFigures(figures);
+  EXPECT_EQ(record->PeriodValueOf(2)->FactValue(), 7);
+  EXPECT_NE(record->PeriodValueOf(2), second.get());
+  EXPECT_EQ(second->FactValue(), 20);
+}
+
 }  // namespace
 }  // namespace corvane

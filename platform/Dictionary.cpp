@@ -14,34 +14,31 @@ Dictionary::Dictionary(const Dictionary& other) : Object(other) { *this = other;
 Dictionary& Dictionary::operator=(const Dictionary& other) {
   if (this == &other) return *this;
   RemoveAll();
-  for (size_t i = 0; i < other.keys_.size(); ++i) Add(*other.keys_[i], other.items_[i]);
+  for (size_t i = 0; i < other.keys_.Count(); ++i) Add(other.keys_.KeyAt(i), other.items_[i]);
   return *this;
 }
 
-int32_t Dictionary::Count() const { return static_cast<int32_t>(keys_.size()); }
+int32_t Dictionary::Count() const { return static_cast<int32_t>(keys_.Count()); }
 
-bool Dictionary::Exists(const std::string& key) const { return positions_.count(key) != 0; }
+bool Dictionary::Exists(const std::string& key) const {
+  return keys_.Find(key) != KeyPositions::kNone;
+}
 
 void Dictionary::Add(const std::string& key, const Variant& item) {
-  if (Exists(key)) RaisePlatform(errnum::kKeyExists);
+  if (!keys_.Append(key)) RaisePlatform(errnum::kKeyExists);
   items_.push_back(item);
-  keys_.push_back(&positions_.emplace(key, keys_.size()).first->first);
 }
 
 void Dictionary::Remove(const std::string& key) {
-  auto found = positions_.find(key);
-  if (found == positions_.end()) Raise(kElementNotFound, "Corvane", "Element not found");
-  size_t position = found->second;
-  keys_.erase(keys_.begin() + position);
-  items_.erase(items_.begin() + position);
-  positions_.erase(found);
-  for (size_t i = position; i < keys_.size(); ++i) positions_.find(*keys_[i])->second = i;
+  const size_t position = keys_.Find(key);
+  if (position == KeyPositions::kNone) Raise(kElementNotFound, "Corvane", "Element not found");
+  keys_.Erase(position);
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 void Dictionary::RemoveAll() {
-  keys_.clear();
+  keys_.Clear();
   items_.clear();
-  positions_.clear();
 }
 
 Variant Dictionary::Item(const std::string& key) const {
@@ -50,16 +47,16 @@ Variant Dictionary::Item(const std::string& key) const {
 }
 
 const Variant* Dictionary::Find(const std::string& key) const {
-  auto found = positions_.find(key);
-  return found == positions_.end() ? nullptr : &items_[found->second];
+  const size_t position = keys_.Find(key);
+  return position == KeyPositions::kNone ? nullptr : &items_[position];
 }
 
 void Dictionary::SetItem(const std::string& key, const Variant& item) {
-  auto found = positions_.find(key);
-  if (found == positions_.end()) {
+  const size_t position = keys_.Find(key);
+  if (position == KeyPositions::kNone) {
     Add(key, item);
   } else {
-    items_[found->second] = item;
+    items_[position] = item;
   }
 }
 
@@ -70,13 +67,13 @@ const Variant& Dictionary::ItemAt(int32_t index) const {
 
 const std::string& Dictionary::KeyAt(int32_t index) const {
   RequirePosition(index);
-  return *keys_[index];
+  return keys_.KeyAt(static_cast<size_t>(index));
 }
 
 std::vector<std::string> Dictionary::Keys() const {
   std::vector<std::string> keys;
-  keys.reserve(keys_.size());
-  for (const std::string* key : keys_) keys.push_back(*key);
+  keys.reserve(keys_.Count());
+  for (size_t i = 0; i < keys_.Count(); ++i) keys.push_back(keys_.KeyAt(i));
   return keys;
 }
 

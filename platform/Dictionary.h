@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Export.h"
+#include "platform/KeyPositions.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -17,7 +17,7 @@ namespace corvane {
 class CORVANE_EXPORT Dictionary : public Object {
  public:
   Dictionary() = default;
-  // A copy holds keys of its own (keys_ points into positions_).
+  // A copy holds keys of its own.
   Dictionary(const Dictionary& other);
   Dictionary& operator=(const Dictionary& other);
   Dictionary(Dictionary&&) = default;
@@ -51,11 +51,9 @@ class CORVANE_EXPORT Dictionary : public Object {
  private:
   void RequirePosition(int32_t index) const;
 
-  // Each key is held once, in its entry of positions_; keys_ points at it in
-  // insertion order (entries stay where they are when the map grows).
-  std::vector<const std::string*> keys_;
+  // The keys in insertion order, with the item of each at the same position.
+  KeyPositions keys_;
   std::vector<Variant> items_;
-  std::unordered_map<std::string, size_t> positions_;
 };
 
 }  // namespace corvane
