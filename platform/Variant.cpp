@@ -153,6 +153,15 @@ int ShortestSignificantDigits(double value) {
   return digits;
 }
 
+// Whether the value is the double nearest to a whole number of cents below
+// 1E+13: that decimal has at most 15 digits and reads back as the value, so
+// the value's shortest text has no more. Amounts are mostly such values, and
+// this costs far less than writing the shortest text.
+bool IsNearestToCents(double value) {
+  const double cents = std::round(value * 100);
+  return std::abs(cents) < 1e15 && cents / 100 == value;
+}
+
 size_t SkipBlanks(const std::string& text, size_t pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
   return pos;
@@ -238,25 +247,9 @@ std::string DemangledName(const char* name) {
 
 }  // namespace
 
-Variant::Variant(bool value) : type_(Type::Boolean), bool_(value) {}
-Variant::Variant(int16_t value) : type_(Type::Integer), long_(value) {}
-Variant::Variant(int32_t value) : type_(Type::Long), long_(value) {}
-Variant::Variant(double value) : type_(Type::Double), double_(value) {}
 Variant::Variant(const char* value) : type_(Type::String), string_(value ? value : "") {}
 Variant::Variant(std::string value) : type_(Type::String), string_(std::move(value)) {}
 Variant::Variant(std::shared_ptr<Object> value) : type_(Type::Object), object_(std::move(value)) {}
-
-Variant Variant::Null() {
-  Variant value;
-  value.type_ = Type::Null;
-  return value;
-}
-
-Variant Variant::FromDate(double serial) {
-  Variant value(serial);
-  value.type_ = Type::Date;
-  return value;
-}
 
 Variant Variant::FromInt64(int64_t value) {
   if (value >= std::numeric_limits<int32_t>::min() &&
@@ -434,6 +427,7 @@ double NumberTextValue(double value) {
   if (value == 0) return 0;
   // A whole number below 1E+15 has at most 15 digits: its text is exact.
   if (std::abs(value) < 1e15 && value == std::trunc(value)) return value;
+  if (IsNearestToCents(value)) return value;
   // The shortest text that reads back as the value is cheap to write. When it
   // has no more digits than NumberText keeps, rounding to those digits gives
   // that same text, so the value reads back unchanged.

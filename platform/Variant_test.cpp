@@ -274,6 +274,21 @@ TEST(VariantTest, NumberTextValueIsTheNumberTheTextReadsBack) {
   }
 }
 
+TEST(VariantTest, NumberTextValueOfCentsAndTheirNeighbours) {
+  // Each amount of cents, and the doubles either side of it, whose texts need
+  // more digits than are kept.
+  const std::vector<double> cents = {0.01,  0.1,     0.29,          1.05,           19.99,
+                                     -0.07, 1234.56, 98765432.1,    -4503599.99,    1e12 + 0.01,
+                                     0.3,   2.675,   9999999999.99, 99999999999.99, 1e13 - 0.01};
+  for (double amount : cents) {
+    for (double value : {amount, std::nextafter(amount, kInf), std::nextafter(amount, -kInf)}) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(value)),
+                std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
+          << NumberText(value);
+    }
+  }
+}
+
 TEST(VariantTest, NumberTextValueAtTheEdges) {
   EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(-0.0)), std::bit_cast<uint64_t>(0.0));
   EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(-0.0)),

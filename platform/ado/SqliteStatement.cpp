@@ -191,12 +191,16 @@ RowSet SqliteStatement::Run(const Bindings& bindings, const std::vector<std::str
   // values while it grows nor holds room it does not use.
   std::vector<EngineValue> captured;
   std::string texts;
-  captured.reserve(width);  // most results are one row
+  // Most results are one row; a statement run again mostly returns as many as before.
+  captured.reserve(std::max(width, lastCaptured_));
+  texts.reserve(lastTexts_);
   int code;
   while ((code = sqlite3_step(statement_)) == SQLITE_ROW) {
     for (size_t i = 0; i < width; ++i) captured.push_back(Capture(static_cast<int>(i), texts));
   }
   if (code != SQLITE_DONE) Fail();
+  lastCaptured_ = captured.size();
+  lastTexts_ = texts.size();
   rowSet.values.reserve(captured.size());
   for (size_t i = 0; i < captured.size(); ++i) {
     AppendValue(rowSet.values, kinds_[i % width], captured[i], texts);

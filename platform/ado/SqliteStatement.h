@@ -74,6 +74,9 @@ class SqliteStatement {
   };
   std::vector<Parameter> parameters_;
   std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
+  // What the last run captured: values, and bytes of text.
+  size_t lastCaptured_ = 0;
+  size_t lastTexts_ = 0;
 };
 
 }  // namespace corvane::ado
