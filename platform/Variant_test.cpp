@@ -99,6 +99,11 @@ TEST(VariantTest, ToDoubleOfEachType) {
       {Variant("+.5"), 0.5},
       {Variant("5."), 5},
       {Variant("1e-400"), 0},
+      {Variant("0"), 0},
+      {Variant("007"), 7},
+      {Variant("123456789012345"), 123456789012345.0},
+      {Variant("1234567890123456"), 1234567890123456.0},
+      {Variant("99999999999999999"), 99999999999999999.0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.value.ToDouble(), c.expected) << TypeName(c.value.type());
