@@ -76,8 +76,13 @@ constexpr int32_t kColumnAttributes = adFldUpdatable | adFldIsNullable | adFldMa
 struct SqliteStatement::EngineValue {
   int32_t storage;
   uint32_t length;  // of the text
-  int64_t integer;  // SQLITE_INTEGER; for a text, its offset
-  double real;      // SQLITE_INTEGER or SQLITE_FLOAT
+  union {
+    int64_t integer;  // SQLITE_INTEGER; for a text, its offset
+    double real;      // SQLITE_FLOAT
+  };
+
+  // The number as the engine reads it as a double: a whole number converted.
+  double Real() const { return storage == SQLITE_INTEGER ? static_cast<double>(integer) : real; }
 };
 
 SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string sql)
@@ -297,7 +302,7 @@ bool SqliteStatement::HasText(Kind kind, int storage) {
 }
 
 SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& texts) const {
-  EngineValue value{sqlite3_column_type(statement_, column), 0, 0, 0};
+  EngineValue value{sqlite3_column_type(statement_, column), 0, {0}};
   if (value.storage == SQLITE_NULL) return value;
   if (HasText(kinds_[column], value.storage)) {
     const unsigned char* text = sqlite3_column_text(statement_, column);
@@ -306,8 +311,11 @@ SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& t
     if (text) texts.append(reinterpret_cast<const char*>(text), value.length);
     return value;
   }
-  if (value.storage == SQLITE_INTEGER) value.integer = sqlite3_column_int64(statement_, column);
-  value.real = sqlite3_column_double(statement_, column);
+  if (value.storage == SQLITE_INTEGER) {
+    value.integer = sqlite3_column_int64(statement_, column);
+  } else {
+    value.real = sqlite3_column_double(statement_, column);
+  }
   return value;
 }
 
@@ -322,7 +330,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
   switch (kind) {
     case Kind::Boolean: {
       if (number) {
-        values.emplace_back(value.real != 0);
+        values.emplace_back(value.Real() != 0);
         return;
       }
       bool parsed = false;
@@ -342,7 +350,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
     }
     case Kind::Double:
       if (number) {
-        values.emplace_back(value.real);
+        values.emplace_back(value.Real());
         return;
       }
       break;
@@ -359,7 +367,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
   } else if (value.storage == SQLITE_INTEGER) {
     values.push_back(Variant::FromInt64(value.integer));
   } else {
-    values.emplace_back(value.real);
+    values.emplace_back(value.Real());
   }
 }
 
