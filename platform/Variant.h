@@ -74,9 +74,13 @@ class CORVANE_EXPORT Variant {
 
  private:
   Type type_ = Type::Empty;
-  bool bool_ = false;
-  int32_t long_ = 0;   // Integer and Long
-  double double_ = 0;  // Double and Date
+  // Read by type_ only, so the three share their room: rows of values are
+  // held by the thousand.
+  union {
+    bool bool_;
+    int32_t long_;       // Integer and Long
+    double double_ = 0;  // Double and Date
+  };
   std::string string_;
   std::shared_ptr<Object> object_;
 };

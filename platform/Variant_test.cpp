@@ -526,6 +526,32 @@ TEST(VariantTest, EqualityNeedsSameTypeAndValue) {
   EXPECT_FALSE(Variant(true) == Variant(false));
 }
 
+TEST(VariantTest, CopiesAndMovesKeepTypeAndValue) {
+  auto thing = std::make_shared<Thing>();
+  const std::vector<Variant> values = {
+      Variant(),
+      Variant::Null(),
+      Variant(true),
+      Variant(false),
+      Variant(int16_t{-32768}),
+      Variant(int32_t{2147483647}),
+      Variant(-0.125),
+      Variant::FromDate(46096.75),
+      Variant(std::string(40, 'x')),
+      Variant("short"),
+      Variant(thing),
+  };
+  for (const Variant& value : values) {
+    Variant copy = value;
+    EXPECT_EQ(copy, value) << TypeName(value.type());
+    Variant moved = std::move(copy);
+    EXPECT_EQ(moved, value) << TypeName(value.type());
+    Variant assigned(1.5);
+    assigned = moved;
+    EXPECT_EQ(assigned, value) << TypeName(value.type());
+  }
+}
+
 TEST(VariantTest, TypeNames) {
   EXPECT_STREQ(TypeName(Variant().type()), "Empty");
   EXPECT_STREQ(TypeName(Variant::Null().type()), "Null");
