@@ -63,14 +63,15 @@ const std::vector<int>& LayoutColumns(int16_t periodType) {
 // and item A with target B'T get two keys. Codes without either character
 // stand as they are.
 void AppendEscaped(std::string& key, const std::string& code) {
-  if (code.find_first_of("'\\") == std::string::npos) {
-    key += code;
-    return;
+  // Runs without either character are appended whole.
+  size_t from = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (code[i] != '\'' && code[i] != '\\') continue;
+    key.append(code, from, i - from);
+    key += '\\';
+    from = i;
   }
-  for (char c : code) {
-    if (c == '\'' || c == '\\') key += '\\';
-    key += c;
-  }
+  key.append(code, from, code.size() - from);
 }
 
 // Appends one field of a FactDataKey: an apostrophe, then the code.

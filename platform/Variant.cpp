@@ -153,6 +153,38 @@ int ShortestSignificantDigits(double value) {
   return digits;
 }
 
+// Whether the value is the double nearest to a whole number of cents below
+// 1E+13: that decimal has at most 15 digits and reads back as the value, so
+// the value's shortest text has no more. Amounts are mostly such values, and
+// this costs far less than writing the shortest text.
+bool IsNearestToCents(double value) {
+  const double scaled = value * 100;
+  if (!(std::abs(scaled) < 1e15)) return false;
+  // Any whole number of cents that divides back to the value will do, so the
+  // nearest one is found without a rounding call.
+  const double cents =
+      static_cast<double>(static_cast<int64_t>(scaled + (scaled < 0 ? -0.5 : 0.5)));
+  return cents / 100 == value;
+}
+
+// Whether the value is a whole number below 1E+15, whose text is exact.
+bool IsSmallWholeNumber(double value) {
+  return std::abs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
+}
+
+// The value of a text of 1 to 15 digits and nothing else, which is exact; false for any
+// other text.
+bool ReadPlainDigits(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 15) return false;
+  int64_t whole = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    whole = whole * 10 + (c - '0');
+  }
+  value = static_cast<double>(whole);
+  return true;
+}
+
 size_t SkipBlanks(const std::string& text, size_t pos) {
   while (pos < text.size() && text[pos] == ' ') ++pos;
   return pos;
@@ -238,25 +270,9 @@ std::string DemangledName(const char* name) {
 
 }  // namespace
 
-Variant::Variant(bool value) : type_(Type::Boolean), bool_(value) {}
-Variant::Variant(int16_t value) : type_(Type::Integer), long_(value) {}
-Variant::Variant(int32_t value) : type_(Type::Long), long_(value) {}
-Variant::Variant(double value) : type_(Type::Double), double_(value) {}
 Variant::Variant(const char* value) : type_(Type::String), string_(value ? value : "") {}
 Variant::Variant(std::string value) : type_(Type::String), string_(std::move(value)) {}
 Variant::Variant(std::shared_ptr<Object> value) : type_(Type::Object), object_(std::move(value)) {}
-
-Variant Variant::Null() {
-  Variant value;
-  value.type_ = Type::Null;
-  return value;
-}
-
-Variant Variant::FromDate(double serial) {
-  Variant value(serial);
-  value.type_ = Type::Date;
-  return value;
-}
 
 Variant Variant::FromInt64(int64_t value) {
   if (value >= std::numeric_limits<int32_t>::min() &&
@@ -433,7 +449,8 @@ double NumberTextValue(double value) {
   if (!std::isfinite(value)) return value;
   if (value == 0) return 0;
   // A whole number below 1E+15 has at most 15 digits: its text is exact.
-  if (std::abs(value) < 1e15 && value == std::trunc(value)) return value;
+  if (IsSmallWholeNumber(value)) return value;
+  if (IsNearestToCents(value)) return value;
   // The shortest text that reads back as the value is cheap to write. When it
   // has no more digits than NumberText keeps, rounding to those digits gives
   // that same text, so the value reads back unchanged.
@@ -442,6 +459,10 @@ double NumberTextValue(double value) {
 }
 
 double ParseNumber(const std::string& text) {
+  // Codes and counts are mostly plain digits: read without scanning for a
+  // sign, point or exponent.
+  double plain = 0;
+  if (ReadPlainDigits(text, plain)) return plain;
   size_t pos = SkipBlanks(text, 0);
   NumberScan scan = ScanNumber(text, pos, true, false);
   pos = SkipBlanks(text, pos);

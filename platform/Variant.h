@@ -21,19 +21,28 @@ class CORVANE_EXPORT Variant {
   enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object };
 
   Variant() = default;  // Empty
-  Variant(bool value);
-  Variant(int16_t value);
-  Variant(int32_t value);
-  Variant(double value);
+  // The plain values are made inline: a database read makes millions.
+  Variant(bool value) : type_(Type::Boolean), bool_(value) {}
+  Variant(int16_t value) : type_(Type::Integer), long_(value) {}
+  Variant(int32_t value) : type_(Type::Long), long_(value) {}
+  Variant(double value) : type_(Type::Double), double_(value) {}
   Variant(const char* value);
   Variant(std::string value);
   Variant(std::shared_ptr<Object> value);
   template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
   Variant(std::shared_ptr<T> value) : Variant(std::shared_ptr<Object>(std::move(value))) {}
 
-  static Variant Null();
+  static Variant Null() {
+    Variant value;
+    value.type_ = Type::Null;
+    return value;
+  }
   // A date: days since 1899-12-30, the fraction being the time of day.
-  static Variant FromDate(double serial);
+  static Variant FromDate(double serial) {
+    Variant value(serial);
+    value.type_ = Type::Date;
+    return value;
+  }
   // A whole number from a database: Long when it fits 32 bits, else Double.
   static Variant FromInt64(int64_t value);
 
@@ -65,9 +74,13 @@ class CORVANE_EXPORT Variant {
 
  private:
   Type type_ = Type::Empty;
-  bool bool_ = false;
-  int32_t long_ = 0;   // Integer and Long
-  double double_ = 0;  // Double and Date
+  // Read by type_ only, so the three share their room: rows of values are
+  // held by the thousand.
+  union {
+    bool bool_;
+    int32_t long_;       // Integer and Long
+    double double_ = 0;  // Double and Date
+  };
   std::string string_;
   std::shared_ptr<Object> object_;
 };

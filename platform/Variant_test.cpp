@@ -99,6 +99,11 @@ TEST(VariantTest, ToDoubleOfEachType) {
       {Variant("+.5"), 0.5},
       {Variant("5."), 5},
       {Variant("1e-400"), 0},
+      {Variant("0"), 0},
+      {Variant("007"), 7},
+      {Variant("123456789012345"), 123456789012345.0},
+      {Variant("1234567890123456"), 1234567890123456.0},
+      {Variant("99999999999999999"), 99999999999999999.0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.value.ToDouble(), c.expected) << TypeName(c.value.type());
@@ -271,6 +276,21 @@ TEST(VariantTest, NumberTextValueIsTheNumberTheTextReadsBack) {
     EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(value)),
               std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
         << NumberText(value);
+  }
+}
+
+TEST(VariantTest, NumberTextValueOfCentsAndTheirNeighbours) {
+  // Each amount of cents, and the doubles either side of it, whose texts need
+  // more digits than are kept.
+  const std::vector<double> cents = {0.01,  0.1,     0.29,          1.05,           19.99,
+                                     -0.07, 1234.56, 98765432.1,    -4503599.99,    1e12 + 0.01,
+                                     0.3,   2.675,   9999999999.99, 99999999999.99, 1e13 - 0.01};
+  for (double amount : cents) {
+    for (double value : {amount, std::nextafter(amount, kInf), std::nextafter(amount, -kInf)}) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(value)),
+                std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
+          << NumberText(value);
+    }
   }
 }
 
@@ -504,6 +524,32 @@ TEST(VariantTest, EqualityNeedsSameTypeAndValue) {
   EXPECT_FALSE(Variant("a") == Variant("A"));
   EXPECT_FALSE(Variant(thing) == Variant(std::make_shared<Thing>()));
   EXPECT_FALSE(Variant(true) == Variant(false));
+}
+
+TEST(VariantTest, CopiesAndMovesKeepTypeAndValue) {
+  auto thing = std::make_shared<Thing>();
+  const std::vector<Variant> values = {
+      Variant(),
+      Variant::Null(),
+      Variant(true),
+      Variant(false),
+      Variant(int16_t{-32768}),
+      Variant(int32_t{2147483647}),
+      Variant(-0.125),
+      Variant::FromDate(46096.75),
+      Variant(std::string(40, 'x')),
+      Variant("short"),
+      Variant(thing),
+  };
+  for (const Variant& value : values) {
+    Variant copy = value;
+    EXPECT_EQ(copy, value) << TypeName(value.type());
+    Variant moved = std::move(copy);
+    EXPECT_EQ(moved, value) << TypeName(value.type());
+    Variant assigned(1.5);
+    assigned = moved;
+    EXPECT_EQ(assigned, value) << TypeName(value.type());
+  }
 }
 
 TEST(VariantTest, TypeNames) {

@@ -76,8 +76,13 @@ constexpr int32_t kColumnAttributes = adFldUpdatable | adFldIsNullable | adFldMa
 struct SqliteStatement::EngineValue {
   int32_t storage;
   uint32_t length;  // of the text
-  int64_t integer;  // SQLITE_INTEGER; for a text, its offset
-  double real;      // SQLITE_INTEGER or SQLITE_FLOAT
+  union {
+    int64_t integer;  // SQLITE_INTEGER; for a text, its offset
+    double real;      // SQLITE_FLOAT
+  };
+
+  // The number as the engine reads it as a double: a whole number converted.
+  double Real() const { return storage == SQLITE_INTEGER ? static_cast<double>(integer) : real; }
 };
 
 SqliteStatement::SqliteStatement(sqlite3_stmt* statement, std::string sql)
@@ -239,12 +244,16 @@ RowSet SqliteStatement::Step(int64_t& rowCount) {
   // values while it grows nor holds room it does not use.
   std::vector<EngineValue> captured;
   std::string texts;
-  captured.reserve(width);  // most results are one row
+  // Most results are one row; a statement run again mostly returns as many as before.
+  captured.reserve(std::max(width, lastCaptured_));
+  texts.reserve(lastTexts_);
   int code;
   while ((code = sqlite3_step(statement_)) == SQLITE_ROW) {
     for (size_t i = 0; i < width; ++i) captured.push_back(Capture(static_cast<int>(i), texts));
   }
   if (code != SQLITE_DONE) Fail();
+  lastCaptured_ = captured.size();
+  lastTexts_ = texts.size();
   rowSet.values.reserve(captured.size());
   for (size_t i = 0; i < captured.size(); ++i) {
     AppendValue(rowSet.values, kinds_[i % width], captured[i], texts);
@@ -341,7 +350,7 @@ bool SqliteStatement::HasText(Kind kind, int storage) {
 }
 
 SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& texts) const {
-  EngineValue value{sqlite3_column_type(statement_, column), 0, 0, 0};
+  EngineValue value{sqlite3_column_type(statement_, column), 0, {0}};
   if (value.storage == SQLITE_NULL) return value;
   if (HasText(kinds_[column], value.storage)) {
     const unsigned char* text = sqlite3_column_text(statement_, column);
@@ -350,8 +359,11 @@ SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& t
     if (text) texts.append(reinterpret_cast<const char*>(text), value.length);
     return value;
   }
-  if (value.storage == SQLITE_INTEGER) value.integer = sqlite3_column_int64(statement_, column);
-  value.real = sqlite3_column_double(statement_, column);
+  if (value.storage == SQLITE_INTEGER) {
+    value.integer = sqlite3_column_int64(statement_, column);
+  } else {
+    value.real = sqlite3_column_double(statement_, column);
+  }
   return value;
 }
 
@@ -366,7 +378,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
   switch (kind) {
     case Kind::Boolean: {
       if (number) {
-        values.emplace_back(value.real != 0);
+        values.emplace_back(value.Real() != 0);
         return;
       }
       bool parsed = false;
@@ -386,7 +398,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
     }
     case Kind::Double:
       if (number) {
-        values.emplace_back(value.real);
+        values.emplace_back(value.Real());
         return;
       }
       break;
@@ -403,7 +415,7 @@ void SqliteStatement::AppendValue(std::vector<Variant>& values, Kind kind, const
   } else if (value.storage == SQLITE_INTEGER) {
     values.push_back(Variant::FromInt64(value.integer));
   } else {
-    values.emplace_back(value.real);
+    values.emplace_back(value.Real());
   }
 }
 

@@ -86,6 +86,9 @@ class SqliteStatement {
   std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
   std::vector<std::string> indexedNames_;
   std::vector<size_t> indexes_;  // ValueIndexesOf(indexedNames_)
+  // What the last run captured: values, and bytes of text.
+  size_t lastCaptured_ = 0;
+  size_t lastTexts_ = 0;
 };
 
 }  // namespace corvane::ado
