@@ -1,6 +1,7 @@
 #include "platform/ado/ReadCacheScope.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -153,6 +154,77 @@ TEST_P(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
   budget_->Open(server_.BudgetConnectionString());
   ChangeNameDirectly("new");
   EXPECT_EQ(Name(*budget_), "new");
+}
+
+// Whether another process could commit a write to `database` now: a scope's
+// read transaction holds a shared lock that keeps it from committing.
+bool CanCommitTo(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int code = sqlite3_exec(
+      db, "BEGIN; CREATE TABLE IF NOT EXISTS T_Probe (x); INSERT INTO T_Probe VALUES (1); COMMIT",
+      nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return code == SQLITE_OK;
+}
+
+// Each scope begins its own read transaction, however much of it the handle
+// keeps from the last one: it sees what others did between the two, and locks
+// the databases it reads, the ones attached since included.
+TEST_P(ReadCacheScopeTest, AScopeAfterAnotherSeesWhatChangedBetweenThem) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string read;      // T-SQL through the budget connection
+    const char* expected;  // its cName
+    std::string locked;    // the database a write to which waits for the scope
+  };
+  const std::string extra = server_.Folder() + "/extra.db";
+  Connection extraConnection;  // opening it attaches the added database
+  const Case cases[] = {
+      {"a write by another process", [&] { ChangeNameDirectly("new"); }, kReadName, "new",
+       server_.DatabasePath(Budget())},
+      {"the read table made again by another process",
+       [&] {
+         server_.Exec(Budget(),
+                      "DROP TABLE T_Cache; CREATE TABLE T_Cache (cKey INTEGER, cName TEXT, "
+                      "cCode TEXT); INSERT INTO T_Cache VALUES (1, 'rebuilt', '01')");
+       },
+       kReadName, "rebuilt", server_.DatabasePath(Budget())},
+      {"a database added to the server folder",
+       [&] {
+         CanCommitTo(extra);  // makes the file
+         server_.Exec("extra",
+                      "CREATE TABLE T_Extra (cName TEXT); INSERT INTO T_Extra VALUES "
+                      "('extra')");
+         extraConnection.Open(server_.ConnectionString("extra"));
+       },
+       "select cName from extra..T_Extra", "extra", extra},
+      {"the connections closed and opened again",
+       [&] {
+         account_->Close();
+         budget_->Close();
+         ChangeNameDirectly("reopened");
+         account_->Open(server_.AccountConnectionString());
+         budget_->Open(server_.BudgetConnectionString());
+       },
+       kReadName, "reopened", server_.DatabasePath(Budget())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({account_, budget_});
+      Name(*budget_);
+    }
+    c.change();
+    {
+      ReadCacheScope scope({account_, budget_});
+      EXPECT_EQ(Name(*budget_, c.read), c.expected);
+      EXPECT_FALSE(CanCommitTo(c.locked));
+    }
+    EXPECT_TRUE(CanCommitTo(c.locked));
+  }
 }
 
 TEST_P(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesRunEachTime) {

@@ -99,6 +99,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
     if (SqliteFunctions::Register(db_) != SQLITE_OK) RaiseSqliteError(db_, "");
     AttachFolder(firstDatabase);
   } catch (...) {
+    readLocks_.Forget();
     sqlite3_close_v2(db_);
     throw;
   }
@@ -106,6 +107,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
 
 SqliteHandle::~SqliteHandle() {
   statements_.clear();
+  readLocks_.Forget();
   if ((!levels_.Empty() || readTransaction_) && !sqlite3_get_autocommit(db_)) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
@@ -362,16 +364,8 @@ void SqliteHandle::EndReadCache() {
 // writer committing over several databases. When any is locked, the reads go
 // on one statement at a time, as outside a scope.
 void SqliteHandle::BeginReadTransaction() {
-  Exec("BEGIN");
   sqlite3_busy_timeout(db_, 0);
-  try {
-    for (const std::string& name : attached_) {
-      QueryText("SELECT count(*) FROM \"" + name + "\".sqlite_master");
-    }
-    readTransaction_ = true;
-  } catch (const Error&) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
+  readTransaction_ = readLocks_.Take(db_, attached_);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
@@ -379,7 +373,7 @@ void SqliteHandle::EndReadTransaction() {
   if (!readTransaction_) return;
   readTransaction_ = false;
   // The engine may have ended it itself after an I/O error; nothing was written in it.
-  if (!sqlite3_get_autocommit(db_)) Exec("COMMIT");
+  if (!sqlite3_get_autocommit(db_)) readLocks_.Release();
 }
 
 const RowSet* SqliteHandle::KeptRead(const std::string& sql) const { return kept_.Read(sql); }

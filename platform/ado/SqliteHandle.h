@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ado/KeptReads.h"
+#include "platform/ado/ReadLocks.h"
 #include "platform/ado/RowSet.h"
 #include "platform/ado/SqliteProcedure.h"
 #include "platform/ado/SqliteStatement.h"
@@ -177,6 +178,7 @@ class SqliteHandle {
   std::unordered_set<size_t> largeTextsSeen_;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
+  ReadLocks readLocks_;           // what begins and ends that transaction
   KeptReads kept_;
 };
 
