@@ -405,8 +405,8 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
                           (type == kQuantityGroup && line->IsCtrlQuantity());
         if (!fits) continue;
         RequireSignOperator(*relation);
-        CheckOverValue(relation, line, rule, period, bUseOld, mHasCtrlLine,
-                       objVoucher->FactDatas(), &families);
+        CheckOverValue(relation, line, rule, period, bUseOld, mHasCtrlLine, objVoucher->FactDatas(),
+                       &families);
       }
     }
     return true;

@@ -405,8 +405,8 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
   const Records selected =
       SelectRecords(*this, *(moneyGroup ? line->FactDatasOfValue() : line->FactDatasOfQuantity()),
                     Variant(type).ToString(), rule->itemCode(), calibers);
-  const LineRule call{*this,     relation, line, rule,
-                      factDatas, calibers, type, mCheckApprovals.get(), families};
+  const LineRule call{
+      *this, relation, line, rule, factDatas, calibers, type, mCheckApprovals.get(), families};
   const int16_t periodIndex = PostSelected(call, selected, period, bHasCtrlLine);
   if (selected.empty()) {
     line->AuditOpinion(modGlobal::GetResString(kNoBudget));
