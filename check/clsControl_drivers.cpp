@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "check/LineFamilies.h"
 #include "core/CodePrefix.h"
 #include "core/IniFunction.h"
 #include "core/ResourceError.h"
@@ -391,6 +392,7 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
         }
       }
 
+      LineFamilies families;
       for (int32_t r = 0; r < rules->Count(); ++r) {
         std::shared_ptr<clsRule> rule = RuleAt(*rules, r);
         if (!rule->Started() || !Covers(*rule, *line)) continue;
@@ -403,8 +405,8 @@ bool clsControl::CheckGLVoucherLines(const std::shared_ptr<clsVoucher>& objVouch
                           (type == kQuantityGroup && line->IsCtrlQuantity());
         if (!fits) continue;
         RequireSignOperator(*relation);
-        CheckOverValue(relation, line, rule, period, bUseOld, mHasCtrlLine,
-                       objVoucher->FactDatas());
+        CheckOverValue(relation, line, rule, period, bUseOld, mHasCtrlLine, objVoucher->FactDatas(),
+                       &families);
       }
     }
     return true;
@@ -436,11 +438,13 @@ bool clsControl::CheckVoucherLines(const std::shared_ptr<clsVoucher>& objVoucher
           ResourceError::RaiseBusiness(modGlobal::GetResString(kMsgCaliberIncomplete));
         }
       }
+      LineFamilies families;
       for (int32_t r = 0; r < rules->Count(); ++r) {
         std::shared_ptr<clsRule> rule = RuleAt(*rules, r);
         if (!rule || !Covers(*rule, *line)) continue;
         if (!TypeFitsLine(GetRuleTargetGroupType(*rule), *line)) continue;
-        CheckOverValue(nullptr, line, rule, period, bUseOld, mHasCtrlLine, objVoucher->FactDatas());
+        CheckOverValue(nullptr, line, rule, period, bUseOld, mHasCtrlLine, objVoucher->FactDatas(),
+                       &families);
       }
     }
     return true;

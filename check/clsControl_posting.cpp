@@ -10,6 +10,7 @@
 
 #include "check/BudgetApprovals.h"
 #include "check/FactDataLookup.h"
+#include "check/LineFamilies.h"
 #include "core/IniFunction.h"
 #include "core/MathFunction.h"
 #include "core/ResourceError.h"
@@ -274,7 +275,18 @@ struct LineRule {
   int16_t type;
   // The check's approval reads; none outside a check (the procedure answers).
   BudgetApprovals* approvals;
+  // The families already recomputed for the line's earlier rules; none outside the drivers.
+  LineFamilies* families;
 };
+
+// Recomputes the family of `amounts` unless it was recomputed for an earlier
+// rule of the line and nothing was posted into it since.
+void RecomputeFamily(const LineRule& call, const std::shared_ptr<clsFactData>& amounts,
+                     bool posted) {
+  if (call.families && !posted && call.families->IsCurrent(*amounts)) return;
+  call.control.RecalcBalanceFactDatas(amounts, call.factDatas);
+  if (call.families) call.families->NoteRecomputed(amounts);
+}
 
 // Posts the line into the period-amount record of every selected record and
 // recomputes its family, after the budget approval test. Several selected
@@ -311,11 +323,12 @@ int16_t PostSelected(const LineRule& call, const Records& selected, int16_t peri
     }
     // The other rules of the line's item select the same records: the line
     // is added into each of them once per check.
-    if (line.OverFlag() != kOverFlagApproved && amounts->NotePostingOf(call.line)) {
+    const bool posting = line.OverFlag() != kOverFlagApproved && amounts->NotePostingOf(call.line);
+    if (posting) {
       Post(line, *amounts, periodIndex, call.relation.get(), call.type == kQuantityGroup);
     }
     amounts->IsUpdate(true);
-    call.control.RecalcBalanceFactDatas(amounts, call.factDatas);
+    RecomputeFamily(call, amounts, posting);
   }
   return periodIndex;
 }
@@ -363,6 +376,14 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
                                 const std::shared_ptr<clsVoucherChild>& line,
                                 const std::shared_ptr<clsRule>& rule, int16_t period, bool bUseOld,
                                 bool bHasCtrlLine, const std::shared_ptr<clsFactDatas>& factDatas) {
+  return CheckOverValue(relation, line, rule, period, bUseOld, bHasCtrlLine, factDatas, nullptr);
+}
+
+bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation,
+                                const std::shared_ptr<clsVoucherChild>& line,
+                                const std::shared_ptr<clsRule>& rule, int16_t period, bool bUseOld,
+                                bool bHasCtrlLine, const std::shared_ptr<clsFactDatas>& factDatas,
+                                LineFamilies* families) {
   // The drivers pass the types 1 (money), 2 (quantity) and 3 (foreign currency).
   const int16_t type = GetTargetGroupType(rule->TargetGroupCode()).ToInteger();
   const bool moneyGroup = type == 1 || type == 3;
@@ -384,8 +405,8 @@ bool clsControl::CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation
   const Records selected =
       SelectRecords(*this, *(moneyGroup ? line->FactDatasOfValue() : line->FactDatasOfQuantity()),
                     Variant(type).ToString(), rule->itemCode(), calibers);
-  const LineRule call{*this,     relation, line, rule,
-                      factDatas, calibers, type, mCheckApprovals.get()};
+  const LineRule call{
+      *this, relation, line, rule, factDatas, calibers, type, mCheckApprovals.get(), families};
   const int16_t periodIndex = PostSelected(call, selected, period, bHasCtrlLine);
   if (selected.empty()) {
     line->AuditOpinion(modGlobal::GetResString(kNoBudget));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,78 @@ TEST_F(CheckOverValueTest, PostsTheSignedAmountOnceAndRecomputesTheFamily) {
     for (int kind = 1; kind <= 4; ++kind) {
       EXPECT_TRUE(Member(document, FactTarget(kind, 1))->IsUpdate()) << kind;
     }
+  }
+}
+
+// A line checked again under its rule is not posted again into the records
+// that hold its posting, and its family is recomputed from whatever changed in
+// any member since the first check (a record put in another's place has not
+// seen the line and takes its posting). The running total starts from the
+// year's first period amount, the closing balance from the opening.
+TEST_F(CheckOverValueTest, CheckingTheLineAgainRecomputesWhatChangedSince) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::shared_ptr<clsFactDatas>&)> change;
+    double closingFact;
+    double closingBudget;
+    double runningFact;
+  };
+  auto figures = [](const std::shared_ptr<clsFactDatas>& document, int kind, int period) {
+    return Member(document, FactTarget(kind, 1))->FiguresOf(static_cast<int16_t>(period));
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const auto&) {}, 65, 300, 65},
+      {"budget of the period amount",
+       [&](const auto& document) { figures(document, 2, 3)->BudgetValue(400); }, 65, 600, 65},
+      {"actual of an earlier period amount",
+       [&](const auto& document) { figures(document, 2, 2)->FactValue(27); }, 72, 300, 72},
+      {"year-begin opening", [&](const auto& document) { figures(document, 1, 1)->FactValue(8); },
+       73, 300, 65},
+      {"closing balance overwritten",
+       [&](const auto& document) { figures(document, 4, 2)->FactValue(999); }, 65, 300, 65},
+      {"running total overwritten",
+       [&](const auto& document) { figures(document, 3, 3)->FactValue(1); }, 65, 300, 65},
+      {"period amount replaced in the collection",
+       [&](const auto& document) {
+         std::shared_ptr<clsFactData> held = Member(document, FactTarget(2, 1));
+         auto replacement = std::make_shared<clsFactData>();
+         replacement->PKID(held->PKID());
+         replacement->CodesOf(*held);
+         replacement->TargetCode(held->TargetCode());
+         replacement->PeriodType(held->PeriodType());
+         for (int16_t period = 1; period <= held->PeriodCount(); ++period) {
+           auto value = std::make_shared<clsFactDataPeriodValue>(*held->FiguresOf(period));
+           replacement->PeriodValues()->Add(value);
+         }
+         replacement->FiguresOf(3)->FactValue(50);
+         document->Add(replacement);
+         ASSERT_EQ(Member(document, FactTarget(2, 1)), replacement);
+       },
+       85, 300, 85},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f_.Budget("delete from BG_CtrlFactDatas");
+    f_.Budget("delete from BG_BudgetDatas");
+    f_.Budget("delete from BG_CtrlRulesMaster");
+    f_.Budget("delete from BG_CtrlRulesDetail");
+    f_.AddFactFamily({.itemCode = "6601",
+                      .calibers = kSales,
+                      .actual = {10, 20, 30},
+                      .budget = {100, 100, 100}});
+    std::shared_ptr<clsRule> rule = Rule({{.targetCode = FactTarget(2, 1), .ctrlPoint = 1e9}});
+    std::shared_ptr<clsVoucherChild> line = Line("5");
+    std::shared_ptr<clsFactDatas> document = Gather(line, rule);
+    ASSERT_TRUE(Check(nullptr, line, rule, document));
+
+    c.change(document);
+    ASSERT_TRUE(Check(nullptr, line, rule, document));
+
+    EXPECT_EQ(figures(document, 4, 3)->factValue, c.closingFact);
+    EXPECT_EQ(figures(document, 4, 3)->budgetValue, c.closingBudget);
+    EXPECT_EQ(figures(document, 3, 12)->factValue, c.runningFact);
+    EXPECT_EQ(figures(document, 3, 12)->budgetValue, c.closingBudget);
+    EXPECT_EQ(figures(document, 1, 4)->factValue, c.closingFact);
   }
 }
 
@@ -663,6 +736,29 @@ TEST_F(PostingEndToEnd, ALineIsPostedOnceIntoEachRecordWhateverTheRulesOfItsItem
     EXPECT_EQ(Stored(group, 4, 3), 35);
   }
   EXPECT_EQ(voucher->VoucherChilds()->Item(Variant(0))->UsedValue(), 15);
+}
+
+// Lines of one department under several money rules post into the same
+// families one after another: each family holds every line's posting,
+// whichever rule recomputed it last.
+TEST_F(PostingEndToEnd, EveryLinePostedIntoAFamilyCountsInItsBalances) {
+  const std::vector<std::string> groups = {"001", "003", "004"};
+  for (const std::string& group : groups) MoneyRule(group);
+  auto voucher = Claim("5");
+  test::CheckFixture::AddLine(voucher, "6601", "7", kSales);
+
+  f_.NewControl()->CheckOverBudget(voucher);
+
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+  for (const std::string& group : groups) {
+    SCOPED_TRACE(group);
+    EXPECT_EQ(Stored(group, 2, 3), 22);
+    EXPECT_EQ(Stored(group, 3, 3), 42);
+    EXPECT_EQ(Stored(group, 4, 3), 42);
+    EXPECT_EQ(Stored(group, 1, 4), 42);
+  }
+  EXPECT_EQ(voucher->VoucherChilds()->Item(Variant(0))->UsedValue(), 15);
+  EXPECT_EQ(voucher->VoucherChilds()->Item(Variant(1))->UsedValue(), 22);
 }
 
 // The year-begin opening is the general ledger's, set rather than posted: a

@@ -23,6 +23,7 @@ class clsCaliberKeyConts;
 class clsCtrlObjects;
 class clsFactData;
 class clsFactDatas;
+class LineFamilies;
 class clsMoneyAuths;
 class clsOptions;
 class clsParameter;
@@ -653,6 +654,13 @@ class CORVANE_EXPORT clsControl : public Object {
   std::shared_ptr<Dictionary> mCaliberCombos;
   std::shared_ptr<Dictionary> mItemCodeCache;
   ObjectPtr mGLCtrlObject;
+  // CheckOverValue as the drivers call it for each rule of one line in turn:
+  // a family `families` holds as current is not recomputed again.
+  bool CheckOverValue(const std::shared_ptr<clsRuleRelation>& relation,
+                      const std::shared_ptr<clsVoucherChild>& line,
+                      const std::shared_ptr<clsRule>& rule, int16_t period, bool bUseOld,
+                      bool bHasCtrlLine, const std::shared_ptr<clsFactDatas>& factDatas,
+                      LineFamilies* families);
   // Master data read during one check: a document names the same calibers,
   // items and target groups on many lines. Kept only while a check runs, in
   // which nothing changes them: names by what they name, target group types
