@@ -146,6 +146,20 @@ class CheckOverValueTest : public ::testing::Test {
                                   "'" + calibers.code3));
   }
 
+  // Only the sales family of item 6601 (actual 10, 20, 30; budget 100 a
+  // period) under a rule on its period amount that nothing exceeds.
+  std::shared_ptr<clsRule> OneFamilyUnderOneRule() {
+    f_.Budget("delete from BG_CtrlFactDatas");
+    f_.Budget("delete from BG_BudgetDatas");
+    f_.Budget("delete from BG_CtrlRulesMaster");
+    f_.Budget("delete from BG_CtrlRulesDetail");
+    f_.AddFactFamily({.itemCode = "6601",
+                      .calibers = kSales,
+                      .actual = {10, 20, 30},
+                      .budget = {100, 100, 100}});
+    return Rule({{.targetCode = FactTarget(2, 1), .ctrlPoint = 1e9}});
+  }
+
   bool Check(const std::shared_ptr<clsRuleRelation>& relation,
              const std::shared_ptr<clsVoucherChild>& line, const std::shared_ptr<clsRule>& rule,
              const std::shared_ptr<clsFactDatas>& document, bool bUseOld = false,
@@ -178,15 +192,7 @@ TEST_F(CheckOverValueTest, PostsTheSignedAmountOnceAndRecomputesTheFamily) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    f_.Budget("delete from BG_CtrlFactDatas");
-    f_.Budget("delete from BG_BudgetDatas");
-    f_.Budget("delete from BG_CtrlRulesMaster");
-    f_.Budget("delete from BG_CtrlRulesDetail");
-    f_.AddFactFamily({.itemCode = "6601",
-                      .calibers = kSales,
-                      .actual = {10, 20, 30},
-                      .budget = {100, 100, 100}});
-    std::shared_ptr<clsRule> rule = Rule({{.targetCode = FactTarget(2, 1), .ctrlPoint = 1e9}});
+    std::shared_ptr<clsRule> rule = OneFamilyUnderOneRule();
     std::shared_ptr<clsVoucherChild> line = Line(c.amount);
     if (c.relation) ShowGeneralLedgerCalibers(*line);
     std::shared_ptr<clsFactDatas> document = Gather(line, rule);
@@ -254,15 +260,7 @@ TEST_F(CheckOverValueTest, CheckingTheLineAgainRecomputesWhatChangedSince) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    f_.Budget("delete from BG_CtrlFactDatas");
-    f_.Budget("delete from BG_BudgetDatas");
-    f_.Budget("delete from BG_CtrlRulesMaster");
-    f_.Budget("delete from BG_CtrlRulesDetail");
-    f_.AddFactFamily({.itemCode = "6601",
-                      .calibers = kSales,
-                      .actual = {10, 20, 30},
-                      .budget = {100, 100, 100}});
-    std::shared_ptr<clsRule> rule = Rule({{.targetCode = FactTarget(2, 1), .ctrlPoint = 1e9}});
+    std::shared_ptr<clsRule> rule = OneFamilyUnderOneRule();
     std::shared_ptr<clsVoucherChild> line = Line("5");
     std::shared_ptr<clsFactDatas> document = Gather(line, rule);
     ASSERT_TRUE(Check(nullptr, line, rule, document));
