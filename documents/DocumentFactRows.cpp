@@ -113,19 +113,21 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
   const std::string facts = db + "..BG_CtrlFactDatas WITH (UPDLOCK, HOLDLOCK)";
   const std::string item = "cItemCode = '" + SqlText::Escape(itemCode) + "'";
   const std::string keyIn = "cCaliberKey1 IN (" + QuotedList(keys) + ") AND cCaliberKey1 <> ''";
+  // On SQLite each row's row id too, which the write-back finds the row by.
+  const std::string select = serverOrders ? "SELECT * FROM " : "SELECT rowid AS FactRowId, * FROM ";
   std::string statement =
       "WITH Candidates AS (\n"
-      "  SELECT * FROM " +
+      "  " + select +
       facts + " WHERE " + item + " AND " + keyIn + " AND cCaliberCode1 IN (" +
       QuotedList(prefixes) +
       ")\n"
-      "  UNION ALL SELECT * FROM " +
+      "  UNION ALL " + select +
       facts + " WHERE " + item + " AND " + keyIn +
       " AND cCaliberCode1 IS NULL\n"
-      "  UNION ALL SELECT * FROM " +
+      "  UNION ALL " + select +
       facts + " WHERE " + item +
       " AND cCaliberKey1 = ''\n"
-      "  UNION ALL SELECT * FROM " +
+      "  UNION ALL " + select +
       facts + " WHERE " + item +
       " AND cCaliberKey1 IS NULL)\n"
       "SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,\n"
@@ -136,7 +138,9 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
       "  b.fPeriod1 AS Expr1, b.fPeriod2 AS Expr2, b.fPeriod3 AS Expr3, b.fPeriod4 AS Expr4,\n"
       "  b.fPeriod5 AS Expr5, b.fPeriod6 AS Expr6, b.fPeriod7 AS Expr7, b.fPeriod8 AS Expr8,\n"
       "  b.fPeriod9 AS Expr9, b.fPeriod10 AS Expr10, b.fPeriod11 AS Expr11, "
-      "b.fPeriod12 AS Expr12\n"
+      "b.fPeriod12 AS Expr12" +
+      std::string(serverOrders ? "" : ", f.FactRowId") +
+      "\n"
       "FROM Candidates f\n"
       "LEFT JOIN " +
       db +

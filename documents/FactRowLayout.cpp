@@ -29,6 +29,7 @@ FactRowLayout::FactRowLayout(const ado::RowSet& rows, bool withBudget) {
   }
   period = Position(names, "cPeriod");
   for (int p = 0; p < 12; ++p) fact[p] = Position(names, "fPeriod" + std::to_string(p + 1));
+  rowId = names.Find(kRowIdColumn);
   if (!withBudget) return;
   design = Position(names, "designPeriod");
   for (int p = 0; p < 12; ++p) budget[p] = Position(names, "Expr" + std::to_string(p + 1));

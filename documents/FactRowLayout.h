@@ -9,7 +9,8 @@ namespace corvane {
 
 // Where the columns a fact-data record is built from lie in a result, found by
 // name once per result, so that each row is read by position. A result of
-// BG_GetYSKZSJS2 also holds its budget's design layout and periods.
+// BG_GetYSKZSJS2 also holds its budget's design layout and periods; a result
+// read from a SQLite data source may hold each row's row id.
 class FactRowLayout {
  public:
   // Error 3265 naming the first column `rows` lacks.
@@ -23,6 +24,9 @@ class FactRowLayout {
   int32_t fact[12] = {};
   int32_t design = -1;
   int32_t budget[12] = {};
+  int32_t rowId = -1;  // column kRowIdColumn, -1 when the result has none
+
+  static constexpr const char* kRowIdColumn = "FactRowId";
 };
 
 }  // namespace corvane

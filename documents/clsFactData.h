@@ -45,6 +45,12 @@ class CORVANE_EXPORT clsFactData : public Object {
   int16_t PeriodType() const { return periodType_; }
   void PeriodType(int16_t value) { periodType_ = value; }
 
+  // The row id of the row the record was loaded from, where the data source
+  // gave it, so the write-back finds the row without a key search; 0 when
+  // not known.
+  int64_t RowId() const { return rowId_; }
+  void RowId(int64_t value) { rowId_ = value; }
+
   // Empty until values are added; every read gives the same object, which
   // keeps the record alive while a caller holds it (a record not held in a
   // shared_ptr gives it without an owner).
@@ -100,6 +106,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   std::string targetCode_;
   std::shared_ptr<Codes> codes_ = NoCodes();
   int16_t periodType_ = 0;
+  int64_t rowId_ = 0;
   // Held in the record: one allocation less per record, and no object of its
   // own to make for every record a check loads.
   clsFactDataPeriodValues periodValues_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -144,9 +145,12 @@ std::string To15Digits(const std::string& sum) {
 // set rather than posted, written as it stands), else the stored value plus
 // @changeN (so what another writer added meanwhile stays) rounded to 15 digits,
 // and keeps what it holds when both are Null. The record's codes are the rest
-// of the parameters. Nullptr for a layout without value columns.
+// of the parameters; `byRowId` adds @rowid last, the row the codes are looked
+// for in (found by its id, so the key is compared on one row only rather than
+// searched for). Nullptr for a layout without value columns.
 std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::string& database,
-                                                                 int16_t periodType) {
+                                                                 int16_t periodType,
+                                                                 bool byRowId) {
   const std::vector<int>& columns = LayoutColumns(periodType);
   if (columns.empty()) return nullptr;
   auto shape = std::make_shared<ado::StatementBatch::Shape>();
@@ -162,8 +166,9 @@ std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::stri
     shape->names.push_back(value);
     shape->names.push_back(change);
   }
-  shape->tsql = "update " + database + "..bg_ctrlfactdatas set" + assignments +
-                " where cItemCode=@citemcode and cTargetCode=@ctargetcode and "
+  shape->tsql = "update " + database + "..bg_ctrlfactdatas set" + assignments + " where " +
+                (byRowId ? "rowid=@rowid and " : "") +
+                "cItemCode=@citemcode and cTargetCode=@ctargetcode and "
                 "cCaliberKey1=@ccaliberkey1 and cCaliberKey2=@ccaliberkey2 and "
                 "cCaliberKey3=@ccaliberkey3 and cCaliberCode1=@ccalibercode1 and "
                 "cCaliberCode2=@ccalibercode2 and cCaliberCode3=@ccalibercode3";
@@ -171,17 +176,19 @@ std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::stri
                            "@ccaliberkey3", "@ccalibercode1", "@ccalibercode2", "@ccalibercode3"}) {
     shape->names.push_back(code);
   }
+  if (byRowId) shape->names.push_back("@rowid");
   return shape;
 }
 
-// NewUpdateShape, made once for each database and layout on a thread.
+// NewUpdateShape, made once for each database, layout and form on a thread.
 std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string& database,
-                                                              int16_t periodType) {
-  thread_local std::map<std::pair<std::string, int16_t>,
+                                                              int16_t periodType, bool byRowId) {
+  thread_local std::map<std::tuple<std::string, int16_t, bool>,
                         std::shared_ptr<const ado::StatementBatch::Shape>>
       shapes;
-  std::shared_ptr<const ado::StatementBatch::Shape>& shape = shapes[{database, periodType}];
-  if (!shape) shape = NewUpdateShape(database, periodType);
+  std::shared_ptr<const ado::StatementBatch::Shape>& shape =
+      shapes[{database, periodType, byRowId}];
+  if (!shape) shape = NewUpdateShape(database, periodType, byRowId);
   return shape;
 }
 
@@ -213,6 +220,16 @@ bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue::Figu
   if (difference == 0) return false;
   change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
   return true;
+}
+
+// The row id `row` holds, when it holds one a statement value carries exactly
+// (a Double); 0 otherwise.
+int64_t RowIdOf(const Variant* row, const FactRowLayout& layout) {
+  constexpr double kLargestExact = 9007199254740992.0;  // 2^53
+  if (layout.rowId < 0 || row[layout.rowId].IsNull()) return 0;
+  const double id = row[layout.rowId].ToDouble();
+  if (id != std::trunc(id) || std::fabs(id) > kLargestExact) return 0;
+  return static_cast<int64_t>(id);
 }
 
 // The period figures of one member of a family, each looked up on its first
@@ -680,11 +697,12 @@ ado::StatementBatch clsFactDatas::UpdateBatch(
 }
 
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
-                                      ado::StatementBatch& batch) const {
+                                      ado::StatementBatch& batch, bool byKey) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
+  const bool byRowId = !byKey && record->RowId() != 0;
   std::vector<Variant> values;
-  // Room for the eight codes too, so adding them moves no value.
-  values.reserve(2 * columns.size() + 8);
+  // Room for the eight codes and the row id too, so adding them moves no value.
+  values.reserve(2 * columns.size() + 9);
   values.resize(2 * columns.size(), Variant::Null());
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -702,7 +720,8 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
         &record->caliberCode3()}) {
     values.emplace_back(*code);
   }
-  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType()), std::move(values));
+  if (byRowId) values.emplace_back(static_cast<double>(record->RowId()));
+  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId), std::move(values));
   return true;
 }
 
@@ -748,8 +767,9 @@ void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch,
   // Checked as part of the batch, so a record that missed its row leaves
   // nothing of it.
   auto write = [&] {
-    cnn->ExecuteBatch(
-        batch, [&](const std::vector<int64_t>& counts) { RequireOneRowEach(counts, written); });
+    cnn->ExecuteBatch(batch, [&](const std::vector<int64_t>& counts) {
+      RequireOneRowEach(WriteMissedByKey(counts, written), written);
+    });
   };
   // Inside a caller's transaction the caller commits or rolls back.
   if (cnn->InTransaction()) {
@@ -757,6 +777,22 @@ void clsFactDatas::ExecuteBatch(const ado::StatementBatch& batch,
     return;
   }
   modGlobal::RunInTransaction(*cnn, write);
+}
+
+std::vector<int64_t> clsFactDatas::WriteMissedByKey(
+    std::vector<int64_t> counts, const std::vector<std::shared_ptr<clsFactData>>& written) {
+  ado::StatementBatch byKey;
+  std::vector<size_t> missed;
+  for (size_t i = 0; i < written.size() && i < counts.size(); ++i) {
+    if (counts[i] != 0 || written[i]->RowId() == 0) continue;
+    AddUpdateStatement(written[i], byKey, true);
+    missed.push_back(i);
+  }
+  if (missed.empty()) return counts;
+  // Inside the batch, so what it writes stays or goes with the batch.
+  const std::vector<int64_t> again = GetCnn()->ExecuteBatch(byKey, nullptr);
+  for (size_t k = 0; k < missed.size(); ++k) counts[missed[k]] = k < again.size() ? again[k] : -1;
+  return counts;
 }
 
 void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
@@ -791,6 +827,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
                                   row[layout.code[2]].ToString()};
     const int16_t periodType = row[layout.period].ToInteger();
+    const int64_t rowId = RowIdOf(row, layout);
     const std::vector<int>& columns = LayoutColumns(periodType);
     // A layout has twelve periods at most.
     std::array<clsFactDataPeriodValue::Figures, 12> periods;
@@ -844,6 +881,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
       }
     }
     record->PeriodType(periodType);
+    record->RowId(rowId);
     record->PKID(key);
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());

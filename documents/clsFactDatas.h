@@ -143,14 +143,20 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // records of its statements, in order.
   ado::StatementBatch UpdateBatch(std::span<const std::shared_ptr<clsFactData>> records,
                                   std::vector<std::shared_ptr<clsFactData>>& written) const;
-  // Whether `record` had a change to write.
-  bool AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
-                          ado::StatementBatch& batch) const;
+  // Whether `record` had a change to write. A record with a row id is written
+  // to the row of that id if the row still holds its key, unless `byKey`.
+  bool AddUpdateStatement(const std::shared_ptr<clsFactData>& record, ado::StatementBatch& batch,
+                          bool byKey = false) const;
   // Runs the batch of `written`'s statements; each must change exactly its
   // record's row (the table's key is the record's key), else nothing of it
   // stays.
   void ExecuteBatch(const ado::StatementBatch& batch,
                     const std::vector<std::shared_ptr<clsFactData>>& written);
+  // `counts` of `written`'s statements, with those of the records whose row
+  // id found no row of their key (stored again, or changed, since the read)
+  // written by their key instead.
+  std::vector<int64_t> WriteMissedByKey(std::vector<int64_t> counts,
+                                        const std::vector<std::shared_ptr<clsFactData>>& written);
   static void RequireOneRowEach(const std::vector<int64_t>& counts,
                                 const std::vector<std::shared_ptr<clsFactData>>& written);
   // Unmarks `records` and takes what they hold as stored, undone should the

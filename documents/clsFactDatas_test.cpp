@@ -658,6 +658,7 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
     std::string remove;  // in the budget database
     std::string restore;
     bool callersTransaction;
+    bool readWithDocument = false;  // with its row id
   };
   const std::vector<Case> cases = {
       {"deleted", "delete from BG_CtrlFactDatas where " + row, "", false},
@@ -665,6 +666,11 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
        "update BG_CtrlFactDatas set cCaliberCode1='D1' where " + row, false},
       {"deleted, in the caller's transaction", "delete from BG_CtrlFactDatas where " + row, "",
        true},
+      {"deleted, read with the document", "delete from BG_CtrlFactDatas where " + row, "", false,
+       true},
+      {"code changed, read with the document",
+       "update BG_CtrlFactDatas set cCaliberCode1='D9' where " + row,
+       "update BG_CtrlFactDatas set cCaliberCode1='D1' where " + row, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -674,6 +680,10 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
     FactRow("12212001", "2", {200}, d1);
     FactRow("12213001", "2", {300}, d1);
     datas_->RemoveAll();
+    datas_->DropDocumentRows();
+    if (c.readWithDocument) {
+      datas_->PlanDocumentRows({{"0101", "001", {"dept", "", ""}, {"D1", "", ""}}});
+    }
     datas_->FindControlFactDatas(Probe(kAmount, d1));
     std::vector<std::shared_ptr<clsFactData>> records;
     for (const char* target : {"12211001", "12212001", "12213001"}) {
@@ -789,6 +799,79 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
                   .ToLong(),
               1)
         << "left Null";
+  }
+}
+
+// A record read with the document is written to its row by the row's id,
+// guarded by its key: whatever happened to the row since the read (another
+// writer posted, it was stored again under a new id, its id went to another
+// record), the write reaches the record's row and no other, as a record built
+// by the caller, which has no row id, is written by its key.
+TEST_P(clsFactDatasDriverTest, ARecordIsWrittenToItsOwnRowWhateverHappenedToItsRowId) {
+  const Calibers d1 = {"dept", "D1", "", "", "", ""};
+  const Calibers d2 = {"dept", "D2", "", "", "", ""};
+  const std::string row = "cTargetCode='12212001' and cCaliberCode1='D1'";
+  struct Case {
+    const char* name;
+    bool builtByCaller;
+    std::vector<std::string> meanwhile;  // in the budget database, after the read
+    double expected;                     // the record's row after posting 10
+  };
+  const std::vector<Case> cases = {
+      {"untouched", false, {}, 210},
+      {"another writer posted", false,
+       {"update BG_CtrlFactDatas set fPeriod1 = fPeriod1 + 7 where " + row}, 217},
+      {"stored again", false,
+       {"delete from BG_CtrlFactDatas where " + row,
+        "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
+        "cPeriod, fPeriod1) values ('0101', '12212001', 'dept', 'D1', '2', 300)"},
+       310},
+      // The last row's id is given to the next row stored.
+      {"its id given to another record", false,
+       {"delete from BG_CtrlFactDatas where " + row,
+        "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
+        "cPeriod, fPeriod1) values ('0101', '12212001', 'dept', 'D2', '2', 500)",
+        "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
+        "cPeriod, fPeriod1) values ('0101', '12212001', 'dept', 'D1', '2', 300)"},
+       310},
+      {"built by the caller", true, {}, 210},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Budget("delete from BG_CtrlFactDatas");
+    FactRow("12211001", "2", {100}, d1);
+    FactRow("12212001", "2", {200}, d1);
+    datas_->RemoveAll();
+    std::shared_ptr<clsFactData> record;
+    if (c.builtByCaller) {
+      record = Probe("12212001", d1);
+      record->PKID(datas_->GetFactDataKey(record, "12212001"));
+      record->PeriodType(2);
+      auto value = std::make_shared<clsFactDataPeriodValue>();
+      value->Period(1);
+      value->FactValue(210);
+      record->PeriodValues()->Add(value);
+      datas_->Add(record);
+    } else {
+      datas_->PlanDocumentRows({{"0101", "001", {"dept", "", ""}, {"D1", "", ""}}});
+      datas_->FindControlFactDatas(Probe(kAmount, d1));
+      record = Held("12212001", d1);
+      ASSERT_TRUE(record);
+      PeriodOf(record, 1)->FactValue(PeriodOf(record, 1)->FactValue() + 10);
+    }
+    record->IsUpdate(true);
+    EXPECT_EQ(PendingBatch().find(" rowid=") != std::string::npos, !c.builtByCaller)
+        << PendingBatch();
+    for (const std::string& sql : c.meanwhile) Budget(sql);
+
+    EXPECT_TRUE(datas_->Update());
+    EXPECT_EQ(Stored("12212001", 1, d1), c.expected);
+    EXPECT_EQ(Stored("12211001", 1, d1), 100) << "another record of the family";
+    if (c.meanwhile.size() == 3) {
+      EXPECT_EQ(Stored("12212001", 1, d2), 500) << "the record the id went to";
+    }
+    EXPECT_FALSE(record->IsUpdate());
+    datas_->DropDocumentRows();
   }
 }
 
