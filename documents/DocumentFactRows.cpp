@@ -117,18 +117,18 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
   const std::string select = serverOrders ? "SELECT * FROM " : "SELECT rowid AS FactRowId, * FROM ";
   std::string statement =
       "WITH Candidates AS (\n"
-      "  " + select +
-      facts + " WHERE " + item + " AND " + keyIn + " AND cCaliberCode1 IN (" +
+      "  " +
+      select + facts + " WHERE " + item + " AND " + keyIn + " AND cCaliberCode1 IN (" +
       QuotedList(prefixes) +
       ")\n"
-      "  UNION ALL " + select +
-      facts + " WHERE " + item + " AND " + keyIn +
+      "  UNION ALL " +
+      select + facts + " WHERE " + item + " AND " + keyIn +
       " AND cCaliberCode1 IS NULL\n"
-      "  UNION ALL " + select +
-      facts + " WHERE " + item +
+      "  UNION ALL " +
+      select + facts + " WHERE " + item +
       " AND cCaliberKey1 = ''\n"
-      "  UNION ALL " + select +
-      facts + " WHERE " + item +
+      "  UNION ALL " +
+      select + facts + " WHERE " + item +
       " AND cCaliberKey1 IS NULL)\n"
       "SELECT f.cItemCode, f.cTargetCode, f.cCaliberKey1, f.cCaliberKey2, f.cCaliberKey3,\n"
       "  f.cCaliberCode1, f.cCaliberCode2, f.cCaliberCode3, f.cPeriod,\n"

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "core/MathFunction.h"
@@ -149,8 +149,7 @@ std::string To15Digits(const std::string& sum) {
 // for in (found by its id, so the key is compared on one row only rather than
 // searched for). Nullptr for a layout without value columns.
 std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::string& database,
-                                                                 int16_t periodType,
-                                                                 bool byRowId) {
+                                                                 int16_t periodType, bool byRowId) {
   const std::vector<int>& columns = LayoutColumns(periodType);
   if (columns.empty()) return nullptr;
   auto shape = std::make_shared<ado::StatementBatch::Shape>();

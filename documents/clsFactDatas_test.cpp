@@ -819,15 +819,19 @@ TEST_P(clsFactDatasDriverTest, ARecordIsWrittenToItsOwnRowWhateverHappenedToItsR
   };
   const std::vector<Case> cases = {
       {"untouched", false, {}, 210},
-      {"another writer posted", false,
-       {"update BG_CtrlFactDatas set fPeriod1 = fPeriod1 + 7 where " + row}, 217},
-      {"stored again", false,
+      {"another writer posted",
+       false,
+       {"update BG_CtrlFactDatas set fPeriod1 = fPeriod1 + 7 where " + row},
+       217},
+      {"stored again",
+       false,
        {"delete from BG_CtrlFactDatas where " + row,
         "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
         "cPeriod, fPeriod1) values ('0101', '12212001', 'dept', 'D1', '2', 300)"},
        310},
       // The last row's id is given to the next row stored.
-      {"its id given to another record", false,
+      {"its id given to another record",
+       false,
        {"delete from BG_CtrlFactDatas where " + row,
         "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
         "cPeriod, fPeriod1) values ('0101', '12212001', 'dept', 'D2', '2', 500)",
