@@ -219,9 +219,7 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void UserCanSee(bool value) { userCanSee_ = value; }
 
  private:
-  bool isOverSub_ = false;
-  bool isOver_ = false;
-  int16_t voucherChildRowID_ = 0;
+  // Grouped by size, so no padding is spent: a detail is kept per line and rule.
   SharedText summary_;
   SharedText targetGroupType_;
   SharedText targetGroupName_;
@@ -233,13 +231,8 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   SharedText ctrlPointValue_;
   SharedText subjectName_;
   SharedText subjectCode_;
-  int16_t sequenceNum_ = 0;
   SharedText overMessage_;
   SharedText itemCode_;
-  double budgetValue_ = 0;
-  double voucherChildValue_ = 0;
-  double factValue_ = 0;
-  double virtualFactValue_ = 0;
   SharedText ctrlPoint_;
   SharedText itemName_;
   SharedText caliberKey1_;
@@ -256,21 +249,29 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   SharedText caliberCodeName3_;
   SharedText overColor_;
   SharedText note_;
-  int16_t ctrlBase_ = 0;
-  double usedFactValue_ = 0;
-  int16_t ctrlType_ = 0;
-  int16_t ctrlDirection_ = 0;
-  int16_t ctrlDataType_ = 0;
   SharedText calcOperator_;
   SharedText ruleName_;
   SharedText auditOpinion_;
-  bool auditResult_ = false;
   SharedText displayRowID_;
-  int16_t ctrlMode_ = 0;
   SharedText rowID_;
+  double budgetValue_ = 0;
+  double voucherChildValue_ = 0;
+  double factValue_ = 0;
+  double virtualFactValue_ = 0;
+  double usedFactValue_ = 0;
   double overBudgetValue_ = 0;
   double overCtrlValue_ = 0;
   double budgetValueOfYear_ = 0;
+  bool isOverSub_ = false;
+  bool isOver_ = false;
+  int16_t voucherChildRowID_ = 0;
+  int16_t sequenceNum_ = 0;
+  int16_t ctrlBase_ = 0;
+  int16_t ctrlType_ = 0;
+  int16_t ctrlDirection_ = 0;
+  int16_t ctrlDataType_ = 0;
+  bool auditResult_ = false;
+  int16_t ctrlMode_ = 0;
   bool userCanSee_ = false;
 };
 
