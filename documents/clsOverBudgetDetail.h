@@ -219,7 +219,9 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void UserCanSee(bool value) { userCanSee_ = value; }
 
  private:
-  // Grouped by size, so no padding is spent: a detail is kept per line and rule.
+  // A detail is kept per line and rule, and details repeat most of their
+  // texts: each text is held shared, and the members are grouped by size so no
+  // padding is spent.
   SharedText summary_;
   SharedText targetGroupType_;
   SharedText targetGroupName_;
