@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+const std::string SharedText::kEmpty;
+
 SharedText::SharedText(const SharedText& other) noexcept : held_(Share(other.held_)) {}
 
 SharedText::SharedText(SharedText&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
@@ -27,8 +29,6 @@ SharedText& SharedText::operator=(SharedText&& other) noexcept {
   return *this;
 }
 
-SharedText::~SharedText() { Release(held_); }
-
 void SharedText::Assign(const std::string& text) {
   // Also keeps a text assigned from itself.
   if (Text() == text) return;
@@ -37,39 +37,29 @@ void SharedText::Assign(const std::string& text) {
   held_ = next;
 }
 
-const std::string& SharedText::Empty() {
-  static const std::string empty;
-  return empty;
-}
-
-SharedText::Held* SharedText::Share(Held* held) {
-  if (held != nullptr) held->users.fetch_add(1, std::memory_order_relaxed);
-  return held;
-}
-
-void SharedText::Release(Held* held) {
-  if (held != nullptr && held->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete held;
-}
-
 SharedText::Held* SharedText::Recent(const std::string& text) {
   // The texts last assigned on this thread, in sets by their hash, each set in
-  // the order of use. Objects filled one after another (the lines of a rule)
-  // repeat the rule's, the item's and the parameter's texts, so an equal text
-  // is most often found here; a text that is not takes the place of its set's
-  // least used one. Bounded, so it holds little.
+  // the order the texts came. Objects filled one after another (the lines of a
+  // rule) repeat the rule's, the item's and the parameter's texts, so an equal
+  // text is most often found here; a text that is not pushes out its set's
+  // oldest. Bounded, so it holds little. The hash is kept to pass other texts
+  // without reading them.
+  struct Slot {
+    size_t hash = 0;
+    SharedText text;
+  };
   constexpr size_t kSets = 64;
   constexpr size_t kWays = 4;
-  thread_local std::array<SharedText, kSets * kWays> recent;
-  SharedText* set = &recent[std::hash<std::string_view>{}(text) % kSets * kWays];
-  size_t way = 0;
-  while (way < kWays && set[way].Text() != text) ++way;
-  if (way == kWays) {
-    way = kWays - 1;
-    Release(set[way].held_);
-    set[way].held_ = new Held{{1}, text};
+  thread_local std::array<Slot, kSets * kWays> recent;
+  const size_t hash = std::hash<std::string_view>{}(text);
+  Slot* set = &recent[hash % kSets * kWays];
+  for (size_t way = 0; way < kWays; ++way) {
+    if (set[way].hash == hash && set[way].text.Text() == text) return Share(set[way].text.held_);
   }
-  std::rotate(set, set + way, set + way + 1);
-  return Share(set[0].held_);
+  std::move_backward(set, set + kWays - 1, set + kWays);
+  set[0].hash = hash;
+  set[0].text.held_ = new Held{{1}, text};
+  return Share(set[0].text.held_);
 }
 
 }  // namespace corvane

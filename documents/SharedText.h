@@ -19,9 +19,9 @@ class CORVANE_EXPORT SharedText {
   SharedText(SharedText&& other) noexcept;
   SharedText& operator=(const SharedText& other) noexcept;
   SharedText& operator=(SharedText&& other) noexcept;
-  ~SharedText();
+  ~SharedText() { Release(held_); }
 
-  const std::string& Text() const { return held_ != nullptr ? held_->text : Empty(); }
+  const std::string& Text() const { return held_ != nullptr ? held_->text : kEmpty; }
   void Assign(const std::string& text);
 
  private:
@@ -31,9 +31,16 @@ class CORVANE_EXPORT SharedText {
     std::string text;
   };
 
-  static const std::string& Empty();
-  static Held* Share(Held* held);
-  static void Release(Held* held);
+  static const std::string kEmpty;
+
+  // Every field is assigned on every object made, so counting stays inline.
+  static Held* Share(Held* held) {
+    if (held != nullptr) held->users.fetch_add(1, std::memory_order_relaxed);
+    return held;
+  }
+  static void Release(Held* held) {
+    if (held != nullptr && held->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete held;
+  }
   // A held text equal to `text` (not empty), counted for the caller.
   static Held* Recent(const std::string& text);
 
