@@ -75,5 +75,30 @@ TEST(SharedTextTest, ATextMadeOnOneThreadLivesOnWhereverItsFieldsGo) {
   EXPECT_EQ(&fields[0].Text(), &fields[9].Text()) << "shared on the filling thread";
 }
 
+TEST(SharedTextTest, FieldsSharingATextAreDroppedOnSeveralThreadsAtOnce) {
+  // Each thread copies and drops its own fields while the others do theirs, all
+  // holding one text: its count stays right however the threads interleave.
+  constexpr size_t kThreads = 4;
+  std::vector<std::vector<SharedText>> fields(kThreads);
+  SharedText first;
+  first.Assign("the rule every line is checked under");
+  for (std::vector<SharedText>& own : fields) own.assign(5000, first);
+  first.Assign("");
+  std::vector<std::thread> droppers;
+  for (std::vector<SharedText>& own : fields) {
+    droppers.emplace_back([&own] {
+      while (!own.empty()) {
+        SharedText again(own.back());
+        own.pop_back();
+        again.Assign("another text");
+      }
+    });
+  }
+  for (std::thread& dropper : droppers) dropper.join();
+  SharedText later;
+  later.Assign("the rule every line is checked under");
+  EXPECT_EQ(later.Text(), "the rule every line is checked under");
+}
+
 }  // namespace
 }  // namespace corvane
