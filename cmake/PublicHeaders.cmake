@@ -34,6 +34,7 @@ set(CORVANE_PUBLIC_HEADERS
     documents/FactRowLayout.h
     documents/ItemPeriodType.h
     documents/ItemPeriodTypes.h
+    documents/SharedText.h
     documents/clsFactData.h
     documents/clsFactDataPeriodValue.h
     documents/clsFactDataPeriodValues.h

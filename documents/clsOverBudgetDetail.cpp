@@ -33,8 +33,8 @@ double clsOverBudgetDetail::OverCtrlValue() const { return NumberRead(overCtrlVa
 double clsOverBudgetDetail::BudgetValueOfYear() const { return NumberRead(budgetValueOfYear_); }
 
 std::string clsOverBudgetDetail::CtrlPoint() const {
-  if (ctrlType_ != kCtrlTypeRatio) return ctrlPointValue_;
-  std::string rounded = FormatNumberPattern(ParseNumber(ctrlPoint_) * 100, "###.##");
+  if (ctrlType_ != kCtrlTypeRatio) return ctrlPointValue_.Text();
+  std::string rounded = FormatNumberPattern(ParseNumber(ctrlPoint_.Text()) * 100, "###.##");
   return NumberText(LeadingNumber(rounded)) + "%";
 }
 
@@ -46,18 +46,18 @@ double clsOverBudgetDetail::FactBudgetDiff() const {
 
 double clsOverBudgetDetail::CtrlBudgetDiff() {
   Variant budget(budgetValue_);
-  Variant ctrlPoint(ctrlPointValue_);
+  Variant ctrlPoint(ctrlPointValue_.Text());
   Variant difference = MathFunction::PreciseSubtract(budget, ctrlPoint);
   // The subtraction puts 0 in place of an empty control value; it stays.
-  ctrlPointValue_ = ctrlPoint.ToString();
+  ctrlPointValue_.Assign(ctrlPoint.ToString());
   return difference.ToDouble();
 }
 
 double clsOverBudgetDetail::CtrlFactDiff() {
-  Variant ctrlPoint(ctrlPointValue_);
+  Variant ctrlPoint(ctrlPointValue_.Text());
   Variant actual(virtualFactValue_);
   Variant difference = MathFunction::PreciseSubtract(ctrlPoint, actual);
-  ctrlPointValue_ = ctrlPoint.ToString();
+  ctrlPointValue_.Assign(ctrlPoint.ToString());
   return difference.ToDouble();
 }
 
@@ -69,7 +69,7 @@ std::string clsOverBudgetDetail::OverBudgetRate() const {
 }
 
 std::string clsOverBudgetDetail::OverCtrlRate() const {
-  double ctrlValue = ParseNumber(ctrlPointValue_);
+  double ctrlValue = ParseNumber(ctrlPointValue_.Text());
   if (ctrlValue == 0) return kNoBudget;
   double over = OverCtrlValue();
   if (over == 0) return "";
@@ -83,7 +83,7 @@ void clsOverBudgetDetail::AuditResult(const std::string& value) {
 }
 
 const std::string& clsOverBudgetDetail::DisplayRowID() const {
-  return displayRowID_.empty() ? rowID_ : displayRowID_;
+  return displayRowID_.Text().empty() ? rowID_.Text() : displayRowID_.Text();
 }
 
 std::string clsOverBudgetDetail::BudgetFactDiff() const {
@@ -96,9 +96,9 @@ std::string clsOverBudgetDetail::BudgetFactDiff() const {
 }
 
 std::string clsOverBudgetDetail::Ctrl_Fact_Diff() const {
-  double ctrlValue = ParseNumber(ctrlPointValue_);
+  double ctrlValue = ParseNumber(ctrlPointValue_.Text());
   if (ctrlValue == 0) return "";
-  Variant ctrlPoint(ctrlPointValue_);
+  Variant ctrlPoint(ctrlPointValue_.Text());
   Variant actual(virtualFactValue_);
   Variant difference = MathFunction::PreciseSubtract(ctrlPoint, actual);
   if (ctrlType_ == kCtrlTypeRatio) return PercentText(difference.ToDouble(), ctrlValue);

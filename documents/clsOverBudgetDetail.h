@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "documents/SharedText.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
 
@@ -33,51 +34,51 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void VoucherChildRowID(int16_t value) { voucherChildRowID_ = value; }
   int16_t VoucherChildRowID() const { return voucherChildRowID_; }
 
-  void Summary(const std::string& value) { summary_ = value; }
-  const std::string& Summary() const { return summary_; }
+  void Summary(const std::string& value) { summary_.Assign(value); }
+  const std::string& Summary() const { return summary_.Text(); }
 
   // "1" money, "2" quantity, "3" foreign currency.
-  void TargetGroupType(const std::string& value) { targetGroupType_ = value; }
-  const std::string& TargetGroupType() const { return targetGroupType_; }
+  void TargetGroupType(const std::string& value) { targetGroupType_.Assign(value); }
+  const std::string& TargetGroupType() const { return targetGroupType_.Text(); }
 
-  void TargetGroupName(const std::string& value) { targetGroupName_ = value; }
-  const std::string& TargetGroupName() const { return targetGroupName_; }
+  void TargetGroupName(const std::string& value) { targetGroupName_.Assign(value); }
+  const std::string& TargetGroupName() const { return targetGroupName_.Text(); }
 
-  void TargetGroupTypeName(const std::string& value) { targetGroupTypeName_ = value; }
-  const std::string& TargetGroupTypeName() const { return targetGroupTypeName_; }
+  void TargetGroupTypeName(const std::string& value) { targetGroupTypeName_.Assign(value); }
+  const std::string& TargetGroupTypeName() const { return targetGroupTypeName_.Text(); }
 
-  void TargetCode(const std::string& value) { targetCode_ = value; }
-  const std::string& TargetCode() const { return targetCode_; }
+  void TargetCode(const std::string& value) { targetCode_.Assign(value); }
+  const std::string& TargetCode() const { return targetCode_.Text(); }
 
   // "001", "002" or "003".
-  void TargetGroupCode(const std::string& value) { targetGroupCode_ = value; }
-  const std::string& TargetGroupCode() const { return targetGroupCode_; }
+  void TargetGroupCode(const std::string& value) { targetGroupCode_.Assign(value); }
+  const std::string& TargetGroupCode() const { return targetGroupCode_.Text(); }
 
-  void TargetName(const std::string& value) { targetName_ = value; }
-  const std::string& TargetName() const { return targetName_; }
+  void TargetName(const std::string& value) { targetName_.Assign(value); }
+  const std::string& TargetName() const { return targetName_.Text(); }
 
-  void targetType(const std::string& value) { targetType_ = value; }
-  const std::string& targetType() const { return targetType_; }
+  void targetType(const std::string& value) { targetType_.Assign(value); }
+  const std::string& targetType() const { return targetType_.Text(); }
 
   // The control value compared against, as number text.
-  void CtrlPointValue(const std::string& value) { ctrlPointValue_ = value; }
-  const std::string& CtrlPointValue() const { return ctrlPointValue_; }
+  void CtrlPointValue(const std::string& value) { ctrlPointValue_.Assign(value); }
+  const std::string& CtrlPointValue() const { return ctrlPointValue_.Text(); }
 
-  void SubjectName(const std::string& value) { subjectName_ = value; }
-  const std::string& SubjectName() const { return subjectName_; }
+  void SubjectName(const std::string& value) { subjectName_.Assign(value); }
+  const std::string& SubjectName() const { return subjectName_.Text(); }
 
-  void subjectCode(const std::string& value) { subjectCode_ = value; }
-  const std::string& subjectCode() const { return subjectCode_; }
+  void subjectCode(const std::string& value) { subjectCode_.Assign(value); }
+  const std::string& subjectCode() const { return subjectCode_.Text(); }
 
   // 1-based number within the line; the key in clsOverBudgetDetails.
   void SequenceNum(int16_t value) { sequenceNum_ = value; }
   int16_t SequenceNum() const { return sequenceNum_; }
 
-  void OverMessage(const std::string& value) { overMessage_ = value; }
-  const std::string& OverMessage() const { return overMessage_; }
+  void OverMessage(const std::string& value) { overMessage_.Assign(value); }
+  const std::string& OverMessage() const { return overMessage_.Text(); }
 
-  void itemCode(const std::string& value) { itemCode_ = value; }
-  const std::string& itemCode() const { return itemCode_; }
+  void itemCode(const std::string& value) { itemCode_.Assign(value); }
+  const std::string& itemCode() const { return itemCode_.Text(); }
 
   void BudgetValue(double value) { budgetValue_ = value; }
   double BudgetValue() const;
@@ -97,45 +98,45 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   // CtrlType 1 (a ratio) the read is that point as a percentage ("80%" for
   // 0.8; error 13 when the stored text is no number); otherwise it is
   // CtrlPointValue.
-  void CtrlPoint(const std::string& value) { ctrlPoint_ = value; }
+  void CtrlPoint(const std::string& value) { ctrlPoint_.Assign(value); }
   std::string CtrlPoint() const;
 
-  void ItemName(const std::string& value) { itemName_ = value; }
-  const std::string& ItemName() const { return itemName_; }
+  void ItemName(const std::string& value) { itemName_.Assign(value); }
+  const std::string& ItemName() const { return itemName_.Text(); }
 
-  void CaliberKey1(const std::string& value) { caliberKey1_ = value; }
-  const std::string& CaliberKey1() const { return caliberKey1_; }
-  void CaliberKey2(const std::string& value) { caliberKey2_ = value; }
-  const std::string& CaliberKey2() const { return caliberKey2_; }
-  void CaliberKey3(const std::string& value) { caliberKey3_ = value; }
-  const std::string& CaliberKey3() const { return caliberKey3_; }
+  void CaliberKey1(const std::string& value) { caliberKey1_.Assign(value); }
+  const std::string& CaliberKey1() const { return caliberKey1_.Text(); }
+  void CaliberKey2(const std::string& value) { caliberKey2_.Assign(value); }
+  const std::string& CaliberKey2() const { return caliberKey2_.Text(); }
+  void CaliberKey3(const std::string& value) { caliberKey3_.Assign(value); }
+  const std::string& CaliberKey3() const { return caliberKey3_.Text(); }
 
-  void CaliberKeyName1(const std::string& value) { caliberKeyName1_ = value; }
-  const std::string& CaliberKeyName1() const { return caliberKeyName1_; }
-  void CaliberKeyName2(const std::string& value) { caliberKeyName2_ = value; }
-  const std::string& CaliberKeyName2() const { return caliberKeyName2_; }
-  void CaliberKeyName3(const std::string& value) { caliberKeyName3_ = value; }
-  const std::string& CaliberKeyName3() const { return caliberKeyName3_; }
+  void CaliberKeyName1(const std::string& value) { caliberKeyName1_.Assign(value); }
+  const std::string& CaliberKeyName1() const { return caliberKeyName1_.Text(); }
+  void CaliberKeyName2(const std::string& value) { caliberKeyName2_.Assign(value); }
+  const std::string& CaliberKeyName2() const { return caliberKeyName2_.Text(); }
+  void CaliberKeyName3(const std::string& value) { caliberKeyName3_.Assign(value); }
+  const std::string& CaliberKeyName3() const { return caliberKeyName3_.Text(); }
 
-  void caliberCode1(const std::string& value) { caliberCode1_ = value; }
-  const std::string& caliberCode1() const { return caliberCode1_; }
-  void caliberCode2(const std::string& value) { caliberCode2_ = value; }
-  const std::string& caliberCode2() const { return caliberCode2_; }
-  void caliberCode3(const std::string& value) { caliberCode3_ = value; }
-  const std::string& caliberCode3() const { return caliberCode3_; }
+  void caliberCode1(const std::string& value) { caliberCode1_.Assign(value); }
+  const std::string& caliberCode1() const { return caliberCode1_.Text(); }
+  void caliberCode2(const std::string& value) { caliberCode2_.Assign(value); }
+  const std::string& caliberCode2() const { return caliberCode2_.Text(); }
+  void caliberCode3(const std::string& value) { caliberCode3_.Assign(value); }
+  const std::string& caliberCode3() const { return caliberCode3_.Text(); }
 
-  void CaliberCodeName1(const std::string& value) { caliberCodeName1_ = value; }
-  const std::string& CaliberCodeName1() const { return caliberCodeName1_; }
-  void CaliberCodeName2(const std::string& value) { caliberCodeName2_ = value; }
-  const std::string& CaliberCodeName2() const { return caliberCodeName2_; }
-  void CaliberCodeName3(const std::string& value) { caliberCodeName3_ = value; }
-  const std::string& CaliberCodeName3() const { return caliberCodeName3_; }
+  void CaliberCodeName1(const std::string& value) { caliberCodeName1_.Assign(value); }
+  const std::string& CaliberCodeName1() const { return caliberCodeName1_.Text(); }
+  void CaliberCodeName2(const std::string& value) { caliberCodeName2_.Assign(value); }
+  const std::string& CaliberCodeName2() const { return caliberCodeName2_.Text(); }
+  void CaliberCodeName3(const std::string& value) { caliberCodeName3_.Assign(value); }
+  const std::string& CaliberCodeName3() const { return caliberCodeName3_.Text(); }
 
-  void OverColor(const std::string& value) { overColor_ = value; }
-  const std::string& OverColor() const { return overColor_; }
+  void OverColor(const std::string& value) { overColor_.Assign(value); }
+  const std::string& OverColor() const { return overColor_.Text(); }
 
-  void Note(const std::string& value) { note_ = value; }
-  const std::string& Note() const { return note_; }
+  void Note(const std::string& value) { note_.Assign(value); }
+  const std::string& Note() const { return note_.Text(); }
 
   void CtrlBase(int16_t value) { ctrlBase_ = value; }
   int16_t CtrlBase() const { return ctrlBase_; }
@@ -171,14 +172,14 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   int16_t CtrlDataType() const { return ctrlDataType_; }
   void CtrlDataType(int16_t value) { ctrlDataType_ = value; }
 
-  const std::string& CalcOperator() const { return calcOperator_; }
-  void CalcOperator(const std::string& value) { calcOperator_ = value; }
+  const std::string& CalcOperator() const { return calcOperator_.Text(); }
+  void CalcOperator(const std::string& value) { calcOperator_.Assign(value); }
 
-  const std::string& RuleName() const { return ruleName_; }
-  void RuleName(const std::string& value) { ruleName_ = value; }
+  const std::string& RuleName() const { return ruleName_.Text(); }
+  void RuleName(const std::string& value) { ruleName_.Assign(value); }
 
-  const std::string& AuditOpinion() const { return auditOpinion_; }
-  void AuditOpinion(const std::string& value) { auditOpinion_ = value; }
+  const std::string& AuditOpinion() const { return auditOpinion_.Text(); }
+  void AuditOpinion(const std::string& value) { auditOpinion_.Assign(value); }
 
   // "True" or "False". The write takes a Boolean word (any letter case) or a
   // number (0 is False); any other text raises 13 and keeps the value.
@@ -187,14 +188,14 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
 
   // The stored text, or RowID while it is empty.
   const std::string& DisplayRowID() const;
-  void DisplayRowID(const std::string& value) { displayRowID_ = value; }
+  void DisplayRowID(const std::string& value) { displayRowID_.Assign(value); }
 
   // 0 rigid, 1 approval, 2 warning, 3 no control.
   int16_t CtrlMode() const { return ctrlMode_; }
   void CtrlMode(int16_t value) { ctrlMode_ = value; }
 
-  void RowID(const std::string& value) { rowID_ = value; }
-  const std::string& RowID() const { return rowID_; }
+  void RowID(const std::string& value) { rowID_.Assign(value); }
+  const std::string& RowID() const { return rowID_.Text(); }
 
   void OverBudgetValue(double value) { overBudgetValue_ = value; }
   double OverBudgetValue() const;
@@ -218,58 +219,61 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void UserCanSee(bool value) { userCanSee_ = value; }
 
  private:
-  bool isOverSub_ = false;
-  bool isOver_ = false;
-  int16_t voucherChildRowID_ = 0;
-  std::string summary_;
-  std::string targetGroupType_;
-  std::string targetGroupName_;
-  std::string targetGroupTypeName_;
-  std::string targetCode_;
-  std::string targetGroupCode_;
-  std::string targetName_;
-  std::string targetType_;
-  std::string ctrlPointValue_;
-  std::string subjectName_;
-  std::string subjectCode_;
-  int16_t sequenceNum_ = 0;
-  std::string overMessage_;
-  std::string itemCode_;
+  // A detail is kept per line and rule, and details repeat most of their
+  // texts: each text is held shared, and the members are grouped by size so no
+  // padding is spent.
+  SharedText summary_;
+  SharedText targetGroupType_;
+  SharedText targetGroupName_;
+  SharedText targetGroupTypeName_;
+  SharedText targetCode_;
+  SharedText targetGroupCode_;
+  SharedText targetName_;
+  SharedText targetType_;
+  SharedText ctrlPointValue_;
+  SharedText subjectName_;
+  SharedText subjectCode_;
+  SharedText overMessage_;
+  SharedText itemCode_;
+  SharedText ctrlPoint_;
+  SharedText itemName_;
+  SharedText caliberKey1_;
+  SharedText caliberKey2_;
+  SharedText caliberKey3_;
+  SharedText caliberKeyName1_;
+  SharedText caliberKeyName2_;
+  SharedText caliberKeyName3_;
+  SharedText caliberCode1_;
+  SharedText caliberCode2_;
+  SharedText caliberCode3_;
+  SharedText caliberCodeName1_;
+  SharedText caliberCodeName2_;
+  SharedText caliberCodeName3_;
+  SharedText overColor_;
+  SharedText note_;
+  SharedText calcOperator_;
+  SharedText ruleName_;
+  SharedText auditOpinion_;
+  SharedText displayRowID_;
+  SharedText rowID_;
   double budgetValue_ = 0;
   double voucherChildValue_ = 0;
   double factValue_ = 0;
   double virtualFactValue_ = 0;
-  std::string ctrlPoint_;
-  std::string itemName_;
-  std::string caliberKey1_;
-  std::string caliberKey2_;
-  std::string caliberKey3_;
-  std::string caliberKeyName1_;
-  std::string caliberKeyName2_;
-  std::string caliberKeyName3_;
-  std::string caliberCode1_;
-  std::string caliberCode2_;
-  std::string caliberCode3_;
-  std::string caliberCodeName1_;
-  std::string caliberCodeName2_;
-  std::string caliberCodeName3_;
-  std::string overColor_;
-  std::string note_;
-  int16_t ctrlBase_ = 0;
   double usedFactValue_ = 0;
-  int16_t ctrlType_ = 0;
-  int16_t ctrlDirection_ = 0;
-  int16_t ctrlDataType_ = 0;
-  std::string calcOperator_;
-  std::string ruleName_;
-  std::string auditOpinion_;
-  bool auditResult_ = false;
-  std::string displayRowID_;
-  int16_t ctrlMode_ = 0;
-  std::string rowID_;
   double overBudgetValue_ = 0;
   double overCtrlValue_ = 0;
   double budgetValueOfYear_ = 0;
+  bool isOverSub_ = false;
+  bool isOver_ = false;
+  int16_t voucherChildRowID_ = 0;
+  int16_t sequenceNum_ = 0;
+  int16_t ctrlBase_ = 0;
+  int16_t ctrlType_ = 0;
+  int16_t ctrlDirection_ = 0;
+  int16_t ctrlDataType_ = 0;
+  bool auditResult_ = false;
+  int16_t ctrlMode_ = 0;
   bool userCanSee_ = false;
 };
 

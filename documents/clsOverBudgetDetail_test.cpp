@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Error.h"
@@ -191,6 +192,87 @@ TEST(OverBudgetDetailTest, DoubleMembersReadBackThroughTheirNumberText) {
       (detail.*write)(written);
       EXPECT_EQ((detail.*read)(), expected) << name << " " << written;
     }
+  }
+}
+
+TEST(OverBudgetDetailTest, TextMembersReadBackTheirOwnTextWhileOthersChange) {
+  using Write = void (clsOverBudgetDetail::*)(const std::string&);
+  using Read = const std::string& (clsOverBudgetDetail::*)() const;
+  const std::vector<std::tuple<const char*, Write, Read>> members = {
+      {"Summary", &clsOverBudgetDetail::Summary, &clsOverBudgetDetail::Summary},
+      {"TargetGroupType", &clsOverBudgetDetail::TargetGroupType,
+       &clsOverBudgetDetail::TargetGroupType},
+      {"TargetGroupName", &clsOverBudgetDetail::TargetGroupName,
+       &clsOverBudgetDetail::TargetGroupName},
+      {"TargetGroupTypeName", &clsOverBudgetDetail::TargetGroupTypeName,
+       &clsOverBudgetDetail::TargetGroupTypeName},
+      {"TargetCode", &clsOverBudgetDetail::TargetCode, &clsOverBudgetDetail::TargetCode},
+      {"TargetGroupCode", &clsOverBudgetDetail::TargetGroupCode,
+       &clsOverBudgetDetail::TargetGroupCode},
+      {"TargetName", &clsOverBudgetDetail::TargetName, &clsOverBudgetDetail::TargetName},
+      {"targetType", &clsOverBudgetDetail::targetType, &clsOverBudgetDetail::targetType},
+      {"CtrlPointValue", &clsOverBudgetDetail::CtrlPointValue,
+       &clsOverBudgetDetail::CtrlPointValue},
+      {"SubjectName", &clsOverBudgetDetail::SubjectName, &clsOverBudgetDetail::SubjectName},
+      {"subjectCode", &clsOverBudgetDetail::subjectCode, &clsOverBudgetDetail::subjectCode},
+      {"OverMessage", &clsOverBudgetDetail::OverMessage, &clsOverBudgetDetail::OverMessage},
+      {"itemCode", &clsOverBudgetDetail::itemCode, &clsOverBudgetDetail::itemCode},
+      {"ItemName", &clsOverBudgetDetail::ItemName, &clsOverBudgetDetail::ItemName},
+      {"CaliberKey1", &clsOverBudgetDetail::CaliberKey1, &clsOverBudgetDetail::CaliberKey1},
+      {"CaliberKey2", &clsOverBudgetDetail::CaliberKey2, &clsOverBudgetDetail::CaliberKey2},
+      {"CaliberKey3", &clsOverBudgetDetail::CaliberKey3, &clsOverBudgetDetail::CaliberKey3},
+      {"CaliberKeyName1", &clsOverBudgetDetail::CaliberKeyName1,
+       &clsOverBudgetDetail::CaliberKeyName1},
+      {"CaliberKeyName2", &clsOverBudgetDetail::CaliberKeyName2,
+       &clsOverBudgetDetail::CaliberKeyName2},
+      {"CaliberKeyName3", &clsOverBudgetDetail::CaliberKeyName3,
+       &clsOverBudgetDetail::CaliberKeyName3},
+      {"caliberCode1", &clsOverBudgetDetail::caliberCode1, &clsOverBudgetDetail::caliberCode1},
+      {"caliberCode2", &clsOverBudgetDetail::caliberCode2, &clsOverBudgetDetail::caliberCode2},
+      {"caliberCode3", &clsOverBudgetDetail::caliberCode3, &clsOverBudgetDetail::caliberCode3},
+      {"CaliberCodeName1", &clsOverBudgetDetail::CaliberCodeName1,
+       &clsOverBudgetDetail::CaliberCodeName1},
+      {"CaliberCodeName2", &clsOverBudgetDetail::CaliberCodeName2,
+       &clsOverBudgetDetail::CaliberCodeName2},
+      {"CaliberCodeName3", &clsOverBudgetDetail::CaliberCodeName3,
+       &clsOverBudgetDetail::CaliberCodeName3},
+      {"OverColor", &clsOverBudgetDetail::OverColor, &clsOverBudgetDetail::OverColor},
+      {"Note", &clsOverBudgetDetail::Note, &clsOverBudgetDetail::Note},
+      {"CalcOperator", &clsOverBudgetDetail::CalcOperator, &clsOverBudgetDetail::CalcOperator},
+      {"RuleName", &clsOverBudgetDetail::RuleName, &clsOverBudgetDetail::RuleName},
+      {"AuditOpinion", &clsOverBudgetDetail::AuditOpinion, &clsOverBudgetDetail::AuditOpinion},
+      {"RowID", &clsOverBudgetDetail::RowID, &clsOverBudgetDetail::RowID},
+  };
+  // Every member a text of its own, some longer than a string holds in place.
+  auto textOf = [](const char* name, const std::string& round) {
+    return std::string(name) + " 预算 " + round;
+  };
+  clsOverBudgetDetail detail;
+  for (const auto& [name, write, read] : members) (detail.*write)(textOf(name, "first"));
+  std::vector<const std::string*> reads;
+  for (const auto& [name, write, read] : members) reads.push_back(&(detail.*read)());
+
+  // Other details take the same texts and then others; a copy shares them.
+  clsOverBudgetDetail copy = detail;
+  for (int round = 0; round < 50; ++round) {
+    clsOverBudgetDetail other;
+    for (const auto& [name, write, read] : members) {
+      (other.*write)(textOf(name, "first"));
+      (other.*write)(textOf(name, std::to_string(round)));
+    }
+  }
+  for (size_t i = 0; i < members.size(); ++i) {
+    const auto& [name, write, read] = members[i];
+    EXPECT_EQ(*reads[i], textOf(name, "first")) << name << ": a text read stays valid";
+    EXPECT_EQ(&(detail.*read)(), reads[i]) << name;
+    EXPECT_EQ((copy.*read)(), textOf(name, "first")) << name;
+  }
+
+  for (const auto& [name, write, read] : members) (detail.*write)("");
+  for (size_t i = 0; i < members.size(); ++i) {
+    const auto& [name, write, read] = members[i];
+    EXPECT_EQ((detail.*read)(), "") << name;
+    EXPECT_EQ((copy.*read)(), textOf(name, "first")) << name << ": the copy keeps its own";
   }
 }
 

@@ -1,21 +1,24 @@
 #include "documents/clsOverBudgetDetails.h"
 
-#include <string>
+#include <algorithm>
 
+#include "core/KeyedCollection.h"
 #include "core/ResourceError.h"
 #include "documents/clsOverBudgetDetail.h"
 #include "platform/Error.h"
 
 namespace corvane {
 
-int32_t clsOverBudgetDetails::Count() const { return items_.Count(); }
+int32_t clsOverBudgetDetails::Count() const { return static_cast<int32_t>(items_.size()); }
 
 std::shared_ptr<clsOverBudgetDetail> clsOverBudgetDetails::AddItem(
     const std::shared_ptr<clsOverBudgetDetail>& obj) {
   try {
     if (!obj) RaisePlatform(errnum::kObjectNotSet);
-    std::string key = std::to_string(obj->SequenceNum());
-    if (!items_.Exists(key)) items_.Add(key, obj);
+    const int16_t key = obj->SequenceNum();
+    const bool held = std::any_of(items_.begin(), items_.end(),
+                                  [key](const Entry& entry) { return entry.sequenceNum == key; });
+    if (!held) items_.push_back({key, obj});
     return obj;
   } catch (...) {
     ResourceError::RaisePrefixed("AddItem", ResourceError::Current());
@@ -25,10 +28,10 @@ std::shared_ptr<clsOverBudgetDetail> clsOverBudgetDetails::AddItem(
 std::shared_ptr<clsOverBudgetDetail> clsOverBudgetDetails::Item(const Variant& Index) const {
   // A text index is a key, and no key is a text.
   if (IsKeyIndex(Index)) return nullptr;
-  int32_t position = PositionIndex(Index, items_.Count());
-  return position < 0 ? nullptr : items_.At(position);
+  int32_t position = PositionIndex(Index, Count());
+  return position < 0 ? nullptr : items_[static_cast<size_t>(position)].detail;
 }
 
-void clsOverBudgetDetails::RemoveAll() { items_.RemoveAll(); }
+void clsOverBudgetDetails::RemoveAll() { items_.clear(); }
 
 }  // namespace corvane

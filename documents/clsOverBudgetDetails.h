@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "core/KeyedCollection.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
@@ -33,8 +33,14 @@ class CORVANE_EXPORT clsOverBudgetDetails : public Object {
   void RemoveAll();
 
  private:
-  // Keyed by the sequence number's decimal text.
-  KeyedCollection<clsOverBudgetDetail> items_;
+  // A detail under the sequence number it had when added.
+  struct Entry {
+    int16_t sequenceNum;
+    std::shared_ptr<clsOverBudgetDetail> detail;
+  };
+  // In the order of adding. A line holds a detail per rule parameter, a few,
+  // so a number is found by a walk; a collection of one costs no index.
+  std::vector<Entry> items_;
 };
 
 }  // namespace corvane

@@ -38,6 +38,25 @@ TEST(OverBudgetDetailsTest, KeepsTheFirstDetailOfASequenceNumberInTheOrderOfAddi
   EXPECT_TRUE(details.Item(Variant(0))->IsOver()) << "held, not copied";
 }
 
+TEST(OverBudgetDetailsTest, ADetailStaysHeldUnderTheNumberItWasAddedWith) {
+  clsOverBudgetDetails details;
+  auto first = Detail(1, "first");
+  details.AddItem(first);
+  first->SequenceNum(5);
+
+  details.AddItem(Detail(1, "again 1"));
+  EXPECT_EQ(details.Count(), 1) << "1 is still held";
+  auto fifth = Detail(5, "fifth");
+  details.AddItem(fifth);
+  ASSERT_EQ(details.Count(), 2) << "5 was not held";
+  EXPECT_EQ(details.Item(Variant(1)), fifth);
+
+  details.RemoveAll();
+  EXPECT_EQ(details.Count(), 0);
+  details.AddItem(Detail(1, "after"));
+  EXPECT_EQ(details.Item(Variant(0))->RuleName(), "after") << "nothing is held after RemoveAll";
+}
+
 TEST(OverBudgetDetailsTest, ItemTakesPositionsOnlyAndATextNeverFindsADetail) {
   clsOverBudgetDetails details;
   auto detail = Detail(1, "r");
