@@ -27,70 +27,153 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
-  if (made_) {
-    const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
-    if (object) return &(*object)->figures();
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return &(*object)->figures();
+  const size_t slot = SlotOf(period);
+  return slot == kNotHeld ? nullptr : &slots_[slot];
+}
+
+std::optional<double> clsFactDataPeriodValues::StoredValueOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->StoredValue();
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld || !MarksAt(slot).hasStoredValue) return std::nullopt;
+  return slots_[slot].storedValue;
+}
+
+void clsFactDataPeriodValues::StoredValueOf(int16_t period, const std::optional<double>& value) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->StoredValue(value);
+    return;
   }
-  return Slot(period);
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return;
+  slots_[slot].storedValue = value.value_or(0);
+  Marks marks = MarksAt(slot);
+  marks.hasStoredValue = value.has_value();
+  SetMarksAt(slot, marks);
+}
+
+bool clsFactDataPeriodValues::IsFactValueSetOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->IsFactValueSet();
+  const size_t slot = SlotOf(period);
+  return slot != kNotHeld && MarksAt(slot).isFactValueSet;
+}
+
+void clsFactDataPeriodValues::IsFactValueSetOf(int16_t period, bool value) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->IsFactValueSet(value);
+    return;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return;
+  Marks marks = MarksAt(slot);
+  marks.isFactValueSet = value;
+  SetMarksAt(slot, marks);
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();
-  AddFigures(obj->figures());
+  AddFigures(period, obj->figures(), obj->marks());
   KeepObject(period, obj);
 }
 
-void clsFactDataPeriodValues::AddFigures(const Figures& figures) {
-  const int16_t period = figures.period;
-  if (slots_.empty() || slots_.back().period < period) {
-    slots_.push_back(figures);
+void clsFactDataPeriodValues::AddFigures(int16_t period, const Figures& figures, Marks marks) {
+  DropObject(period);
+  const size_t held = SlotOf(period);
+  if (held != kNotHeld) {
+    slots_[held] = figures;
+    SetMarksAt(held, marks);
     return;
   }
-  DropObject(period);
-  const auto position = Position(period);
-  if (position != slots_.end() && position->period == period) {
-    *position = figures;
-  } else {
-    slots_.insert(position, figures);
+  const size_t place = PlaceOf(period);
+  const bool implied = !Tagged() && place == slots_.size() &&
+                       period == static_cast<int16_t>(slots_.size() + 1) &&
+                       marks.hasStoredValue == kLoaded.hasStoredValue &&
+                       marks.isFactValueSet == kLoaded.isFactValueSet;
+  if (!implied) TagAll();
+  slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(place), figures);
+  if (!implied) {
+    extras_->tags.insert(extras_->tags.begin() + static_cast<std::ptrdiff_t>(place),
+                         Tag{period, marks});
   }
 }
 
 void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
-  if (!Slot(iPeriod)) return;
+  const size_t slot = SlotOf(iPeriod);
+  if (slot == kNotHeld) return;
   DropObject(iPeriod);
-  slots_.erase(Position(iPeriod));
+  // The periods after it keep their numbers, which their places no longer tell.
+  if (slot + 1 != slots_.size()) TagAll();
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(slot));
+  if (Tagged()) extras_->tags.erase(extras_->tags.begin() + static_cast<std::ptrdiff_t>(slot));
 }
 
 void clsFactDataPeriodValues::Clear() {
   slots_.clear();
-  made_.reset();
+  extras_.reset();
 }
 
-std::vector<clsFactDataPeriodValues::Figures>::iterator clsFactDataPeriodValues::Position(
-    int16_t period) {
-  return std::lower_bound(slots_.begin(), slots_.end(), period,
-                          [](const Figures& slot, int16_t p) { return slot.period < p; });
+int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
+  return Tagged() ? extras_->tags[slot].period : static_cast<int16_t>(slot + 1);
 }
 
-clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) {
-  return const_cast<Figures*>(std::as_const(*this).Slot(period));
+clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksAt(size_t slot) const {
+  return Tagged() ? extras_->tags[slot].marks : kLoaded;
 }
 
-const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) const {
-  const size_t place = static_cast<size_t>(period) - 1;
-  if (period >= 1 && place < slots_.size() && slots_[place].period == period) {
-    return &slots_[place];
+size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
+  const size_t place = PlaceOf(period);
+  return place < slots_.size() && PeriodAt(place) == period ? place : kNotHeld;
+}
+
+size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
+  if (!Tagged()) {
+    if (period < 1) return 0;
+    return std::min(static_cast<size_t>(period) - 1, slots_.size());
   }
-  auto position = std::lower_bound(slots_.begin(), slots_.end(), period,
-                                   [](const Figures& slot, int16_t p) { return slot.period < p; });
-  return position != slots_.end() && position->period == period ? &*position : nullptr;
+  const std::vector<Tag>& tags = extras_->tags;
+  const size_t place = static_cast<size_t>(period) - 1;
+  // Most periods sit at their own place.
+  if (period >= 1 && place < tags.size() && tags[place].period == period) return place;
+  auto position = std::lower_bound(tags.begin(), tags.end(), period,
+                                   [](const Tag& tag, int16_t p) { return tag.period < p; });
+  return static_cast<size_t>(position - tags.begin());
+}
+
+void clsFactDataPeriodValues::TagAll() {
+  if (Tagged()) return;
+  std::vector<Tag>& tags = OwnExtras().tags;
+  tags.reserve(slots_.capacity());
+  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+    tags.push_back(Tag{static_cast<int16_t>(slot + 1), kLoaded});
+  }
+}
+
+void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
+  if (!Tagged()) {
+    if (marks.hasStoredValue == kLoaded.hasStoredValue &&
+        marks.isFactValueSet == kLoaded.isFactValueSet) {
+      return;
+    }
+    TagAll();
+  }
+  extras_->tags[slot].marks = marks;
+}
+
+clsFactDataPeriodValues::Extras& clsFactDataPeriodValues::OwnExtras() const {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
 }
 
 const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::MadeOf(
     int16_t period) const {
-  if (!made_) return nullptr;
-  for (const Made& made : *made_) {
+  if (!extras_) return nullptr;
+  for (const Made& made : extras_->made) {
     if (made.first == period) return &made.second;
   }
   return nullptr;
@@ -100,21 +183,20 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
     int16_t period) const {
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return object;
-  const Figures* slot = Slot(period);
-  if (!slot) return nullptr;
-  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(*slot));
-  return &made_->back().second;
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return nullptr;
+  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot], MarksAt(slot)));
+  return &extras_->made.back().second;
 }
 
 void clsFactDataPeriodValues::DropObject(int16_t period) {
-  if (!made_) return;
-  std::erase_if(*made_, [period](const Made& made) { return made.first == period; });
+  if (!extras_) return;
+  std::erase_if(extras_->made, [period](const Made& made) { return made.first == period; });
 }
 
 void clsFactDataPeriodValues::KeepObject(int16_t period,
                                          std::shared_ptr<clsFactDataPeriodValue> object) const {
-  if (!made_) made_ = std::make_unique<std::vector<Made>>();
-  made_->emplace_back(period, std::move(object));
+  OwnExtras().made.emplace_back(period, std::move(object));
 }
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace corvane {
 class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
  public:
   using Figures = clsFactDataPeriodValue::Figures;
+  using Marks = clsFactDataPeriodValue::Marks;
 
   int32_t Count() const;
 
@@ -36,10 +38,18 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // none are held.
   Figures* FiguresOf(int16_t period);
 
+  // The stored value and the set mark of `period`, wherever they are held,
+  // as its object gives them; none and false when the period is not held.
+  // Changing them changes nothing when it is not held.
+  std::optional<double> StoredValueOf(int16_t period) const;
+  void StoredValueOf(int16_t period, const std::optional<double>& value);
+  bool IsFactValueSetOf(int16_t period) const;
+  void IsFactValueSetOf(int16_t period, bool value);
+
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
-  // Holds `figures` under their period as Add would hold an object of them.
-  void AddFigures(const Figures& figures);
+  // Holds `figures` and `marks` under `period` as Add would hold an object of them.
+  void AddFigures(int16_t period, const Figures& figures, Marks marks = {});
   // Makes room for `count` values, for a record built with all its periods.
   void Reserve(size_t count) { slots_.reserve(count); }
 
@@ -50,11 +60,33 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
+  // The period and marks of a slot, held only when some slot differs from a
+  // loaded record's: periods 1 to Count in order, each with a stored value
+  // and an actual posted, not set.
+  struct Tag {
+    int16_t period;
+    Marks marks;
+  };
+  // What few records need: the tags of their slots, and the objects handed
+  // out or added, by the period they are held under.
+  struct Extras {
+    std::vector<Tag> tags;  // empty, or one per slot
+    std::vector<Made> made;
+  };
+  static constexpr size_t kNotHeld = static_cast<size_t>(-1);
+  static constexpr Marks kLoaded{true, false};
 
-  // The slot of `period`, or where it would go.
-  std::vector<Figures>::iterator Position(int16_t period);
-  Figures* Slot(int16_t period);
-  const Figures* Slot(int16_t period) const;
+  bool Tagged() const { return extras_ && !extras_->tags.empty(); }
+  int16_t PeriodAt(size_t slot) const;
+  Marks MarksAt(size_t slot) const;
+  // The slot of `period`, or kNotHeld.
+  size_t SlotOf(int16_t period) const;
+  // The first slot of a period not below `period`.
+  size_t PlaceOf(int16_t period) const;
+  // Gives every slot its tag, as implied until now.
+  void TagAll();
+  void SetMarksAt(size_t slot, Marks marks);
+  Extras& OwnExtras() const;
   // The object held for `period`; nullptr when its figures have none yet.
   const std::shared_ptr<clsFactDataPeriodValue>* MadeOf(int16_t period) const;
   // The object of a held period, made from its figures on the first ask.
@@ -64,12 +96,11 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   void KeepObject(int16_t period, std::shared_ptr<clsFactDataPeriodValue> object) const;
 
   // One per period held, ordered by period; looked up on every read of an
-  // amount, and a record holds a dozen at most, mostly 1 to n, each at its own
-  // place. A period with an object keeps its slot for order and count only.
+  // amount, and a record holds a dozen at most. A period with an object keeps
+  // its slot for order and count only.
   std::vector<Figures> slots_;
-  // The objects handed out or added, by the period they are held under; none
-  // until the first, since most loaded records never hand one out.
-  mutable std::unique_ptr<std::vector<Made>> made_;
+  // None until the first tag or object, which most loaded records never get.
+  mutable std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace corvane

@@ -205,11 +205,12 @@ double ChangeSince(double current, double stored) {
 bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue::Figures& value,
                    int period, Variant& set, Variant& change) {
   const double fact = Finite(value.factValue, record, period);
-  if (value.isFactValueSet || !value.hasStoredValue) {
+  const std::optional<double> stored = record.StoredValueOf(static_cast<int16_t>(period));
+  if (record.IsFactValueSetOf(static_cast<int16_t>(period)) || !stored) {
     set = Variant(NumberTextValue(fact));
     return true;
   }
-  const double difference = ChangeSince(fact, value.storedValue);
+  const double difference = ChangeSince(fact, *stored);
   if (difference == 0) return false;
   change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
   return true;
@@ -716,12 +717,10 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
   for (const auto& record : records) {
     const size_t count = LayoutColumns(record->PeriodType()).size();
     for (size_t period = 1; period <= count; ++period) {
-      clsFactDataPeriodValue::Figures& value =
+      const clsFactDataPeriodValue::Figures& value =
           FiguresOf(record, static_cast<int>(period), "written");
-      stored.push_back(value.hasStoredValue ? std::optional<double>(value.storedValue)
-                                            : std::nullopt);
-      value.storedValue = value.factValue;
-      value.hasStoredValue = true;
+      stored.push_back(record->StoredValueOf(static_cast<int16_t>(period)));
+      record->StoredValueOf(static_cast<int16_t>(period), value.factValue);
     }
     periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
@@ -734,8 +733,7 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
         size_t next = 0;
         for (size_t i = 0; i < records.size(); ++i) {
           for (int16_t period = 1; period <= periods[i]; ++period, ++next) {
-            clsFactDataPeriodValue::Figures* value = records[i]->FiguresOf(period);
-            if (value) value->StoredValue(stored[next]);
+            records[i]->StoredValueOf(period, stored[next]);
           }
           records[i]->IsUpdate(true);
         }
@@ -792,14 +790,13 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
                                   row[layout.code[2]].ToString()};
     const int16_t periodType = row[layout.period].ToInteger();
     const std::vector<int>& columns = LayoutColumns(periodType);
-    // A layout has twelve periods at most.
+    // A layout has twelve periods at most; period p is periods[p - 1].
     std::array<clsFactDataPeriodValue::Figures, 12> periods;
     for (size_t i = 0; i < columns.size(); ++i) {
       clsFactDataPeriodValue::Figures& value = periods[i];
-      value.period = static_cast<int16_t>(i + 1);
       value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
       value.oldValue = value.factValue;
-      value.StoredValue(value.factValue);
+      value.storedValue = value.factValue;
     }
     std::string key;
     key.reserve(64);
@@ -847,7 +844,9 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     record->PKID(key);
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) values->AddFigures(periods[i]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      values->AddFigures(static_cast<int16_t>(i + 1), periods[i], {.hasStoredValue = true});
+    }
     if (!reload) items_.Put(key, record);
     return record;
   } catch (...) {

@@ -936,7 +936,7 @@ TEST_F(clsFactDatasTest, WrittenAndUndoneFiguresAreWhatThePeriodObjectHolds) {
     record->FiguresOf(1)->FactValue(110);
     record->IsUpdate(true);
     auto stored = [&] {
-      const std::optional<double> figures = record->FiguresOf(1)->StoredValue();
+      const std::optional<double> figures = record->StoredValueOf(1);
       if (object != Object::None) {
         EXPECT_EQ(PeriodOf(record, 1)->StoredValue(), figures);
       }
