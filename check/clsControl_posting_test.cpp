@@ -250,6 +250,7 @@ TEST_F(CheckOverValueTest, CheckingTheLineAgainRecomputesWhatChangedSince) {
          replacement->PeriodType(held->PeriodType());
          for (int16_t period = 1; period <= held->PeriodCount(); ++period) {
            auto value = std::make_shared<clsFactDataPeriodValue>(period, *held->FiguresOf(period),
+                                                                 held->OldValueOf(period), 0,
                                                                  clsFactDataPeriodValue::Marks{});
            value->StoredValue(held->StoredValueOf(period));
            value->IsFactValueSet(held->IsFactValueSetOf(period));

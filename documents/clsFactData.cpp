@@ -15,6 +15,8 @@ clsFactDataPeriodValue::Figures* clsFactData::FiguresOf(int16_t period) {
   return periodValues_.FiguresOf(period);
 }
 
+double clsFactData::OldValueOf(int16_t period) const { return periodValues_.OldValueOf(period); }
+
 std::optional<double> clsFactData::StoredValueOf(int16_t period) const {
   return periodValues_.StoredValueOf(period);
 }

@@ -56,8 +56,10 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The figures of period `period` in PeriodValues, without making its object;
   // nullptr when it holds none.
   clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
-  // The stored value and the set mark of period `period` in PeriodValues, as
-  // its object gives them, without making it; see clsFactDataPeriodValues.
+  // The actual as loaded, the stored value and the set mark of period
+  // `period` in PeriodValues, as its object gives them, without making it;
+  // see clsFactDataPeriodValues.
+  double OldValueOf(int16_t period) const;
   std::optional<double> StoredValueOf(int16_t period) const;
   void StoredValueOf(int16_t period, const std::optional<double>& value);
   bool IsFactValueSetOf(int16_t period) const;

@@ -12,15 +12,15 @@ void clsFactDataPeriodValue::Figures::FactValue(double value) {
   factValue = NumberTextValue(value);
 }
 
-void clsFactDataPeriodValue::Figures::OldValue(double value) { oldValue = NumberTextValue(value); }
+void clsFactDataPeriodValue::OldValue(double value) { oldValue_ = NumberTextValue(value); }
 
 std::optional<double> clsFactDataPeriodValue::StoredValue() const {
-  return marks_.hasStoredValue ? std::optional<double>(figures_.storedValue) : std::nullopt;
+  return marks_.hasStoredValue ? std::optional<double>(storedValue_) : std::nullopt;
 }
 
 void clsFactDataPeriodValue::StoredValue(const std::optional<double>& value) {
   marks_.hasStoredValue = value.has_value();
-  figures_.storedValue = value.value_or(0);
+  storedValue_ = value.value_or(0);
 }
 
 }  // namespace corvane

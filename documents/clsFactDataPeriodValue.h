@@ -14,19 +14,16 @@ namespace corvane {
 // a value that is not finite is kept as given (the write-back refuses it).
 class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
  public:
-  // The amounts themselves, without an object around them: a record holds
-  // its periods this way (the period and marks apart) until a caller asks
-  // for a period's object, which then holds them. The setters round as the
-  // object's do.
+  // The amounts a check reads and posts, without an object around them: a
+  // record holds its periods this way (the period, the loaded amounts and
+  // the marks apart) until a caller asks for a period's object, which then
+  // holds them. The setters round as the object's do.
   struct Figures {
     double budgetValue = 0;
     double factValue = 0;
-    double oldValue = 0;
-    double storedValue = 0;  // meaningful when the period has a stored value
 
     void BudgetValue(double value);
     void FactValue(double value);
-    void OldValue(double value);
   };
 
   // What a period holds besides its amounts: whether its stored value is
@@ -37,8 +34,15 @@ class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
   };
 
   clsFactDataPeriodValue() = default;
-  clsFactDataPeriodValue(int16_t period, const Figures& figures, Marks marks)
-      : figures_(figures), period_(period), marks_(marks) {}
+  // A period's object as a record holds it; `storedValue` counts when
+  // `marks` has a stored value.
+  clsFactDataPeriodValue(int16_t period, const Figures& figures, double oldValue,
+                         double storedValue, Marks marks)
+      : figures_(figures),
+        oldValue_(oldValue),
+        storedValue_(storedValue),
+        period_(period),
+        marks_(marks) {}
 
   int16_t Period() const { return period_; }
   void Period(int16_t value) { period_ = value; }
@@ -49,8 +53,8 @@ class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
   double FactValue() const { return figures_.factValue; }
   void FactValue(double value) { figures_.FactValue(value); }
 
-  double OldValue() const { return figures_.oldValue; }
-  void OldValue(double value) { figures_.OldValue(value); }
+  double OldValue() const { return oldValue_; }
+  void OldValue(double value);
 
   // What the database holds for this period as far as this object knows: the
   // value it was loaded with, then the value each committed write-back added
@@ -71,6 +75,8 @@ class CORVANE_EXPORT clsFactDataPeriodValue : public Object {
 
  private:
   Figures figures_;
+  double oldValue_ = 0;
+  double storedValue_ = 0;  // meaningful when marks_ has a stored value
   int16_t period_ = 0;
   Marks marks_;
 };

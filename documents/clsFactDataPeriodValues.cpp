@@ -1,7 +1,9 @@
 #include "documents/clsFactDataPeriodValues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/KeyedCollection.h"
 #include "platform/Error.h"
@@ -30,7 +32,14 @@ clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t per
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
   const size_t slot = SlotOf(period);
-  return slot == kNotHeld ? nullptr : &slots_[slot];
+  return slot == kNotHeld ? nullptr : &slots_[slot].figures;
+}
+
+double clsFactDataPeriodValues::OldValueOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->OldValue();
+  const size_t slot = SlotOf(period);
+  return slot == kNotHeld ? 0 : OldValueAt(slot);
 }
 
 std::optional<double> clsFactDataPeriodValues::StoredValueOf(int16_t period) const {
@@ -38,7 +47,7 @@ std::optional<double> clsFactDataPeriodValues::StoredValueOf(int16_t period) con
   if (object) return (*object)->StoredValue();
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld || !MarksAt(slot).hasStoredValue) return std::nullopt;
-  return slots_[slot].storedValue;
+  return StoredValueAt(slot);
 }
 
 void clsFactDataPeriodValues::StoredValueOf(int16_t period, const std::optional<double>& value) {
@@ -49,7 +58,7 @@ void clsFactDataPeriodValues::StoredValueOf(int16_t period, const std::optional<
   }
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return;
-  slots_[slot].storedValue = value.value_or(0);
+  SetAmountsAt(slot, OldValueAt(slot), value.value_or(0));
   Marks marks = MarksAt(slot);
   marks.hasStoredValue = value.has_value();
   SetMarksAt(slot, marks);
@@ -78,15 +87,25 @@ void clsFactDataPeriodValues::IsFactValueSetOf(int16_t period, bool value) {
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();
-  AddFigures(period, obj->figures(), obj->marks());
+  Hold(period, obj->figures(), obj->OldValue(), obj->StoredValue().value_or(0), obj->marks());
   KeepObject(period, obj);
 }
 
 void clsFactDataPeriodValues::AddFigures(int16_t period, const Figures& figures, Marks marks) {
+  Hold(period, figures, 0, 0, marks);
+}
+
+void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, double loaded) {
+  Hold(period, figures, loaded, loaded, kLoaded);
+}
+
+void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, double oldValue,
+                                   double storedValue, Marks marks) {
   DropObject(period);
   const size_t held = SlotOf(period);
   if (held != kNotHeld) {
-    slots_[held] = figures;
+    slots_[held].figures = figures;
+    SetAmountsAt(held, oldValue, storedValue);
     SetMarksAt(held, marks);
     return;
   }
@@ -96,10 +115,15 @@ void clsFactDataPeriodValues::AddFigures(int16_t period, const Figures& figures,
                        marks.hasStoredValue == kLoaded.hasStoredValue &&
                        marks.isFactValueSet == kLoaded.isFactValueSet;
   if (!implied) TagAll();
-  slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(place), figures);
-  if (!implied) {
-    extras_->tags.insert(extras_->tags.begin() + static_cast<std::ptrdiff_t>(place),
-                         Tag{period, marks});
+  const auto at = [place](auto& items) {
+    return items.begin() + static_cast<std::ptrdiff_t>(place);
+  };
+  slots_.insert(at(slots_), Slot{figures, oldValue});
+  if (!implied) extras_->tags.insert(at(extras_->tags), Tag{period, marks});
+  if (AmountsApart()) {
+    extras_->amounts.insert(at(extras_->amounts), Amounts{oldValue, storedValue});
+  } else {
+    SetAmountsAt(place, oldValue, storedValue);
   }
 }
 
@@ -109,8 +133,10 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   DropObject(iPeriod);
   // The periods after it keep their numbers, which their places no longer tell.
   if (slot + 1 != slots_.size()) TagAll();
-  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(slot));
-  if (Tagged()) extras_->tags.erase(extras_->tags.begin() + static_cast<std::ptrdiff_t>(slot));
+  const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
+  slots_.erase(at(slots_));
+  if (Tagged()) extras_->tags.erase(at(extras_->tags));
+  if (AmountsApart()) extras_->amounts.erase(at(extras_->amounts));
 }
 
 void clsFactDataPeriodValues::Clear() {
@@ -124,6 +150,14 @@ int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
 
 clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksAt(size_t slot) const {
   return Tagged() ? extras_->tags[slot].marks : kLoaded;
+}
+
+double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
+  return AmountsApart() ? extras_->amounts[slot].oldValue : slots_[slot].loaded;
+}
+
+double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
+  return AmountsApart() ? extras_->amounts[slot].storedValue : slots_[slot].loaded;
 }
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
@@ -165,6 +199,24 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   extras_->tags[slot].marks = marks;
 }
 
+void clsFactDataPeriodValues::PutAmountsApart() {
+  if (AmountsApart()) return;
+  std::vector<Amounts>& amounts = OwnExtras().amounts;
+  amounts.reserve(slots_.capacity());
+  for (const Slot& slot : slots_) amounts.push_back(Amounts{slot.loaded, slot.loaded});
+}
+
+void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
+  // The same bits, so that held as one they read back as each was given.
+  if (!AmountsApart() &&
+      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
+    slots_[slot].loaded = oldValue;
+    return;
+  }
+  PutAmountsApart();
+  extras_->amounts[slot] = Amounts{oldValue, storedValue};
+}
+
 clsFactDataPeriodValues::Extras& clsFactDataPeriodValues::OwnExtras() const {
   if (!extras_) extras_ = std::make_unique<Extras>();
   return *extras_;
@@ -185,7 +237,9 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
   if (object) return object;
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return nullptr;
-  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot], MarksAt(slot)));
+  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot].figures,
+                                                              OldValueAt(slot), StoredValueAt(slot),
+                                                              MarksAt(slot)));
   return &extras_->made.back().second;
 }
 

@@ -38,9 +38,10 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // none are held.
   Figures* FiguresOf(int16_t period);
 
-  // The stored value and the set mark of `period`, wherever they are held,
-  // as its object gives them; none and false when the period is not held.
-  // Changing them changes nothing when it is not held.
+  // The actual as loaded, the stored value and the set mark of `period`,
+  // wherever they are held, as its object gives them; 0, none and false when
+  // the period is not held. Changing them changes nothing when it is not held.
+  double OldValueOf(int16_t period) const;
   std::optional<double> StoredValueOf(int16_t period) const;
   void StoredValueOf(int16_t period, const std::optional<double>& value);
   bool IsFactValueSetOf(int16_t period) const;
@@ -48,8 +49,12 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
-  // Holds `figures` and `marks` under `period` as Add would hold an object of them.
+  // Holds `figures` and `marks` under `period` as Add would hold an object of
+  // them, with no actual as loaded (0).
   void AddFigures(int16_t period, const Figures& figures, Marks marks = {});
+  // Holds `figures` under `period` as read from the database: `loaded` is
+  // both the actual as loaded and the stored value, and the actual was posted.
+  void AddLoaded(int16_t period, const Figures& figures, double loaded);
   // Makes room for `count` values, for a record built with all its periods.
   void Reserve(size_t count) { slots_.reserve(count); }
 
@@ -60,6 +65,17 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
+  struct Slot {
+    Figures figures;
+    // The actual as loaded and the stored value, while they agree.
+    double loaded;
+  };
+  // The actual as loaded and the stored value of a slot, held once they
+  // differ in some slot (after a write-back, for one).
+  struct Amounts {
+    double oldValue;
+    double storedValue;
+  };
   // The period and marks of a slot, held only when some slot differs from a
   // loaded record's: periods 1 to Count in order, each with a stored value
   // and an actual posted, not set.
@@ -67,25 +83,35 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
     int16_t period;
     Marks marks;
   };
-  // What few records need: the tags of their slots, and the objects handed
-  // out or added, by the period they are held under.
+  // What few records need: the tags and loaded amounts of their slots, and the
+  // objects handed out or added, by the period they are held under.
   struct Extras {
-    std::vector<Tag> tags;  // empty, or one per slot
+    std::vector<Tag> tags;         // empty, or one per slot
+    std::vector<Amounts> amounts;  // empty, or one per slot
     std::vector<Made> made;
   };
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   static constexpr Marks kLoaded{true, false};
 
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
+  bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
   int16_t PeriodAt(size_t slot) const;
   Marks MarksAt(size_t slot) const;
+  double OldValueAt(size_t slot) const;
+  double StoredValueAt(size_t slot) const;
+  // Holds the amounts and marks under `period`, in place of what it held.
+  void Hold(int16_t period, const Figures& figures, double oldValue, double storedValue,
+            Marks marks);
   // The slot of `period`, or kNotHeld.
   size_t SlotOf(int16_t period) const;
   // The first slot of a period not below `period`.
   size_t PlaceOf(int16_t period) const;
   // Gives every slot its tag, as implied until now.
   void TagAll();
+  // Holds the loaded amounts of every slot apart, as they were until now.
+  void PutAmountsApart();
   void SetMarksAt(size_t slot, Marks marks);
+  void SetAmountsAt(size_t slot, double oldValue, double storedValue);
   Extras& OwnExtras() const;
   // The object held for `period`; nullptr when its figures have none yet.
   const std::shared_ptr<clsFactDataPeriodValue>* MadeOf(int16_t period) const;
@@ -98,7 +124,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // One per period held, ordered by period; looked up on every read of an
   // amount, and a record holds a dozen at most. A period with an object keeps
   // its slot for order and count only.
-  std::vector<Figures> slots_;
+  std::vector<Slot> slots_;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
 };

@@ -793,10 +793,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     // A layout has twelve periods at most; period p is periods[p - 1].
     std::array<clsFactDataPeriodValue::Figures, 12> periods;
     for (size_t i = 0; i < columns.size(); ++i) {
-      clsFactDataPeriodValue::Figures& value = periods[i];
-      value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
-      value.oldValue = value.factValue;
-      value.storedValue = value.factValue;
+      periods[i].FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
     }
     std::string key;
     key.reserve(64);
@@ -845,7 +842,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
-      values->AddFigures(static_cast<int16_t>(i + 1), periods[i], {.hasStoredValue = true});
+      values->AddLoaded(static_cast<int16_t>(i + 1), periods[i], periods[i].factValue);
     }
     if (!reload) items_.Put(key, record);
     return record;
