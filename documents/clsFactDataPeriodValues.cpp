@@ -101,6 +101,15 @@ void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, 
 
 void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, double oldValue,
                                    double storedValue, Marks marks) {
+  // The next period of a record being loaded, which most holds are: appended
+  // as it comes, nothing else to look up or to hold apart.
+  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) &&
+      marks.hasStoredValue == kLoaded.hasStoredValue &&
+      marks.isFactValueSet == kLoaded.isFactValueSet &&
+      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
+    slots_.push_back(Slot{figures, oldValue});
+    return;
+  }
   DropObject(period);
   const size_t held = SlotOf(period);
   if (held != kNotHeld) {
