@@ -103,9 +103,7 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
                                    double storedValue, Marks marks) {
   // The next period of a record being loaded, which most holds are: appended
   // as it comes, nothing else to look up or to hold apart.
-  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) &&
-      marks.hasStoredValue == kLoaded.hasStoredValue &&
-      marks.isFactValueSet == kLoaded.isFactValueSet &&
+  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) && IsLoaded(marks) &&
       std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
     slots_.push_back(Slot{figures, oldValue});
     return;
@@ -121,14 +119,17 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
   const size_t place = PlaceOf(period);
   const bool implied = !Tagged() && place == slots_.size() &&
                        period == static_cast<int16_t>(slots_.size() + 1) &&
-                       marks.hasStoredValue == kLoaded.hasStoredValue &&
-                       marks.isFactValueSet == kLoaded.isFactValueSet;
+                       (place < kMarkedSlots || IsLoaded(marks));
   if (!implied) TagAll();
   const auto at = [place](auto& items) {
     return items.begin() + static_cast<std::ptrdiff_t>(place);
   };
   slots_.insert(at(slots_), Slot{figures, oldValue});
-  if (!implied) extras_->tags.insert(at(extras_->tags), Tag{period, marks});
+  if (implied) {
+    SetMarksAt(place, marks);
+  } else {
+    extras_->tags.insert(at(extras_->tags), Tag{period, marks});
+  }
   if (AmountsApart()) {
     extras_->amounts.insert(at(extras_->amounts), Amounts{oldValue, storedValue});
   } else {
@@ -143,6 +144,7 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   // The periods after it keep their numbers, which their places no longer tell.
   if (slot + 1 != slots_.size()) TagAll();
   const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
+  if (!Tagged()) SetMarksAt(slot, kLoaded);
   slots_.erase(at(slots_));
   if (Tagged()) extras_->tags.erase(at(extras_->tags));
   if (AmountsApart()) extras_->amounts.erase(at(extras_->amounts));
@@ -150,6 +152,8 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
 
 void clsFactDataPeriodValues::Clear() {
   slots_.clear();
+  unstored_ = 0;
+  factSet_ = 0;
   extras_.reset();
 }
 
@@ -158,7 +162,13 @@ int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
 }
 
 clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksAt(size_t slot) const {
-  return Tagged() ? extras_->tags[slot].marks : kLoaded;
+  return Tagged() ? extras_->tags[slot].marks : MarksByBits(slot);
+}
+
+clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot) const {
+  if (slot >= kMarkedSlots) return kLoaded;
+  return Marks{.hasStoredValue = ((unstored_ >> slot) & 1) == 0,
+               .isFactValueSet = ((factSet_ >> slot) & 1) != 0};
 }
 
 double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
@@ -193,16 +203,21 @@ void clsFactDataPeriodValues::TagAll() {
   std::vector<Tag>& tags = OwnExtras().tags;
   tags.reserve(slots_.capacity());
   for (size_t slot = 0; slot < slots_.size(); ++slot) {
-    tags.push_back(Tag{static_cast<int16_t>(slot + 1), kLoaded});
+    tags.push_back(Tag{static_cast<int16_t>(slot + 1), MarksByBits(slot)});
   }
+  unstored_ = 0;
+  factSet_ = 0;
 }
 
 void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
+  if (!Tagged() && slot < kMarkedSlots) {
+    const uint32_t bit = uint32_t{1} << slot;
+    unstored_ = marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit;
+    factSet_ = marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit;
+    return;
+  }
   if (!Tagged()) {
-    if (marks.hasStoredValue == kLoaded.hasStoredValue &&
-        marks.isFactValueSet == kLoaded.isFactValueSet) {
-      return;
-    }
+    if (IsLoaded(marks)) return;
     TagAll();
   }
   extras_->tags[slot].marks = marks;

@@ -76,9 +76,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
     double oldValue;
     double storedValue;
   };
-  // The period and marks of a slot, held only when some slot differs from a
-  // loaded record's: periods 1 to Count in order, each with a stored value
-  // and an actual posted, not set.
+  // The period and marks of a slot, held only when the periods differ from a
+  // loaded record's, 1 to Count in order, or a slot past the first
+  // kMarkedSlots has marks of its own.
   struct Tag {
     int16_t period;
     Marks marks;
@@ -92,6 +92,13 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   };
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   static constexpr Marks kLoaded{true, false};
+  // The slots whose marks the bits below hold while no slot has a tag.
+  static constexpr size_t kMarkedSlots = 32;
+
+  static bool IsLoaded(Marks marks) {
+    return marks.hasStoredValue == kLoaded.hasStoredValue &&
+           marks.isFactValueSet == kLoaded.isFactValueSet;
+  }
 
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
   bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
@@ -106,7 +113,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   size_t SlotOf(int16_t period) const;
   // The first slot of a period not below `period`.
   size_t PlaceOf(int16_t period) const;
-  // Gives every slot its tag, as implied until now.
+  // The marks of `slot` by its bits.
+  Marks MarksByBits(size_t slot) const;
+  // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
   // Holds the loaded amounts of every slot apart, as they were until now.
   void PutAmountsApart();
@@ -125,6 +134,11 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // amount, and a record holds a dozen at most. A period with an object keeps
   // its slot for order and count only.
   std::vector<Slot> slots_;
+  // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
+  // each: slots without a stored value, and slots whose actual was set (an
+  // opening's first period, for one). The bits of slots not held are clear.
+  uint32_t unstored_ = 0;
+  uint32_t factSet_ = 0;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
 };

@@ -199,6 +199,22 @@ TEST(clsFactDataPeriodValuesTest, EachPeriodKeepsItsNumberAmountsAndMarksWhateve
       {"a middle period removed",
        [](auto& values) { values.Remove(2); },
        {{2, false, 0, std::nullopt, false}}},
+      {"marks kept when a middle period is removed",
+       [](auto& values) {
+         values.IsFactValueSetOf(3, true);
+         values.StoredValueOf(4, std::nullopt);
+         values.Remove(2);
+       },
+       {{2, false, 0, std::nullopt, false},
+        {3, true, 30, 30.0, true},
+        {4, true, 40, std::nullopt, false}}},
+      {"marks of the last period dropped with it",
+       [](auto& values) {
+         values.IsFactValueSetOf(4, true);
+         values.Remove(4);
+         values.AddLoaded(4, {}, 4);
+       },
+       {{4, true, 4, 4.0, false}}},
       {"the last period removed",
        [](auto& values) { values.Remove(4); },
        {{4, false, 0, std::nullopt, false}}},
