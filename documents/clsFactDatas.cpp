@@ -372,7 +372,7 @@ bool clsFactDatas::Init(const std::shared_ptr<ado::Connection>& objCn,
     budgetDataBaseName_ = sBudgetDataBaseName;
     modGlobal::RequireDatabaseName(sBudgetDataBaseName);
     if (!objOption) RaisePlatform(errnum::kObjectNotSet, "no control option");
-    ctrlAccountID_ = ctrlAccountID;
+    OwnLoading().ctrlAccountID = ctrlAccountID;
     return true;
   } catch (...) {
     ResourceError::Raise(kInitFailed, ResourceError::Current());
@@ -477,16 +477,18 @@ void clsFactDatas::PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& 
   try {
     auto rows = std::make_shared<DocumentFactRows>();
     rows->Plan(budgetDataBaseName_, probes);
-    documentRows_ = rows;
-    documentSplitRules_.clear();
+    Loading& loading = OwnLoading();
+    loading.documentRows = rows;
+    loading.documentSplitRules.clear();
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
 }
 
 void clsFactDatas::DropDocumentRows() {
-  documentRows_ = nullptr;
-  documentSplitRules_.clear();
+  if (!loading_) return;
+  loading_->documentRows = nullptr;
+  loading_->documentSplitRules.clear();
 }
 
 DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
@@ -494,13 +496,14 @@ DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
                                                 bool withBudget) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   DocumentFactRows::Rows rows;
-  if (documentRows_) {
+  DocumentFactRows* documentRows = DocumentRows();
+  if (documentRows) {
     DocumentFactRows::Probe probe{obj->itemCode(),
                                   TargetGroupOf(obj->TargetCode()),
                                   {obj->CaliberKey1(), obj->CaliberKey2(), obj->CaliberKey3()},
                                   {obj->caliberCode1(), obj->caliberCode2(), obj->caliberCode3()}};
-    const bool held = withBudget ? documentRows_->BudgetRows(probe, rows)
-                                 : documentRows_->ControlRows(*GetCnn(), probe, rows);
+    const bool held = withBudget ? documentRows->BudgetRows(probe, rows)
+                                 : documentRows->ControlRows(*GetCnn(), probe, rows);
     if (held) return rows;
   }
   auto set = std::make_shared<ado::RowSet>(GetCnn()->ExecuteRows(ProcedureCall(procedure, obj)));
@@ -584,9 +587,9 @@ std::string clsFactDatas::ProcedureCall(const std::string& procedure,
 int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
   std::string group = TargetGroupOf(obj->TargetCode());
   const std::string key = obj->itemCode() + "'" + group;
-  if (documentRows_) {
-    auto found = documentSplitRules_.find(key);
-    if (found != documentSplitRules_.end()) return found->second;
+  if (DocumentRows()) {
+    auto found = loading_->documentSplitRules.find(key);
+    if (found != loading_->documentSplitRules.end()) return found->second;
   }
   std::shared_ptr<clsRules> rules = GetRules();
   rules->SetClsRules(obj->itemCode());
@@ -595,7 +598,7 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
     RaisePlatform(errnum::kObjectNotSet,
                   "no control rule of item " + obj->itemCode() + " for target group " + group);
   }
-  if (documentRows_) documentSplitRules_.emplace(key, rule->AverageFunction());
+  if (DocumentRows()) loading_->documentSplitRules.emplace(key, rule->AverageFunction());
   return rule->AverageFunction();
 }
 
@@ -852,11 +855,21 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
 }
 
 std::shared_ptr<clsRules> clsFactDatas::GetRules() {
-  if (!rules_) {
-    rules_ = std::make_shared<clsRules>();
-    rules_->Init(cnn_, ctrlAccountID_, budgetDataBaseName_);
+  Loading& loading = OwnLoading();
+  if (!loading.rules) {
+    loading.rules = std::make_shared<clsRules>();
+    loading.rules->Init(cnn_, loading.ctrlAccountID, budgetDataBaseName_);
   }
-  return rules_;
+  return loading.rules;
+}
+
+clsFactDatas::Loading& clsFactDatas::OwnLoading() {
+  if (!loading_) loading_ = std::make_unique<Loading>();
+  return *loading_;
+}
+
+DocumentFactRows* clsFactDatas::DocumentRows() const {
+  return loading_ ? loading_->documentRows.get() : nullptr;
 }
 
 const std::shared_ptr<ado::Connection>& clsFactDatas::GetCnn() const {
