@@ -463,7 +463,9 @@ Variant clsFactDatas::RemoveAll() {
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
     const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
-    std::shared_ptr<clsFactData> previous;
+    // The rows mostly hold the probe's own item and calibers: the first
+    // record shares them rather than copying them.
+    std::shared_ptr<clsFactData> previous = obj;
     for (size_t position : rows.positions) {
       previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
                               previous.get());
