@@ -64,6 +64,13 @@ class CORVANE_EXPORT clsFactData : public Object {
   void StoredValueOf(int16_t period, const std::optional<double>& value);
   bool IsFactValueSetOf(int16_t period) const;
   void IsFactValueSetOf(int16_t period, bool value);
+  // For the write-back: see clsFactDataPeriodValues.
+  clsFactDataPeriodValues::Written WrittenOf(int16_t period) {
+    return periodValues_.WrittenOf(period);
+  }
+  bool TakeFactAsStored(int16_t period, std::optional<double>& before) {
+    return periodValues_.TakeFactAsStored(period, before);
+  }
   int32_t PeriodCount() const { return periodValues_.Count(); }
 
   // Changed since loaded or last written back.

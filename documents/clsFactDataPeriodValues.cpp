@@ -84,6 +84,36 @@ void clsFactDataPeriodValues::IsFactValueSetOf(int16_t period, bool value) {
   SetMarksAt(slot, marks);
 }
 
+clsFactDataPeriodValues::Written clsFactDataPeriodValues::WrittenOf(int16_t period) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    return Written{&(*object)->figures(), (*object)->StoredValue(), (*object)->IsFactValueSet()};
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return Written{nullptr, std::nullopt, false};
+  const Marks marks = MarksAt(slot);
+  return Written{&slots_[slot].figures,
+                 marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt,
+                 marks.isFactValueSet};
+}
+
+bool clsFactDataPeriodValues::TakeFactAsStored(int16_t period, std::optional<double>& before) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    before = (*object)->StoredValue();
+    (*object)->StoredValue((*object)->FactValue());
+    return true;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return false;
+  Marks marks = MarksAt(slot);
+  before = marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt;
+  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].figures.factValue);
+  marks.hasStoredValue = true;
+  SetMarksAt(slot, marks);
+  return true;
+}
+
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();

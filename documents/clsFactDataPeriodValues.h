@@ -47,6 +47,19 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   bool IsFactValueSetOf(int16_t period) const;
   void IsFactValueSetOf(int16_t period, bool value);
 
+  // What the write-back reads of a period, found once: its figures (nullptr
+  // when the period is not held), stored value and set mark.
+  struct Written {
+    Figures* figures;
+    std::optional<double> storedValue;
+    bool isFactValueSet;
+  };
+  Written WrittenOf(int16_t period);
+  // Takes the actual of `period` as its stored value, as a committed write
+  // gives it; `before` gets the stored value until then. False, changing
+  // nothing, when the period is not held.
+  bool TakeFactAsStored(int16_t period, std::optional<double>& before);
+
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
   // Holds `figures` and `marks` under `period` as Add would hold an object of

@@ -91,14 +91,16 @@ std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targ
 // The figures of period `period` of `record`, without making the period's
 // object; error 91 when the record or the period is not there (what reading
 // through a missing object gives).
+[[noreturn]] void RaiseNoPeriod(const clsFactData& record, int period, const char* what) {
+  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record.PKID() +
+                                           " has no value for period " + std::to_string(period));
+}
+
 clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record, int period,
                                            const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
   clsFactDataPeriodValue::Figures* figures = record->FiguresOf(static_cast<int16_t>(period));
-  if (!figures) {
-    RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
-                                             " has no value for period " + std::to_string(period));
-  }
+  if (!figures) RaiseNoPeriod(*record, period, what);
   return *figures;
 }
 
@@ -202,15 +204,14 @@ double ChangeSince(double current, double stored) {
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
 // number text reads back, so the statement means what its text says.
-bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue::Figures& value,
+bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Written& value,
                    int period, Variant& set, Variant& change) {
-  const double fact = Finite(value.factValue, record, period);
-  const std::optional<double> stored = record.StoredValueOf(static_cast<int16_t>(period));
-  if (record.IsFactValueSetOf(static_cast<int16_t>(period)) || !stored) {
+  const double fact = Finite(value.figures->factValue, record, period);
+  if (value.isFactValueSet || !value.storedValue) {
     set = Variant(NumberTextValue(fact));
     return true;
   }
-  const double difference = ChangeSince(fact, *stored);
+  const double difference = ChangeSince(fact, *value.storedValue);
   if (difference == 0) return false;
   change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
   return true;
@@ -695,9 +696,10 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    changed = PeriodAmounts(*record, FiguresOf(record, period, "changed"), period, values[2 * i],
-                            values[2 * i + 1]) ||
-              changed;
+    const clsFactDataPeriodValues::Written written =
+        record->WrittenOf(static_cast<int16_t>(period));
+    if (!written.figures) RaiseNoPeriod(*record, period, "changed");
+    changed = PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1]) || changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
@@ -722,10 +724,11 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
   for (const auto& record : records) {
     const size_t count = LayoutColumns(record->PeriodType()).size();
     for (size_t period = 1; period <= count; ++period) {
-      const clsFactDataPeriodValue::Figures& value =
-          FiguresOf(record, static_cast<int>(period), "written");
-      stored.push_back(record->StoredValueOf(static_cast<int16_t>(period)));
-      record->StoredValueOf(static_cast<int16_t>(period), value.factValue);
+      std::optional<double> before;
+      if (!record->TakeFactAsStored(static_cast<int16_t>(period), before)) {
+        RaiseNoPeriod(*record, static_cast<int>(period), "written");
+      }
+      stored.push_back(before);
     }
     periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
