@@ -133,7 +133,7 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
   first->FactValue(0);
   // The general ledger's figure replaces what is stored: a write-back must
   // store it as set, since adding its change would count it once per writer.
-  first->isFactValueSet = true;
+  factData->IsFactValueSetOf(1, true);
   std::string rows;
   std::shared_ptr<clsRuleRelations> relations = rule->RuleRelations();
   for (int32_t i = 0; i < relations->Count(); ++i) {

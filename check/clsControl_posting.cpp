@@ -200,7 +200,7 @@ void Post(clsVoucherChild& line, clsFactData& record, int16_t periodIndex,
 void SetLineValues(clsVoucherChild& line, clsFactData& record, int16_t periodIndex, bool bUseOld,
                    bool quantitySide) {
   const clsFactDataPeriodValue::Figures& value = FactDataLookup::PeriodFigures(record, periodIndex);
-  const double used = bUseOld ? value.oldValue : value.factValue;
+  const double used = bUseOld ? record.OldValueOf(periodIndex) : value.factValue;
   if (quantitySide) {
     line.BudgetQuantity(value.budgetValue);
     line.UsedQuantity(used);

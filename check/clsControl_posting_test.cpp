@@ -249,7 +249,11 @@ TEST_F(CheckOverValueTest, CheckingTheLineAgainRecomputesWhatChangedSince) {
          replacement->TargetCode(held->TargetCode());
          replacement->PeriodType(held->PeriodType());
          for (int16_t period = 1; period <= held->PeriodCount(); ++period) {
-           auto value = std::make_shared<clsFactDataPeriodValue>(*held->FiguresOf(period));
+           auto value = std::make_shared<clsFactDataPeriodValue>(period, *held->FiguresOf(period),
+                                                                 held->OldValueOf(period), 0,
+                                                                 clsFactDataPeriodValue::Marks{});
+           value->StoredValue(held->StoredValueOf(period));
+           value->IsFactValueSet(held->IsFactValueSetOf(period));
            replacement->PeriodValues()->Add(value);
          }
          replacement->FiguresOf(3)->FactValue(50);

@@ -15,6 +15,24 @@ clsFactDataPeriodValue::Figures* clsFactData::FiguresOf(int16_t period) {
   return periodValues_.FiguresOf(period);
 }
 
+double clsFactData::OldValueOf(int16_t period) const { return periodValues_.OldValueOf(period); }
+
+std::optional<double> clsFactData::StoredValueOf(int16_t period) const {
+  return periodValues_.StoredValueOf(period);
+}
+
+void clsFactData::StoredValueOf(int16_t period, const std::optional<double>& value) {
+  periodValues_.StoredValueOf(period, value);
+}
+
+bool clsFactData::IsFactValueSetOf(int16_t period) const {
+  return periodValues_.IsFactValueSetOf(period);
+}
+
+void clsFactData::IsFactValueSetOf(int16_t period, bool value) {
+  periodValues_.IsFactValueSetOf(period, value);
+}
+
 const std::shared_ptr<clsFactData::Codes>& clsFactData::NoCodes() {
   static const std::shared_ptr<Codes> kNone = std::make_shared<Codes>();
   return kNone;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,21 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The figures of period `period` in PeriodValues, without making its object;
   // nullptr when it holds none.
   clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
+  // The actual as loaded, the stored value and the set mark of period
+  // `period` in PeriodValues, as its object gives them, without making it;
+  // see clsFactDataPeriodValues.
+  double OldValueOf(int16_t period) const;
+  std::optional<double> StoredValueOf(int16_t period) const;
+  void StoredValueOf(int16_t period, const std::optional<double>& value);
+  bool IsFactValueSetOf(int16_t period) const;
+  void IsFactValueSetOf(int16_t period, bool value);
+  // For the write-back: see clsFactDataPeriodValues.
+  clsFactDataPeriodValues::Written WrittenOf(int16_t period) {
+    return periodValues_.WrittenOf(period);
+  }
+  bool TakeFactAsStored(int16_t period, std::optional<double>& before) {
+    return periodValues_.TakeFactAsStored(period, before);
+  }
   int32_t PeriodCount() const { return periodValues_.Count(); }
 
   // Changed since loaded or last written back.
@@ -105,13 +121,13 @@ class CORVANE_EXPORT clsFactData : public Object {
   std::string pkid_;
   std::string targetCode_;
   std::shared_ptr<Codes> codes_ = NoCodes();
-  int16_t periodType_ = 0;
   int64_t rowId_ = 0;
   // Held in the record: one allocation less per record, and no object of its
   // own to make for every record a check loads.
   clsFactDataPeriodValues periodValues_;
   bool isUpdate_ = false;
   bool isFinded_ = false;
+  int16_t periodType_ = 0;
   // Weak, so that a record keeps no document line alive; compared by owner.
   // None until the first posting: most records a check loads get none.
   std::unique_ptr<std::vector<std::weak_ptr<const Object>>> postedLines_;

@@ -12,15 +12,15 @@ void clsFactDataPeriodValue::Figures::FactValue(double value) {
   factValue = NumberTextValue(value);
 }
 
-void clsFactDataPeriodValue::Figures::OldValue(double value) { oldValue = NumberTextValue(value); }
+void clsFactDataPeriodValue::OldValue(double value) { oldValue_ = NumberTextValue(value); }
 
-std::optional<double> clsFactDataPeriodValue::Figures::StoredValue() const {
-  return hasStoredValue ? std::optional<double>(storedValue) : std::nullopt;
+std::optional<double> clsFactDataPeriodValue::StoredValue() const {
+  return marks_.hasStoredValue ? std::optional<double>(storedValue_) : std::nullopt;
 }
 
-void clsFactDataPeriodValue::Figures::StoredValue(const std::optional<double>& value) {
-  hasStoredValue = value.has_value();
-  storedValue = value.value_or(0);
+void clsFactDataPeriodValue::StoredValue(const std::optional<double>& value) {
+  marks_.hasStoredValue = value.has_value();
+  storedValue_ = value.value_or(0);
 }
 
 }  // namespace corvane

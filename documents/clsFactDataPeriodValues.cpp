@@ -1,7 +1,9 @@
 #include "documents/clsFactDataPeriodValues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/KeyedCollection.h"
 #include "platform/Error.h"
@@ -27,70 +29,257 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
-  if (made_) {
-    const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
-    if (object) return &(*object)->figures();
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return &(*object)->figures();
+  const size_t slot = SlotOf(period);
+  return slot == kNotHeld ? nullptr : &slots_[slot].figures;
+}
+
+double clsFactDataPeriodValues::OldValueOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->OldValue();
+  const size_t slot = SlotOf(period);
+  return slot == kNotHeld ? 0 : OldValueAt(slot);
+}
+
+std::optional<double> clsFactDataPeriodValues::StoredValueOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->StoredValue();
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld || !MarksAt(slot).hasStoredValue) return std::nullopt;
+  return StoredValueAt(slot);
+}
+
+void clsFactDataPeriodValues::StoredValueOf(int16_t period, const std::optional<double>& value) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->StoredValue(value);
+    return;
   }
-  return Slot(period);
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return;
+  SetAmountsAt(slot, OldValueAt(slot), value.value_or(0));
+  Marks marks = MarksAt(slot);
+  marks.hasStoredValue = value.has_value();
+  SetMarksAt(slot, marks);
+}
+
+bool clsFactDataPeriodValues::IsFactValueSetOf(int16_t period) const {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return (*object)->IsFactValueSet();
+  const size_t slot = SlotOf(period);
+  return slot != kNotHeld && MarksAt(slot).isFactValueSet;
+}
+
+void clsFactDataPeriodValues::IsFactValueSetOf(int16_t period, bool value) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->IsFactValueSet(value);
+    return;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return;
+  Marks marks = MarksAt(slot);
+  marks.isFactValueSet = value;
+  SetMarksAt(slot, marks);
+}
+
+clsFactDataPeriodValues::Written clsFactDataPeriodValues::WrittenOf(int16_t period) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    return Written{&(*object)->figures(), (*object)->StoredValue(), (*object)->IsFactValueSet()};
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return Written{nullptr, std::nullopt, false};
+  const Marks marks = MarksAt(slot);
+  return Written{&slots_[slot].figures,
+                 marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt,
+                 marks.isFactValueSet};
+}
+
+bool clsFactDataPeriodValues::TakeFactAsStored(int16_t period, std::optional<double>& before) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    before = (*object)->StoredValue();
+    (*object)->StoredValue((*object)->FactValue());
+    return true;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return false;
+  Marks marks = MarksAt(slot);
+  before = marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt;
+  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].figures.factValue);
+  marks.hasStoredValue = true;
+  SetMarksAt(slot, marks);
+  return true;
 }
 
 void clsFactDataPeriodValues::Add(const std::shared_ptr<clsFactDataPeriodValue>& obj) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no period value to add");
   const int16_t period = obj->Period();
-  AddFigures(obj->figures());
+  Hold(period, obj->figures(), obj->OldValue(), obj->StoredValue().value_or(0), obj->marks());
   KeepObject(period, obj);
 }
 
-void clsFactDataPeriodValues::AddFigures(const Figures& figures) {
-  const int16_t period = figures.period;
-  if (slots_.empty() || slots_.back().period < period) {
-    slots_.push_back(figures);
+void clsFactDataPeriodValues::AddFigures(int16_t period, const Figures& figures, Marks marks) {
+  Hold(period, figures, 0, 0, marks);
+}
+
+void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, double loaded) {
+  Hold(period, figures, loaded, loaded, kLoaded);
+}
+
+void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, double oldValue,
+                                   double storedValue, Marks marks) {
+  // The next period of a record being loaded, which most holds are: appended
+  // as it comes, nothing else to look up or to hold apart.
+  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) && IsLoaded(marks) &&
+      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
+    slots_.push_back(Slot{figures, oldValue});
     return;
   }
   DropObject(period);
-  const auto position = Position(period);
-  if (position != slots_.end() && position->period == period) {
-    *position = figures;
+  const size_t held = SlotOf(period);
+  if (held != kNotHeld) {
+    slots_[held].figures = figures;
+    SetAmountsAt(held, oldValue, storedValue);
+    SetMarksAt(held, marks);
+    return;
+  }
+  const size_t place = PlaceOf(period);
+  const bool implied = !Tagged() && place == slots_.size() &&
+                       period == static_cast<int16_t>(slots_.size() + 1) &&
+                       (place < kMarkedSlots || IsLoaded(marks));
+  if (!implied) TagAll();
+  const auto at = [place](auto& items) {
+    return items.begin() + static_cast<std::ptrdiff_t>(place);
+  };
+  slots_.insert(at(slots_), Slot{figures, oldValue});
+  if (implied) {
+    SetMarksAt(place, marks);
   } else {
-    slots_.insert(position, figures);
+    extras_->tags.insert(at(extras_->tags), Tag{period, marks});
+  }
+  if (AmountsApart()) {
+    extras_->amounts.insert(at(extras_->amounts), Amounts{oldValue, storedValue});
+  } else {
+    SetAmountsAt(place, oldValue, storedValue);
   }
 }
 
 void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
-  if (!Slot(iPeriod)) return;
+  const size_t slot = SlotOf(iPeriod);
+  if (slot == kNotHeld) return;
   DropObject(iPeriod);
-  slots_.erase(Position(iPeriod));
+  // The periods after it keep their numbers, which their places no longer tell.
+  if (slot + 1 != slots_.size()) TagAll();
+  const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
+  if (!Tagged()) SetMarksAt(slot, kLoaded);
+  slots_.erase(at(slots_));
+  if (Tagged()) extras_->tags.erase(at(extras_->tags));
+  if (AmountsApart()) extras_->amounts.erase(at(extras_->amounts));
 }
 
 void clsFactDataPeriodValues::Clear() {
   slots_.clear();
-  made_.reset();
+  unstored_ = 0;
+  factSet_ = 0;
+  extras_.reset();
 }
 
-std::vector<clsFactDataPeriodValues::Figures>::iterator clsFactDataPeriodValues::Position(
-    int16_t period) {
-  return std::lower_bound(slots_.begin(), slots_.end(), period,
-                          [](const Figures& slot, int16_t p) { return slot.period < p; });
+int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
+  return Tagged() ? extras_->tags[slot].period : static_cast<int16_t>(slot + 1);
 }
 
-clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) {
-  return const_cast<Figures*>(std::as_const(*this).Slot(period));
+clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksAt(size_t slot) const {
+  return Tagged() ? extras_->tags[slot].marks : MarksByBits(slot);
 }
 
-const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::Slot(int16_t period) const {
-  const size_t place = static_cast<size_t>(period) - 1;
-  if (period >= 1 && place < slots_.size() && slots_[place].period == period) {
-    return &slots_[place];
+clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot) const {
+  if (slot >= kMarkedSlots) return kLoaded;
+  return Marks{.hasStoredValue = ((unstored_ >> slot) & 1) == 0,
+               .isFactValueSet = ((factSet_ >> slot) & 1) != 0};
+}
+
+double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
+  return AmountsApart() ? extras_->amounts[slot].oldValue : slots_[slot].loaded;
+}
+
+double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
+  return AmountsApart() ? extras_->amounts[slot].storedValue : slots_[slot].loaded;
+}
+
+size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
+  const size_t place = PlaceOf(period);
+  return place < slots_.size() && PeriodAt(place) == period ? place : kNotHeld;
+}
+
+size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
+  if (!Tagged()) {
+    if (period < 1) return 0;
+    return std::min(static_cast<size_t>(period) - 1, slots_.size());
   }
-  auto position = std::lower_bound(slots_.begin(), slots_.end(), period,
-                                   [](const Figures& slot, int16_t p) { return slot.period < p; });
-  return position != slots_.end() && position->period == period ? &*position : nullptr;
+  const std::vector<Tag>& tags = extras_->tags;
+  const size_t place = static_cast<size_t>(period) - 1;
+  // Most periods sit at their own place.
+  if (period >= 1 && place < tags.size() && tags[place].period == period) return place;
+  auto position = std::lower_bound(tags.begin(), tags.end(), period,
+                                   [](const Tag& tag, int16_t p) { return tag.period < p; });
+  return static_cast<size_t>(position - tags.begin());
+}
+
+void clsFactDataPeriodValues::TagAll() {
+  if (Tagged()) return;
+  std::vector<Tag>& tags = OwnExtras().tags;
+  tags.reserve(slots_.capacity());
+  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+    tags.push_back(Tag{static_cast<int16_t>(slot + 1), MarksByBits(slot)});
+  }
+  unstored_ = 0;
+  factSet_ = 0;
+}
+
+void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
+  if (!Tagged() && slot < kMarkedSlots) {
+    const uint32_t bit = uint32_t{1} << slot;
+    unstored_ = marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit;
+    factSet_ = marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit;
+    return;
+  }
+  if (!Tagged()) {
+    if (IsLoaded(marks)) return;
+    TagAll();
+  }
+  extras_->tags[slot].marks = marks;
+}
+
+void clsFactDataPeriodValues::PutAmountsApart() {
+  if (AmountsApart()) return;
+  std::vector<Amounts>& amounts = OwnExtras().amounts;
+  amounts.reserve(slots_.capacity());
+  for (const Slot& slot : slots_) amounts.push_back(Amounts{slot.loaded, slot.loaded});
+}
+
+void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
+  // The same bits, so that held as one they read back as each was given.
+  if (!AmountsApart() &&
+      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
+    slots_[slot].loaded = oldValue;
+    return;
+  }
+  PutAmountsApart();
+  extras_->amounts[slot] = Amounts{oldValue, storedValue};
+}
+
+clsFactDataPeriodValues::Extras& clsFactDataPeriodValues::OwnExtras() const {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
 }
 
 const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::MadeOf(
     int16_t period) const {
-  if (!made_) return nullptr;
-  for (const Made& made : *made_) {
+  if (!extras_) return nullptr;
+  for (const Made& made : extras_->made) {
     if (made.first == period) return &made.second;
   }
   return nullptr;
@@ -100,21 +289,22 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
     int16_t period) const {
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return object;
-  const Figures* slot = Slot(period);
-  if (!slot) return nullptr;
-  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(*slot));
-  return &made_->back().second;
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return nullptr;
+  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot].figures,
+                                                              OldValueAt(slot), StoredValueAt(slot),
+                                                              MarksAt(slot)));
+  return &extras_->made.back().second;
 }
 
 void clsFactDataPeriodValues::DropObject(int16_t period) {
-  if (!made_) return;
-  std::erase_if(*made_, [period](const Made& made) { return made.first == period; });
+  if (!extras_) return;
+  std::erase_if(extras_->made, [period](const Made& made) { return made.first == period; });
 }
 
 void clsFactDataPeriodValues::KeepObject(int16_t period,
                                          std::shared_ptr<clsFactDataPeriodValue> object) const {
-  if (!made_) made_ = std::make_unique<std::vector<Made>>();
-  made_->emplace_back(period, std::move(object));
+  OwnExtras().made.emplace_back(period, std::move(object));
 }
 
 }  // namespace corvane

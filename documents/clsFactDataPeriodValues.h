@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace corvane {
 class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
  public:
   using Figures = clsFactDataPeriodValue::Figures;
+  using Marks = clsFactDataPeriodValue::Marks;
 
   int32_t Count() const;
 
@@ -36,10 +38,36 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // none are held.
   Figures* FiguresOf(int16_t period);
 
+  // The actual as loaded, the stored value and the set mark of `period`,
+  // wherever they are held, as its object gives them; 0, none and false when
+  // the period is not held. Changing them changes nothing when it is not held.
+  double OldValueOf(int16_t period) const;
+  std::optional<double> StoredValueOf(int16_t period) const;
+  void StoredValueOf(int16_t period, const std::optional<double>& value);
+  bool IsFactValueSetOf(int16_t period) const;
+  void IsFactValueSetOf(int16_t period, bool value);
+
+  // What the write-back reads of a period, found once: its figures (nullptr
+  // when the period is not held), stored value and set mark.
+  struct Written {
+    Figures* figures;
+    std::optional<double> storedValue;
+    bool isFactValueSet;
+  };
+  Written WrittenOf(int16_t period);
+  // Takes the actual of `period` as its stored value, as a committed write
+  // gives it; `before` gets the stored value until then. False, changing
+  // nothing, when the period is not held.
+  bool TakeFactAsStored(int16_t period, std::optional<double>& before);
+
   // Holds `obj` under its Period, removing a value held for that period first.
   void Add(const std::shared_ptr<clsFactDataPeriodValue>& obj);
-  // Holds `figures` under their period as Add would hold an object of them.
-  void AddFigures(const Figures& figures);
+  // Holds `figures` and `marks` under `period` as Add would hold an object of
+  // them, with no actual as loaded (0).
+  void AddFigures(int16_t period, const Figures& figures, Marks marks = {});
+  // Holds `figures` under `period` as read from the database: `loaded` is
+  // both the actual as loaded and the stored value, and the actual was posted.
+  void AddLoaded(int16_t period, const Figures& figures, double loaded);
   // Makes room for `count` values, for a record built with all its periods.
   void Reserve(size_t count) { slots_.reserve(count); }
 
@@ -50,11 +78,63 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
+  struct Slot {
+    Figures figures;
+    // The actual as loaded and the stored value, while they agree.
+    double loaded;
+  };
+  // The actual as loaded and the stored value of a slot, held once they
+  // differ in some slot (after a write-back, for one).
+  struct Amounts {
+    double oldValue;
+    double storedValue;
+  };
+  // The period and marks of a slot, held only when the periods differ from a
+  // loaded record's, 1 to Count in order, or a slot past the first
+  // kMarkedSlots has marks of its own.
+  struct Tag {
+    int16_t period;
+    Marks marks;
+  };
+  // What few records need: the tags and loaded amounts of their slots, and the
+  // objects handed out or added, by the period they are held under.
+  struct Extras {
+    std::vector<Tag> tags;         // empty, or one per slot
+    std::vector<Amounts> amounts;  // empty, or one per slot
+    std::vector<Made> made;
+  };
+  static constexpr size_t kNotHeld = static_cast<size_t>(-1);
+  static constexpr Marks kLoaded{true, false};
+  // The slots whose marks the bits below hold while no slot has a tag.
+  static constexpr size_t kMarkedSlots = 32;
 
-  // The slot of `period`, or where it would go.
-  std::vector<Figures>::iterator Position(int16_t period);
-  Figures* Slot(int16_t period);
-  const Figures* Slot(int16_t period) const;
+  static bool IsLoaded(Marks marks) {
+    return marks.hasStoredValue == kLoaded.hasStoredValue &&
+           marks.isFactValueSet == kLoaded.isFactValueSet;
+  }
+
+  bool Tagged() const { return extras_ && !extras_->tags.empty(); }
+  bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
+  int16_t PeriodAt(size_t slot) const;
+  Marks MarksAt(size_t slot) const;
+  double OldValueAt(size_t slot) const;
+  double StoredValueAt(size_t slot) const;
+  // Holds the amounts and marks under `period`, in place of what it held.
+  void Hold(int16_t period, const Figures& figures, double oldValue, double storedValue,
+            Marks marks);
+  // The slot of `period`, or kNotHeld.
+  size_t SlotOf(int16_t period) const;
+  // The first slot of a period not below `period`.
+  size_t PlaceOf(int16_t period) const;
+  // The marks of `slot` by its bits.
+  Marks MarksByBits(size_t slot) const;
+  // Gives every slot its tag, as implied until now, and clears the bits.
+  void TagAll();
+  // Holds the loaded amounts of every slot apart, as they were until now.
+  void PutAmountsApart();
+  void SetMarksAt(size_t slot, Marks marks);
+  void SetAmountsAt(size_t slot, double oldValue, double storedValue);
+  Extras& OwnExtras() const;
   // The object held for `period`; nullptr when its figures have none yet.
   const std::shared_ptr<clsFactDataPeriodValue>* MadeOf(int16_t period) const;
   // The object of a held period, made from its figures on the first ask.
@@ -64,12 +144,16 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   void KeepObject(int16_t period, std::shared_ptr<clsFactDataPeriodValue> object) const;
 
   // One per period held, ordered by period; looked up on every read of an
-  // amount, and a record holds a dozen at most, mostly 1 to n, each at its own
-  // place. A period with an object keeps its slot for order and count only.
-  std::vector<Figures> slots_;
-  // The objects handed out or added, by the period they are held under; none
-  // until the first, since most loaded records never hand one out.
-  mutable std::unique_ptr<std::vector<Made>> made_;
+  // amount, and a record holds a dozen at most. A period with an object keeps
+  // its slot for order and count only.
+  std::vector<Slot> slots_;
+  // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
+  // each: slots without a stored value, and slots whose actual was set (an
+  // opening's first period, for one). The bits of slots not held are clear.
+  uint32_t unstored_ = 0;
+  uint32_t factSet_ = 0;
+  // None until the first tag or object, which most loaded records never get.
+  mutable std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,10 +84,8 @@ TEST(clsFactDataPeriodValuesTest, APeriodsObjectIsMadeOnceAndSharesItsFigures) {
   clsFactDataPeriodValues values;
   for (int16_t period = 1; period <= 3; ++period) {
     clsFactDataPeriodValue::Figures figures;
-    figures.period = period;
     figures.FactValue(period * 10);
-    figures.StoredValue(period * 10);
-    values.AddFigures(figures);
+    values.AddLoaded(period, figures, period * 10);
   }
   EXPECT_EQ(values.Count(), 3);
   EXPECT_EQ(values.FiguresOf(2)->factValue, 20);
@@ -127,9 +126,8 @@ TEST(clsFactDataPeriodValuesTest, APeriodsObjectIsMadeOnceAndSharesItsFigures) {
 
   // Figures added in place of an object replace it too.
   clsFactDataPeriodValue::Figures figures;
-  figures.period = 1;
   figures.FactValue(13);
-  values.AddFigures(figures);
+  values.AddFigures(1, figures);
   EXPECT_NE(values.Item(Variant(int16_t{1})), replacement);
   EXPECT_EQ(values.ByPeriod(1)->FactValue(), 13);
   EXPECT_EQ(replacement->FactValue(), 12);
@@ -139,9 +137,8 @@ TEST(clsFactDataPeriodValuesTest, PeriodsAreKeptInOrderWhateverOrderTheyCome) {
   clsFactDataPeriodValues values;
   for (int16_t period : {4, 2, 9, 1}) {
     clsFactDataPeriodValue::Figures figures;
-    figures.period = period;
     figures.FactValue(period);
-    values.AddFigures(figures);
+    values.AddFigures(period, figures);
   }
   values.Add(ValueOf(3, 3));
   for (int16_t period : {1, 2, 3, 4, 9}) {
@@ -151,6 +148,130 @@ TEST(clsFactDataPeriodValuesTest, PeriodsAreKeptInOrderWhateverOrderTheyCome) {
   }
   EXPECT_EQ(values.Count(), 5);
   EXPECT_FALSE(values.ByPeriod(5));
+}
+
+// A loaded record's periods hold their numbers, loaded amounts and marks by
+// their places; a change that breaks that pattern keeps every period's own
+// number, actual as loaded, stored value and set mark, and the record's
+// reading agrees with the period's object.
+TEST(clsFactDataPeriodValuesTest, EachPeriodKeepsItsNumberAmountsAndMarksWhateverChanges) {
+  struct Period {
+    int16_t period;
+    bool held;
+    double old;
+    std::optional<double> stored;
+    bool set;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(clsFactDataPeriodValues&)> change;
+    std::vector<Period> differ;  // from the loaded periods 1 to 4
+  };
+  const std::vector<Case> cases = {
+      {"as loaded", [](auto&) {}, {}},
+      {"stored value dropped",
+       [](auto& values) { values.StoredValueOf(2, std::nullopt); },
+       {{2, true, 20, std::nullopt, false}}},
+      {"stored value changed",
+       [](auto& values) { values.StoredValueOf(4, 44.0); },
+       {{4, true, 40, 44.0, false}}},
+      {"a stored value of minus zero beside an actual as loaded of zero",
+       [](auto& values) {
+         values.AddFigures(5, {}, {.hasStoredValue = true});
+         values.StoredValueOf(5, -0.0);
+       },
+       {{5, true, 0, -0.0, false}}},
+      {"actual set",
+       [](auto& values) { values.IsFactValueSetOf(3, true); },
+       {{3, true, 30, 30.0, true}}},
+      {"actual set through the object",
+       [](auto& values) { values.Item(Variant(int16_t{3}))->IsFactValueSet(true); },
+       {{3, true, 30, 30.0, true}}},
+      {"actual as loaded changed through the object",
+       [](auto& values) { values.Item(Variant(int16_t{2}))->OldValue(5); },
+       {{2, true, 5, 20.0, false}}},
+      {"stored value changed before the object is made",
+       [](auto& values) {
+         values.StoredValueOf(1, 11.0);
+         values.Item(Variant(int16_t{1}))->FactValue(1);
+       },
+       {{1, true, 10, 11.0, false}}},
+      {"a middle period removed",
+       [](auto& values) { values.Remove(2); },
+       {{2, false, 0, std::nullopt, false}}},
+      {"marks kept when a middle period is removed",
+       [](auto& values) {
+         values.IsFactValueSetOf(3, true);
+         values.StoredValueOf(4, std::nullopt);
+         values.Remove(2);
+       },
+       {{2, false, 0, std::nullopt, false},
+        {3, true, 30, 30.0, true},
+        {4, true, 40, std::nullopt, false}}},
+      {"marks of the last period dropped with it",
+       [](auto& values) {
+         values.IsFactValueSetOf(4, true);
+         values.Remove(4);
+         values.AddLoaded(4, {}, 4);
+       },
+       {{4, true, 4, 4.0, false}}},
+      {"the last period removed",
+       [](auto& values) { values.Remove(4); },
+       {{4, false, 0, std::nullopt, false}}},
+      {"a period added before the first after a stored value changed",
+       [](auto& values) {
+         values.StoredValueOf(2, 22.0);
+         values.AddFigures(0, {});
+       },
+       {{0, true, 0, std::nullopt, false}, {2, true, 20, 22.0, false}}},
+      {"a period added after a gap",
+       [](auto& values) { values.AddLoaded(6, {}, 60); },
+       {{6, true, 60, 60.0, false}}},
+      {"a period replaced by an object of its own",
+       [](auto& values) { values.Add(ValueOf(2, 7)); },
+       {{2, true, 0, std::nullopt, false}}},
+      {"nothing changes a period not held",
+       [](auto& values) {
+         values.StoredValueOf(5, 5.0);
+         values.IsFactValueSetOf(5, true);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clsFactDataPeriodValues values;
+    for (int16_t period = 1; period <= 4; ++period) {
+      clsFactDataPeriodValue::Figures figures;
+      figures.FactValue(period);
+      values.AddLoaded(period, figures, period * 10);
+    }
+    c.change(values);
+    int32_t count = 0;
+    for (int16_t period = -1; period <= 7; ++period) {
+      const bool loaded = period >= 1 && period <= 4;
+      Period expected{period, loaded, loaded ? period * 10.0 : 0,
+                      loaded ? std::optional<double>(period * 10) : std::nullopt, false};
+      for (const Period& differ : c.differ) {
+        if (differ.period == period) expected = differ;
+      }
+      count += expected.held ? 1 : 0;
+      EXPECT_EQ(values.FiguresOf(period) != nullptr, expected.held) << period;
+      EXPECT_EQ(values.OldValueOf(period), expected.old) << period;
+      EXPECT_EQ(values.StoredValueOf(period), expected.stored) << period;
+      EXPECT_EQ(std::signbit(values.StoredValueOf(period).value_or(0)),
+                std::signbit(expected.stored.value_or(0)))
+          << period;
+      EXPECT_EQ(values.IsFactValueSetOf(period), expected.set) << period;
+      std::shared_ptr<clsFactDataPeriodValue> object = values.Item(Variant(period));
+      ASSERT_EQ(object != nullptr, expected.held) << period;
+      if (!object) continue;
+      EXPECT_EQ(object->Period(), period);
+      EXPECT_EQ(object->OldValue(), expected.old) << period;
+      EXPECT_EQ(object->StoredValue(), expected.stored) << period;
+      EXPECT_EQ(object->IsFactValueSet(), expected.set) << period;
+    }
+    EXPECT_EQ(values.Count(), count);
+  }
 }
 
 }  // namespace

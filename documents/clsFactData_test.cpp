@@ -25,9 +25,8 @@ TEST(clsFactDataTest, PeriodValuesAreCreatedOnceAndKept) {
 TEST(clsFactDataTest, PeriodValuesKeepTheRecordAndShareItsFigures) {
   auto record = std::make_shared<clsFactData>();
   clsFactDataPeriodValue::Figures figures;
-  figures.period = 1;
   figures.FactValue(10);
-  record->PeriodValues()->AddFigures(figures);
+  record->PeriodValues()->AddFigures(1, figures);
   EXPECT_EQ(record->PeriodCount(), 1);
 
   std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
@@ -121,9 +120,8 @@ TEST(clsFactDataTest, AReloadedRecordKeepsOnlyItsCodesAndTarget) {
   record->TargetCode("A2210001");
   for (int16_t period = 1; period <= 4; ++period) {
     clsFactDataPeriodValue::Figures figures;
-    figures.period = period;
     figures.FactValue(period * 10);
-    record->PeriodValues()->AddFigures(figures);
+    record->PeriodValues()->AddFigures(period, figures);
   }
   std::shared_ptr<clsFactDataPeriodValue> second =
       record->PeriodValues()->Item(Variant(int16_t{2}));
@@ -144,9 +142,8 @@ TEST(clsFactDataTest, AReloadedRecordKeepsOnlyItsCodesAndTarget) {
   EXPECT_EQ(record->TargetCode(), "A2210001");
 
   clsFactDataPeriodValue::Figures figures;
-  figures.period = 2;
   figures.FactValue(7);
-  record->PeriodValues()->AddFigures(figures);
+  record->PeriodValues()->AddFigures(2, figures);
   EXPECT_EQ(record->PeriodValueOf(2)->FactValue(), 7);
   EXPECT_NE(record->PeriodValueOf(2), second.get());
   EXPECT_EQ(second->FactValue(), 20);

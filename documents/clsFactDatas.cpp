@@ -92,14 +92,16 @@ std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targ
 // The figures of period `period` of `record`, without making the period's
 // object; error 91 when the record or the period is not there (what reading
 // through a missing object gives).
+[[noreturn]] void RaiseNoPeriod(const clsFactData& record, int period, const char* what) {
+  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record.PKID() +
+                                           " has no value for period " + std::to_string(period));
+}
+
 clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record, int period,
                                            const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
   clsFactDataPeriodValue::Figures* figures = record->FiguresOf(static_cast<int16_t>(period));
-  if (!figures) {
-    RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record->PKID() +
-                                             " has no value for period " + std::to_string(period));
-  }
+  if (!figures) RaiseNoPeriod(*record, period, what);
   return *figures;
 }
 
@@ -208,14 +210,14 @@ double ChangeSince(double current, double stored) {
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
 // number text reads back, so the statement means what its text says.
-bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValue::Figures& value,
+bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Written& value,
                    int period, Variant& set, Variant& change) {
-  const double fact = Finite(value.factValue, record, period);
-  if (value.isFactValueSet || !value.hasStoredValue) {
+  const double fact = Finite(value.figures->factValue, record, period);
+  if (value.isFactValueSet || !value.storedValue) {
     set = Variant(NumberTextValue(fact));
     return true;
   }
-  const double difference = ChangeSince(fact, value.storedValue);
+  const double difference = ChangeSince(fact, *value.storedValue);
   if (difference == 0) return false;
   change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
   return true;
@@ -387,7 +389,7 @@ bool clsFactDatas::Init(const std::shared_ptr<ado::Connection>& objCn,
     budgetDataBaseName_ = sBudgetDataBaseName;
     modGlobal::RequireDatabaseName(sBudgetDataBaseName);
     if (!objOption) RaisePlatform(errnum::kObjectNotSet, "no control option");
-    ctrlAccountID_ = ctrlAccountID;
+    OwnLoading().ctrlAccountID = ctrlAccountID;
     return true;
   } catch (...) {
     ResourceError::Raise(kInitFailed, ResourceError::Current());
@@ -478,7 +480,9 @@ Variant clsFactDatas::RemoveAll() {
 void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj) {
   try {
     const DocumentFactRows::Rows rows = LookupRows("..BG_GetCtrlFactDatas '", obj, false);
-    std::shared_ptr<clsFactData> previous;
+    // The rows mostly hold the probe's own item and calibers: the first
+    // record shares them rather than copying them.
+    std::shared_ptr<clsFactData> previous = obj;
     for (size_t position : rows.positions) {
       previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
                               previous.get());
@@ -492,16 +496,18 @@ void clsFactDatas::PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& 
   try {
     auto rows = std::make_shared<DocumentFactRows>();
     rows->Plan(budgetDataBaseName_, probes);
-    documentRows_ = rows;
-    documentSplitRules_.clear();
+    Loading& loading = OwnLoading();
+    loading.documentRows = rows;
+    loading.documentSplitRules.clear();
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
 }
 
 void clsFactDatas::DropDocumentRows() {
-  documentRows_ = nullptr;
-  documentSplitRules_.clear();
+  if (!loading_) return;
+  loading_->documentRows = nullptr;
+  loading_->documentSplitRules.clear();
 }
 
 DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
@@ -509,13 +515,14 @@ DocumentFactRows::Rows clsFactDatas::LookupRows(const char* procedure,
                                                 bool withBudget) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   DocumentFactRows::Rows rows;
-  if (documentRows_) {
+  DocumentFactRows* documentRows = DocumentRows();
+  if (documentRows) {
     DocumentFactRows::Probe probe{obj->itemCode(),
                                   TargetGroupOf(obj->TargetCode()),
                                   {obj->CaliberKey1(), obj->CaliberKey2(), obj->CaliberKey3()},
                                   {obj->caliberCode1(), obj->caliberCode2(), obj->caliberCode3()}};
-    const bool held = withBudget ? documentRows_->BudgetRows(probe, rows)
-                                 : documentRows_->ControlRows(*GetCnn(), probe, rows);
+    const bool held = withBudget ? documentRows->BudgetRows(probe, rows)
+                                 : documentRows->ControlRows(*GetCnn(), probe, rows);
     if (held) return rows;
   }
   auto set = std::make_shared<ado::RowSet>(GetCnn()->ExecuteRows(ProcedureCall(procedure, obj)));
@@ -599,9 +606,9 @@ std::string clsFactDatas::ProcedureCall(const std::string& procedure,
 int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
   std::string group = TargetGroupOf(obj->TargetCode());
   const std::string key = obj->itemCode() + "'" + group;
-  if (documentRows_) {
-    auto found = documentSplitRules_.find(key);
-    if (found != documentSplitRules_.end()) return found->second;
+  if (DocumentRows()) {
+    auto found = loading_->documentSplitRules.find(key);
+    if (found != loading_->documentSplitRules.end()) return found->second;
   }
   std::shared_ptr<clsRules> rules = GetRules();
   rules->SetClsRules(obj->itemCode());
@@ -610,7 +617,7 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
     RaisePlatform(errnum::kObjectNotSet,
                   "no control rule of item " + obj->itemCode() + " for target group " + group);
   }
-  if (documentRows_) documentSplitRules_.emplace(key, rule->AverageFunction());
+  if (DocumentRows()) loading_->documentSplitRules.emplace(key, rule->AverageFunction());
   return rule->AverageFunction();
 }
 
@@ -706,9 +713,10 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
-    changed = PeriodAmounts(*record, FiguresOf(record, period, "changed"), period, values[2 * i],
-                            values[2 * i + 1]) ||
-              changed;
+    const clsFactDataPeriodValues::Written written =
+        record->WrittenOf(static_cast<int16_t>(period));
+    if (!written.figures) RaiseNoPeriod(*record, period, "changed");
+    changed = PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1]) || changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
@@ -734,12 +742,11 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
   for (const auto& record : records) {
     const size_t count = LayoutColumns(record->PeriodType()).size();
     for (size_t period = 1; period <= count; ++period) {
-      clsFactDataPeriodValue::Figures& value =
-          FiguresOf(record, static_cast<int>(period), "written");
-      stored.push_back(value.hasStoredValue ? std::optional<double>(value.storedValue)
-                                            : std::nullopt);
-      value.storedValue = value.factValue;
-      value.hasStoredValue = true;
+      std::optional<double> before;
+      if (!record->TakeFactAsStored(static_cast<int16_t>(period), before)) {
+        RaiseNoPeriod(*record, static_cast<int>(period), "written");
+      }
+      stored.push_back(before);
     }
     periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
@@ -752,8 +759,7 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
         size_t next = 0;
         for (size_t i = 0; i < records.size(); ++i) {
           for (int16_t period = 1; period <= periods[i]; ++period, ++next) {
-            clsFactDataPeriodValue::Figures* value = records[i]->FiguresOf(period);
-            if (value) value->StoredValue(stored[next]);
+            records[i]->StoredValueOf(period, stored[next]);
           }
           records[i]->IsUpdate(true);
         }
@@ -828,14 +834,10 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     const int16_t periodType = row[layout.period].ToInteger();
     const int64_t rowId = RowIdOf(row, layout);
     const std::vector<int>& columns = LayoutColumns(periodType);
-    // A layout has twelve periods at most.
+    // A layout has twelve periods at most; period p is periods[p - 1].
     std::array<clsFactDataPeriodValue::Figures, 12> periods;
     for (size_t i = 0; i < columns.size(); ++i) {
-      clsFactDataPeriodValue::Figures& value = periods[i];
-      value.period = static_cast<int16_t>(i + 1);
-      value.FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
-      value.oldValue = value.factValue;
-      value.StoredValue(value.factValue);
+      periods[i].FactValue(modGlobal::NullToDbl(row[layout.fact[columns[i] - 1]]));
     }
     std::string key;
     key.reserve(64);
@@ -884,7 +886,9 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     record->PKID(key);
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) values->AddFigures(periods[i]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      values->AddLoaded(static_cast<int16_t>(i + 1), periods[i], periods[i].factValue);
+    }
     if (!reload) items_.Put(key, record);
     return record;
   } catch (...) {
@@ -893,11 +897,21 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
 }
 
 std::shared_ptr<clsRules> clsFactDatas::GetRules() {
-  if (!rules_) {
-    rules_ = std::make_shared<clsRules>();
-    rules_->Init(cnn_, ctrlAccountID_, budgetDataBaseName_);
+  Loading& loading = OwnLoading();
+  if (!loading.rules) {
+    loading.rules = std::make_shared<clsRules>();
+    loading.rules->Init(cnn_, loading.ctrlAccountID, budgetDataBaseName_);
   }
-  return rules_;
+  return loading.rules;
+}
+
+clsFactDatas::Loading& clsFactDatas::OwnLoading() {
+  if (!loading_) loading_ = std::make_unique<Loading>();
+  return *loading_;
+}
+
+DocumentFactRows* clsFactDatas::DocumentRows() const {
+  return loading_ ? loading_->documentRows.get() : nullptr;
 }
 
 const std::shared_ptr<ado::Connection>& clsFactDatas::GetCnn() const {

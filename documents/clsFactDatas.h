@@ -173,14 +173,24 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
+  // What only a collection that loads uses: a check holds many collections
+  // that only hold records.
+  struct Loading {
+    std::string ctrlAccountID;
+    std::shared_ptr<clsRules> rules;
+    std::shared_ptr<DocumentFactRows> documentRows;
+    // While documentRows is planned: the split rule by item ' target group.
+    std::unordered_map<std::string, int16_t> documentSplitRules;
+  };
+  Loading& OwnLoading();
+  // The planned rows; nullptr when none are planned.
+  DocumentFactRows* DocumentRows() const;
+
   KeyedCollection<clsFactData> items_;
   std::shared_ptr<ado::Connection> cnn_;
-  std::string ctrlAccountID_;
   std::string budgetDataBaseName_;
-  std::shared_ptr<clsRules> rules_;
-  std::shared_ptr<DocumentFactRows> documentRows_;
-  // While documentRows_ is planned: the split rule by item ' target group.
-  std::unordered_map<std::string, int16_t> documentSplitRules_;
+  // None until Init or a plan.
+  std::unique_ptr<Loading> loading_;
 };
 
 }  // namespace corvane

@@ -326,6 +326,32 @@ TEST_F(clsFactDatasTest, InitNeedsAnOptionObject) {
             1024);
 }
 
+// The records hold the codes of their rows, whatever letter case the probe
+// gave them in, and a change to the probe afterwards is the probe's alone.
+TEST_F(clsFactDatasTest, LoadedRecordsHoldTheirRowsCodesApartFromTheProbe) {
+  const Calibers row = {"dept", "D01", "", "", "", ""};
+  FactRow(kOpening, "0", {1}, row);
+  FactRow(kAmount, "0", {2}, row);
+  const std::vector<std::pair<const char*, Calibers>> cases = {
+      {"same codes", row}, {"codes in another case", {"DEPT", "d01", "", "", "", ""}}};
+  for (const auto& [name, given] : cases) {
+    SCOPED_TRACE(name);
+    datas_->RemoveAll();
+    std::shared_ptr<clsFactData> probe = Probe(kAmount, given);
+    datas_->FindControlFactDatas(probe);
+    ASSERT_EQ(datas_->Count(), 2);
+    probe->itemCode("9999");
+    probe->CaliberKey1("other");
+    probe->caliberCode1("X");
+    for (int32_t i = 0; i < datas_->Count(); ++i) {
+      std::shared_ptr<clsFactData> record = datas_->Item(Variant(i));
+      EXPECT_EQ(record->itemCode(), kItem);
+      EXPECT_EQ(record->CaliberKey1(), row.key1);
+      EXPECT_EQ(record->caliberCode1(), row.code1);
+    }
+  }
+}
+
 TEST_F(clsFactDatasTest, LoadsThePeriodsOfEachLayoutFromItsColumns) {
   const std::vector<double> columns = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   FactRow("12211001", "0", columns);
@@ -1023,7 +1049,7 @@ TEST_F(clsFactDatasTest, WrittenAndUndoneFiguresAreWhatThePeriodObjectHolds) {
     record->FiguresOf(1)->FactValue(110);
     record->IsUpdate(true);
     auto stored = [&] {
-      const std::optional<double> figures = record->FiguresOf(1)->StoredValue();
+      const std::optional<double> figures = record->StoredValueOf(1);
       if (object != Object::None) {
         EXPECT_EQ(PeriodOf(record, 1)->StoredValue(), figures);
       }
