@@ -190,7 +190,7 @@ void Post(clsVoucherChild& line, clsFactData& record, int16_t periodIndex,
   Variant current(value.factValue);
   Variant posted(quantitySide ? line.CalcedFactQuantity() : line.CalcedFactValue());
   value.FactValue(MathFunction::PreciseAdd(current, posted).ToDouble());
-  if (!quantitySide) {
+  if (!quantitySide && IniFunction::IsLogOn()) {
     IniFunction::WriteLog("clsControl.CheckOverValue", "FactValue", NumberText(value.factValue));
   }
 }
