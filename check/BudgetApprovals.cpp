@@ -16,12 +16,15 @@ BudgetApprovals::BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::stri
 
 bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
                                      const std::string (&keys)[3], const std::string (&codes)[3]) {
+  const std::vector<Pairs>& notApproved = NotApproved(itemCode, targetCode);
+  // Mostly every budget is approved: then there is nothing to fold the calibers for.
+  if (notApproved.empty()) return false;
   std::string folded[2][3];
   for (int n = 0; n < 3; ++n) {
     folded[0][n] = CaliberCover::Fold(keys[n], folding_);
     folded[1][n] = CaliberCover::Fold(codes[n], folding_);
   }
-  for (const Pairs& pairs : NotApproved(itemCode, targetCode)) {
+  for (const Pairs& pairs : notApproved) {
     bool covers = true;
     for (int n = 0; n < 3 && covers; ++n) {
       covers = CaliberCover::Covers(pairs[n], folded[0], folded[1]);

@@ -204,11 +204,13 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
       std::shared_ptr<clsFactData> record = selected->Item(Variant(k));
       // One key per record: the document's instance under it, if any, else
       // the record itself held from now on.
-      const Variant key(documentDatas.GetFactDataKey(record, record->TargetCode()));
+      const std::string keyText = documentDatas.GetFactDataKey(record, record->TargetCode());
+      const Variant key(keyText);
       std::shared_ptr<clsFactData> held = documentDatas.Item(key);
       if (!held) {
         documentDatas.Add(record);
-        held = documentDatas.Item(key);
+        // Added under its PKID: the record itself when that is the key.
+        held = record->PKID() == keyText ? record : documentDatas.Item(key);
       }
       lineDatas->Add(held);
       if (keys) keys->push_back(key);

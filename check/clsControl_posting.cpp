@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "check/BudgetApprovals.h"
@@ -191,7 +190,7 @@ void Post(clsVoucherChild& line, clsFactData& record, int16_t periodIndex,
   Variant current(value.factValue);
   Variant posted(quantitySide ? line.CalcedFactQuantity() : line.CalcedFactValue());
   value.FactValue(MathFunction::PreciseAdd(current, posted).ToDouble());
-  if (!quantitySide) {
+  if (!quantitySide && IniFunction::IsLogOn()) {
     IniFunction::WriteLog("clsControl.CheckOverValue", "FactValue", NumberText(value.factValue));
   }
 }
@@ -296,20 +295,26 @@ void RecomputeFamily(const LineRule& call, const std::shared_ptr<clsFactData>& a
 int16_t PostSelected(const LineRule& call, const Records& selected, int16_t period,
                      bool bHasCtrlLine) {
   clsVoucherChild& line = *call.line;
-  std::unordered_set<std::string> posted;
-  std::unordered_set<std::string> approvalTested;
+  // A line selects a few records: the keys are searched in place.
+  std::vector<std::string> posted;
+  std::vector<std::string> approvalTested;
+  auto firstTime = [](std::vector<std::string>& seen, std::string key) {
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
+    seen.push_back(std::move(key));
+    return true;
+  };
   ado::Command approvalCommand;
   int16_t periodIndex = 0;
   for (const std::shared_ptr<clsFactData>& record : selected) {
     std::shared_ptr<clsFactData> amounts = FactDataLookup::Sibling(
         *call.factDatas, record, FactDataLookup::FamilyCode(record->TargetCode(), "2"));
-    if (!posted.insert(call.factDatas->GetFactDataKey(amounts, amounts->TargetCode())).second) {
+    if (!firstTime(posted, call.factDatas->GetFactDataKey(amounts, amounts->TargetCode()))) {
       continue;
     }
     periodIndex = call.control.GetPeriodIndex(amounts->PeriodType(), period);
     const std::string approvalTarget = ApprovalTargetCode(amounts->TargetCode());
     if (bHasCtrlLine && line.itemCode() == call.rule->itemCode() &&
-        approvalTested.insert(line.itemCode() + "#" + approvalTarget).second) {
+        firstTime(approvalTested, line.itemCode() + "#" + approvalTarget)) {
       if (call.approvals) {
         if (call.approvals->AnyNotApproved(amounts->itemCode(), approvalTarget, call.calibers.key,
                                            call.calibers.code)) {

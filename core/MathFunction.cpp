@@ -14,6 +14,20 @@ namespace {
 // text in exponent form counts as showing none: its point does not mark
 // decimals.
 int DecimalsShown(const Variant& value) {
+  // Whole numbers (the usual amounts) show no point: no text to write for them.
+  switch (value.type()) {
+    case Variant::Type::Boolean:
+    case Variant::Type::Integer:
+    case Variant::Type::Long:
+      return -1;
+    case Variant::Type::Double: {
+      const double number = value.ToDouble();
+      if (std::fabs(number) < 1E15 && number == std::trunc(number)) return -1;
+      break;
+    }
+    default:
+      break;
+  }
   std::string s = value.ToString();
   size_t point = s.find('.');
   if (point == std::string::npos || s.find_first_of("Ee") != std::string::npos) return -1;

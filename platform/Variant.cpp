@@ -274,6 +274,37 @@ Variant::Variant(const char* value) : type_(Type::String), string_(value ? value
 Variant::Variant(std::string value) : type_(Type::String), string_(std::move(value)) {}
 Variant::Variant(std::shared_ptr<Object> value) : type_(Type::Object), object_(std::move(value)) {}
 
+void Variant::CopyFrom(const Variant& other) {
+  if (other.type_ == Type::String) {
+    new (&string_) std::string(other.string_);
+  } else if (other.type_ == Type::Object) {
+    new (&object_) std::shared_ptr<Object>(other.object_);
+  } else {
+    CopyPlain(other);
+  }
+  // Set last: a text that cannot be copied leaves an Empty value to destroy.
+  type_ = other.type_;
+}
+
+Variant& Variant::operator=(const Variant& other) {
+  if (this == &other) return *this;
+  if (type_ == Type::String && other.type_ == Type::String) {
+    string_ = other.string_;
+    return *this;
+  }
+  // Copied first, so a failed copy leaves this value as it was.
+  Variant copy(other);
+  return *this = std::move(copy);
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept {
+  if (this == &other) return *this;
+  Destroy();
+  type_ = Type::Empty;
+  MoveFrom(std::move(other));
+  return *this;
+}
+
 Variant Variant::FromInt64(int64_t value) {
   if (value >= std::numeric_limits<int32_t>::min() &&
       value <= std::numeric_limits<int32_t>::max()) {

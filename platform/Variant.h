@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -20,7 +22,7 @@ class CORVANE_EXPORT Variant {
  public:
   enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object };
 
-  Variant() = default;  // Empty
+  Variant() {}  // Empty
   // The plain values are made inline: a database read makes millions.
   Variant(bool value) : type_(Type::Boolean), bool_(value) {}
   Variant(int16_t value) : type_(Type::Integer), long_(value) {}
@@ -31,6 +33,11 @@ class CORVANE_EXPORT Variant {
   Variant(std::shared_ptr<Object> value);
   template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
   Variant(std::shared_ptr<T> value) : Variant(std::shared_ptr<Object>(std::move(value))) {}
+  Variant(const Variant& other) { CopyFrom(other); }
+  Variant(Variant&& other) noexcept { MoveFrom(std::move(other)); }
+  Variant& operator=(const Variant& other);
+  Variant& operator=(Variant&& other) noexcept;
+  ~Variant() { Destroy(); }
 
   static Variant Null() {
     Variant value;
@@ -73,16 +80,41 @@ class CORVANE_EXPORT Variant {
   bool operator==(const Variant& other) const;
 
  private:
+  // The held text or object ends with the value; plain values need nothing.
+  void Destroy() noexcept {
+    if (type_ == Type::String) {
+      string_.~basic_string();
+    } else if (type_ == Type::Object) {
+      object_.~shared_ptr();
+    }
+  }
+  // Take `other`'s type and value into a value that holds no text or object.
+  void CopyFrom(const Variant& other);
+  void MoveFrom(Variant&& other) noexcept {
+    type_ = other.type_;
+    if (type_ == Type::String) {
+      new (&string_) std::string(std::move(other.string_));
+    } else if (type_ == Type::Object) {
+      new (&object_) std::shared_ptr<Object>(std::move(other.object_));
+    } else {
+      CopyPlain(other);
+    }
+  }
+  // The room of a plain value as it stands, whichever of its members was set.
+  void CopyPlain(const Variant& other) noexcept {
+    std::memcpy(static_cast<void*>(&double_), &other.double_, sizeof double_);
+  }
+
   Type type_ = Type::Empty;
-  // Read by type_ only, so the three share their room: rows of values are
-  // held by the thousand.
+  // Read by type_ only, so all share their room: rows of values are held by
+  // the thousand, and a text or object is constructed only when held.
   union {
     bool bool_;
     int32_t long_;       // Integer and Long
     double double_ = 0;  // Double and Date
+    std::string string_;
+    std::shared_ptr<Object> object_;
   };
-  std::string string_;
-  std::shared_ptr<Object> object_;
 };
 
 // Type name as the platform reports it ("Empty", "Null", "String", ...).

@@ -552,6 +552,42 @@ TEST(VariantTest, CopiesAndMovesKeepTypeAndValue) {
   }
 }
 
+// A value holds a text or an object only while it is of that type: every
+// assignment between any two kinds leaves the new value alone, and an object
+// given up is no longer held.
+TEST(VariantTest, AssignmentsBetweenEveryKindHoldOnlyTheNewValue) {
+  auto thing = std::make_shared<Thing>();
+  const std::vector<Variant> values = {
+      Variant(),
+      Variant::Null(),
+      Variant(true),
+      Variant(int16_t{7}),
+      Variant(int32_t{-9}),
+      Variant(2.5),
+      Variant::FromDate(46096.75),
+      Variant(std::string(40, 'x')),
+      Variant("short"),
+      Variant(thing),
+  };
+  for (const Variant& from : values) {
+    for (const Variant& to : values) {
+      Variant copied = from;
+      copied = to;
+      EXPECT_EQ(copied, to) << TypeName(from.type()) << " to " << TypeName(to.type());
+      Variant moved = from;
+      Variant source = to;
+      moved = std::move(source);
+      EXPECT_EQ(moved, to) << TypeName(from.type()) << " to " << TypeName(to.type());
+      Variant self = from;
+      const Variant& alias = self;
+      self = alias;
+      EXPECT_EQ(self, from) << TypeName(from.type());
+    }
+  }
+  // The list holds the object once; every other holder is gone.
+  EXPECT_EQ(thing.use_count(), 2);
+}
+
 TEST(VariantTest, TypeNames) {
   EXPECT_STREQ(TypeName(Variant().type()), "Empty");
   EXPECT_STREQ(TypeName(Variant::Null().type()), "Null");

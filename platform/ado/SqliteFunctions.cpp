@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace corvane::ado {
 
@@ -11,7 +12,7 @@ namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Byte offset of the code point at 0-based index `index` (size when beyond).
-size_t OffsetOfChar(const std::string& text, int64_t index) {
+size_t OffsetOfChar(std::string_view text, int64_t index) {
   size_t offset = 0;
   while (offset < text.size() && index > 0) {
     ++offset;
@@ -60,9 +61,17 @@ void CharIndex(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(context, CharCount(in, found) + 1);
 }
 
+// The text of `value` where the engine holds it: valid until `value` is read otherwise.
+std::string_view TextViewOf(sqlite3_value* value) {
+  const unsigned char* text = sqlite3_value_text(value);
+  if (!text) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))};
+}
+
 void Substring(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(context);
-  const std::string text = TextOf(argv[0]);
+  // Called for every row a join reads: the text is not copied.
+  const std::string_view text = TextViewOf(argv[0]);
   const int64_t start = sqlite3_value_int64(argv[1]);
   const int64_t length = sqlite3_value_int64(argv[2]);
   if (length < 0) {

@@ -350,19 +350,22 @@ bool SqliteStatement::HasText(Kind kind, int storage) {
 }
 
 SqliteStatement::EngineValue SqliteStatement::Capture(int column, std::string& texts) const {
-  EngineValue value{sqlite3_column_type(statement_, column), 0, {0}};
+  // The column's value is looked up once, not once per call reading it. Read
+  // unprotected: the handle has no mutex and one thread runs its statements.
+  sqlite3_value* engine = sqlite3_column_value(statement_, column);
+  EngineValue value{sqlite3_value_type(engine), 0, {0}};
   if (value.storage == SQLITE_NULL) return value;
   if (HasText(kinds_[column], value.storage)) {
-    const unsigned char* text = sqlite3_column_text(statement_, column);
+    const unsigned char* text = sqlite3_value_text(engine);
     value.integer = static_cast<int64_t>(texts.size());
-    value.length = static_cast<uint32_t>(sqlite3_column_bytes(statement_, column));
+    value.length = static_cast<uint32_t>(sqlite3_value_bytes(engine));
     if (text) texts.append(reinterpret_cast<const char*>(text), value.length);
     return value;
   }
   if (value.storage == SQLITE_INTEGER) {
-    value.integer = sqlite3_column_int64(statement_, column);
+    value.integer = sqlite3_value_int64(engine);
   } else {
-    value.real = sqlite3_column_double(statement_, column);
+    value.real = sqlite3_value_double(engine);
   }
   return value;
 }
