@@ -329,6 +329,7 @@ void AssignRecords(clsControl& control, clsRules& rules, clsVoucherChild& line,
 // cover them (see SelectLineRecords), read at once before the first line.
 std::vector<DocumentFactRows::Probe> DocumentProbes(clsRules& rules, clsVoucherChilds& lines) {
   std::vector<DocumentFactRows::Probe> probes;
+  probes.reserve(static_cast<size_t>(lines.Count()));
   for (int32_t i = 0; i < lines.Count(); ++i) {
     std::shared_ptr<clsVoucherChild> line = lines.Item(Variant(i));
     for (int32_t r = 0; r < rules.Count(); ++r) {
@@ -474,11 +475,14 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
       if (factDatas) factDatas->DropDocumentRows();
     }
   } hold;
-  const std::vector<DocumentFactRows::Probe> probes =
-      generalLedger ? std::vector<DocumentFactRows::Probe>() : DocumentProbes(*rules, *lines);
-  if (!probes.empty()) {
-    hold.factDatas = GetFactDatas();
-    hold.factDatas->PlanDocumentRows(probes);
+  // The lookups are needed only to plan the read; freed before it, since a
+  // long document's lookups are a good share of what the check holds.
+  if (!generalLedger) {
+    const std::vector<DocumentFactRows::Probe> probes = DocumentProbes(*rules, *lines);
+    if (!probes.empty()) {
+      hold.factDatas = GetFactDatas();
+      hold.factDatas->PlanDocumentRows(probes);
+    }
   }
   DocumentSelections selections;
   for (int32_t i = 0; i < lines->Count(); ++i) {
