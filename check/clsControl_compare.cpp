@@ -69,9 +69,6 @@ double Round2(double value) {
   if (!std::isfinite(value)) {
     RaisePlatform(errnum::kOverflow, "an amount of the comparison is out of range");
   }
-  // A whole amount below 1E15 is its own 15-digit text (the usual amount):
-  // it reads back as itself, and zero as 0, never -0.
-  if (std::fabs(value) < 1E15 && value == std::trunc(value)) return value == 0 ? 0 : value;
   return RoundAsFormatted(value, 2);
 }
 

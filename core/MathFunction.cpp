@@ -20,11 +20,9 @@ int DecimalsShown(const Variant& value) {
     case Variant::Type::Integer:
     case Variant::Type::Long:
       return -1;
-    case Variant::Type::Double: {
-      const double number = value.ToDouble();
-      if (std::fabs(number) < 1E15 && number == std::trunc(number)) return -1;
+    case Variant::Type::Double:
+      if (IsSmallWholeNumber(value.ToDouble())) return -1;
       break;
-    }
     default:
       break;
   }

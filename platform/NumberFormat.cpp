@@ -172,6 +172,8 @@ double RoundAsFormatted(double value, int decimals) {
     RaisePlatform(errnum::kInvalidCall, "decimals out of range");
   }
   if (!std::isfinite(value)) return 0;
+  // The usual amount: its own text at any decimals, with no text to write.
+  if (IsSmallWholeNumber(value)) return value == 0 ? 0 : value;
   DecimalDigits digits = DigitsOf(std::fabs(value));
   RoundDigits(digits, decimals);
   const std::string number = digits.whole + "." + digits.fraction;

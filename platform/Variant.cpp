@@ -167,11 +167,6 @@ bool IsNearestToCents(double value) {
   return cents / 100 == value;
 }
 
-// Whether the value is a whole number below 1E+15, whose text is exact.
-bool IsSmallWholeNumber(double value) {
-  return std::abs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
-}
-
 // The value of a text of 1 to 15 digits and nothing else, which is exact; false for any
 // other text.
 bool ReadPlainDigits(const std::string& text, double& value) {
@@ -474,6 +469,10 @@ std::string NumberText(double value) {
   size_t exponent = text.find('e');
   if (exponent != std::string::npos) text[exponent] = 'E';
   return text;
+}
+
+bool IsSmallWholeNumber(double value) {
+  return std::abs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
 double NumberTextValue(double value) {

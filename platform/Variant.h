@@ -145,6 +145,10 @@ CORVANE_EXPORT std::string NumberText(double value);
 // text and is returned as it is.
 CORVANE_EXPORT double NumberTextValue(double value);
 
+// Whether the value is a whole number below 1E+15 in magnitude: at most 15
+// digits, so its text is exact, shows no point and reads back as the value.
+CORVANE_EXPORT bool IsSmallWholeNumber(double value);
+
 // Strict number parsing (CDbl of a text): optional blanks, sign, digits,
 // point, exponent; a leading "&H" hex is not needed. Raises 13 otherwise.
 CORVANE_EXPORT double ParseNumber(const std::string& text);

@@ -37,10 +37,14 @@ std::string FoldCase(std::string text) {
   return text;
 }
 
-std::string TextOf(sqlite3_value* value) {
+// The text of `value` where the engine holds it: valid until `value` is read otherwise.
+std::string_view TextViewOf(sqlite3_value* value) {
   const unsigned char* text = sqlite3_value_text(value);
-  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_value_bytes(value)) : "";
+  if (!text) return {};
+  return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))};
 }
+
+std::string TextOf(sqlite3_value* value) { return std::string(TextViewOf(value)); }
 
 bool AnyNull(int argc, sqlite3_value** argv) {
   for (int i = 0; i < argc; ++i) {
@@ -59,13 +63,6 @@ void CharIndex(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const size_t found = in.find(find, from);
   if (found == std::string::npos) return sqlite3_result_int64(context, 0);
   sqlite3_result_int64(context, CharCount(in, found) + 1);
-}
-
-// The text of `value` where the engine holds it: valid until `value` is read otherwise.
-std::string_view TextViewOf(sqlite3_value* value) {
-  const unsigned char* text = sqlite3_value_text(value);
-  if (!text) return {};
-  return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))};
 }
 
 void Substring(sqlite3_context* context, int argc, sqlite3_value** argv) {
