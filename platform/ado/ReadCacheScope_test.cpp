@@ -220,9 +220,9 @@ TEST_P(ReadCacheScopeTest, AScopeAfterAnotherSeesWhatChangedBetweenThem) {
     c.change();
     {
       ReadCacheScope scope({account_, budget_});
-      Name(*budget_);  // the first read of the scope takes the locks
-      EXPECT_FALSE(CanCommitTo(c.locked));
+      Name(*budget_);
       EXPECT_EQ(Name(*budget_, c.read), c.expected);
+      EXPECT_FALSE(CanCommitTo(c.locked));
     }
     EXPECT_TRUE(CanCommitTo(c.locked));
   }

@@ -18,20 +18,31 @@ int StepOnce(sqlite3_stmt* statement) {
 
 ReadLocks::~ReadLocks() { Forget(); }
 
-bool ReadLocks::Take(sqlite3* db, const std::set<std::string>& databases) {
+bool ReadLocks::Take(sqlite3* db, const std::vector<std::string>& databases) {
+  if (db != db_) Forget();
   db_ = db;
-  if ((!begin_ || databases != lockedNames_) && !PrepareFor(databases)) return false;
-  if (StepOnce(begin_) != SQLITE_DONE) return false;
-  if (TakeLocks()) return true;
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!begin_) begin_ = PrepareOne("BEGIN");
+  if (!begin_ || StepOnce(begin_) != SQLITE_DONE) return false;
+  return Add(databases);
+}
+
+bool ReadLocks::Add(const std::vector<std::string>& databases) {
+  // The engine may have ended the transaction itself after an I/O error.
+  if (!sqlite3_get_autocommit(db_) && TakeLocks(databases)) return true;
+  EndTransaction();
   return false;
 }
 
-bool ReadLocks::TakeLocks() {
-  for (sqlite3_stmt* lock : locks_) {
-    if (StepOnce(lock) != SQLITE_ROW) return false;
+bool ReadLocks::TakeLocks(const std::vector<std::string>& databases) {
+  for (const std::string& database : databases) {
+    sqlite3_stmt* lock = LockOf(database);
+    if (!lock || StepOnce(lock) != SQLITE_ROW) return false;
   }
   return true;
+}
+
+void ReadLocks::EndTransaction() {
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void ReadLocks::Release() {
@@ -39,21 +50,12 @@ void ReadLocks::Release() {
   if (!commit_ || StepOnce(commit_) != SQLITE_DONE) RaiseSqliteError(db_, "COMMIT");
 }
 
-// Preparing reads a database's schema, so it too may find the database locked.
-bool ReadLocks::PrepareFor(const std::set<std::string>& databases) {
-  Forget();
-  begin_ = PrepareOne("BEGIN");
-  for (const std::string& name : databases) {
-    sqlite3_stmt* lock = PrepareOne("SELECT count(*) FROM \"" + name + "\".sqlite_master");
-    if (!lock) break;
-    locks_.push_back(lock);
-  }
-  if (begin_ && locks_.size() == databases.size()) {
-    lockedNames_ = databases;
-    return true;
-  }
-  Forget();
-  return false;
+sqlite3_stmt* ReadLocks::LockOf(const std::string& database) {
+  auto found = locks_.find(database);
+  if (found != locks_.end()) return found->second;
+  sqlite3_stmt* lock = PrepareOne("SELECT count(*) FROM \"" + database + "\".sqlite_master");
+  if (lock) locks_.emplace(database, lock);
+  return lock;
 }
 
 sqlite3_stmt* ReadLocks::PrepareOne(const std::string& sql) {
@@ -67,9 +69,8 @@ sqlite3_stmt* ReadLocks::PrepareOne(const std::string& sql) {
 }
 
 void ReadLocks::Forget() noexcept {
-  for (sqlite3_stmt* lock : locks_) sqlite3_finalize(lock);
+  for (const auto& [database, lock] : locks_) sqlite3_finalize(lock);
   locks_.clear();
-  lockedNames_.clear();
   sqlite3_finalize(begin_);
   begin_ = nullptr;
   sqlite3_finalize(commit_);

@@ -97,6 +97,8 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
     // temporary file; the system's statements keep them small.
     Exec("PRAGMA temp_store = MEMORY");
     if (SqliteFunctions::Register(db_) != SQLITE_OK) RaiseSqliteError(db_, "");
+    // Set once: setting it again would make every prepared statement be prepared again.
+    sqlite3_set_authorizer(db_, &SqliteHandle::NoteRead, this);
     AttachFolder(firstDatabase);
   } catch (...) {
     readLocks_.Forget();
@@ -191,6 +193,7 @@ void SqliteHandle::Attach(const std::string& name) {
     throw;
   }
   attached_.insert(name);
+  attachOrder_.push_back(name);
 }
 
 std::string SqliteHandle::QueryText(const std::string& sql) {
@@ -267,8 +270,8 @@ void SqliteHandle::StartRun(const PreparedStatement& prepared) {
   if (!prepared.readOnly) {
     ForgetKept();
     EndReadTransaction();
-  } else if (readCacheScopes_ > 0 && levels_.Empty() && !readTransaction_) {
-    BeginReadTransaction();
+  } else if (readCacheScopes_ > 0 && levels_.Empty()) {
+    LockForRead(prepared.databases);
   }
 }
 
@@ -310,9 +313,13 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
     return sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                               SQLITE_PREPARE_PERSISTENT, &statement, &tail);
   };
+  preparedReads_ = 0;
   int code = prepare();
   // A name the engine does not know may belong to a database created since.
-  if (code != SQLITE_OK && AttachNewDatabases()) code = prepare();
+  if (code != SQLITE_OK && AttachNewDatabases()) {
+    preparedReads_ = 0;
+    code = prepare();
+  }
   if (code != SQLITE_OK) RaiseSqliteError(db_, sql);
   if (!statement || !IsBlankTail(tail)) {
     sqlite3_finalize(statement);
@@ -322,7 +329,18 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
   const bool oneOff = IsFirstOfLarge(statement, sql);
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
   return PreparedStatement{prepared, readOnly, readOnly && KeptReads::IsRepeatable(sql),
-                           0,        {},       oneOff};
+                           0,        {},       oneOff,
+                           preparedReads_};
+}
+
+int SqliteHandle::NoteRead(void* handle, int action, const char*, const char*,
+                           const char* database, const char*) {
+  if (action != SQLITE_READ || !database) return SQLITE_OK;
+  SqliteHandle& self = *static_cast<SqliteHandle*>(handle);
+  for (size_t i = 0; i < self.attachOrder_.size(); ++i) {
+    if (self.attachOrder_[i] == database) self.preparedReads_ |= DatabaseSet{1} << i;
+  }
+  return SQLITE_OK;
 }
 
 // A large statement (a long list of codes read once) holds much of the engine's memory
@@ -359,19 +377,39 @@ void SqliteHandle::EndReadCache() {
   EndReadTransaction();
 }
 
-// Takes a shared lock on every attached database at once, without waiting: a
-// reader that waited for one lock while holding others could deadlock with a
-// writer committing over several databases. When any is locked, the reads go
-// on one statement at a time, as outside a scope.
-void SqliteHandle::BeginReadTransaction() {
+// Takes the shared locks a read needs without waiting: a reader that waited for
+// one lock while holding others could deadlock with a writer committing over
+// several databases. The first read of a scope locks the databases the scope's
+// reads have used before together with its own; a later read that uses another
+// one adds its lock. What it reads then is as consistent as the rest: no writer
+// can commit to a database while it stays locked, so the ones locked before are
+// as they were. When a database is locked, the reads go on one statement at a
+// time, as outside a scope.
+void SqliteHandle::LockForRead(DatabaseSet databases) {
+  const DatabaseSet wanted =
+      readTransaction_ ? databases & ~lockedDatabases_ : databases | scopeDatabases_;
+  if (wanted == 0) return;
+  scopeDatabases_ |= databases;
   sqlite3_busy_timeout(db_, 0);
-  readTransaction_ = readLocks_.Take(db_, attached_);
+  const bool locked = readTransaction_ ? readLocks_.Add(NamesOf(wanted))
+                                       : readLocks_.Take(db_, NamesOf(wanted));
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  readTransaction_ = locked;
+  lockedDatabases_ = locked ? lockedDatabases_ | wanted : 0;
+}
+
+std::vector<std::string> SqliteHandle::NamesOf(DatabaseSet databases) const {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < attachOrder_.size(); ++i) {
+    if (databases & (DatabaseSet{1} << i)) names.push_back(attachOrder_[i]);
+  }
+  return names;
 }
 
 void SqliteHandle::EndReadTransaction() {
   if (!readTransaction_) return;
   readTransaction_ = false;
+  lockedDatabases_ = 0;
   // The engine may have ended it itself after an I/O error; nothing was written in it.
   if (!sqlite3_get_autocommit(db_)) readLocks_.Release();
 }

@@ -46,7 +46,8 @@ namespace corvane::ado {
 // share one read transaction (the engine would otherwise lock and unlock the
 // database files for each statement); it ends before anything is written or a
 // transaction begins, and when the last scope closes, so writers of other
-// handles wait for it at most that long. Not thread-safe: it belongs to one
+// handles wait for it at most that long. It locks the databases the scope's
+// reads use, not every attached one. Not thread-safe: it belongs to one
 // thread.
 class SqliteHandle {
  public:
@@ -131,6 +132,9 @@ class SqliteHandle {
   void EndBatch(bool succeeded);
 
  private:
+  // Attached databases, one bit each by the order they were attached in.
+  using DatabaseSet = uint32_t;
+
   struct PreparedStatement {
     std::shared_ptr<SqliteStatement> statement;
     bool readOnly = false;
@@ -139,6 +143,7 @@ class SqliteHandle {
     // A text prepared in its parameterized shape: the values of the shape's literals.
     std::vector<std::string> literals;
     bool oneOff = false;  // run once and finalized, not kept (see IsFirstOfLarge)
+    DatabaseSet databases = 0;  // the attached databases it reads
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -161,12 +166,19 @@ class SqliteHandle {
   void ForgetLeastUsedStatements();
   std::string PathOf(const std::string& name) const;
   void ForgetKept();
-  void BeginReadTransaction();
+  void LockForRead(DatabaseSet databases);
   void EndReadTransaction();
+  std::vector<std::string> NamesOf(DatabaseSet databases) const;
+  // Called by the engine for each thing a statement being prepared uses; notes
+  // the attached databases it reads.
+  static int NoteRead(void* handle, int action, const char* table, const char* column,
+                      const char* database, const char* view);
 
   std::string folder_;
   sqlite3* db_ = nullptr;
   std::set<std::string> attached_;
+  std::vector<std::string> attachOrder_;  // the attached databases, bit by bit of a DatabaseSet
+  DatabaseSet preparedReads_ = 0;         // the databases read by the statement prepared last
   TransactionLevels levels_;
   TranslationCache translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;
@@ -178,7 +190,11 @@ class SqliteHandle {
   std::unordered_set<size_t> largeTextsSeen_;
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
-  ReadLocks readLocks_;           // what begins and ends that transaction
+  DatabaseSet lockedDatabases_ = 0;  // the databases that transaction holds
+  // The databases the reads of scopes have used so far: a scope locks them
+  // together at its first read, so that later ones seldom lock more.
+  DatabaseSet scopeDatabases_ = 0;
+  ReadLocks readLocks_;  // what begins and ends that transaction
   KeptReads kept_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ado/SqliteHandle.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -67,6 +68,89 @@ TEST_F(SqliteHandleTest, ALargeStatementIsKeptPreparedOnlyWhenItsTextComesAgain)
     if (c.keptAtTheEnd) {
       EXPECT_EQ(handle_->Prepare(c.sql).statement, prepared.statement) << c.name;
     }
+  }
+}
+
+// Whether another process could commit a write to the database file `path` now.
+bool CanCommitTo(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int code = sqlite3_exec(
+      db, "BEGIN; CREATE TABLE IF NOT EXISTS T_Probe (x); INSERT INTO T_Probe VALUES (1); COMMIT",
+      nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return code == SQLITE_OK;
+}
+
+// The reads of a scope lock the databases they read, each without waiting: the
+// first read of a scope those that earlier scopes of the handle read as well, a
+// later one what it reads besides. A database another process is writing lets go
+// of every lock, so the reader holds none while the writer may wait for one.
+TEST_F(SqliteHandleTest, AScopeLocksTheDatabasesItsReadsUse) {
+  const std::string budget = text::LCase(server_.BudgetDatabase());
+  const std::string system = text::LCase(server_.SystemDatabase());
+  const std::string account = text::LCase(server_.AccountDatabase());
+  const std::string readBudget = "select count(*) from " + budget + ".BG_Item";
+  const std::string readSystem = "select count(*) from " + system + ".ka_period";
+  const std::string readCaliberNames = "select cItemName from " + budget + ".BG_V_CaliberDatas";
+  struct Case {
+    std::string name;
+    std::vector<std::string> earlierScope;  // the reads of a scope before, on the same handle
+    std::vector<std::string> reads;
+    bool systemBeingWritten;  // another process holds the system database's write lock
+    std::vector<std::string> locked;
+    std::vector<std::string> free;
+  };
+  const std::vector<Case> cases = {
+      {"one database", {}, {readBudget}, false, {budget}, {system, account}},
+      {"through a view", {}, {readCaliberNames}, false, {budget}, {system, account}},
+      {"a second database later", {}, {readBudget, readSystem}, false, {budget, system}, {account}},
+      {"both in one statement",
+       {},
+       {"select (" + readBudget + "), (" + readSystem + ")"},
+       false,
+       {budget, system},
+       {account}},
+      {"what an earlier scope read",
+       {readSystem},
+       {readBudget},
+       false,
+       {budget, system},
+       {account}},
+      {"a second database being written",
+       {},
+       {readBudget, readSystem},
+       true,
+       {},
+       {budget, account}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SqliteHandle handle(server_.Folder(), account);
+    for (const std::string& sql : c.earlierScope) {
+      handle.BeginReadCache();
+      handle.Prepare(sql);
+      handle.EndReadCache();
+    }
+    sqlite3* writer = nullptr;
+    if (c.systemBeingWritten) {
+      sqlite3_open_v2(server_.DatabasePath(system).c_str(), &writer, SQLITE_OPEN_READWRITE,
+                      nullptr);
+      ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    handle.BeginReadCache();
+    for (const std::string& sql : c.reads) handle.Prepare(sql);
+    for (const std::string& database : c.locked) {
+      EXPECT_FALSE(CanCommitTo(server_.DatabasePath(database))) << database;
+    }
+    for (const std::string& database : c.free) {
+      EXPECT_TRUE(CanCommitTo(server_.DatabasePath(database))) << database;
+    }
+    handle.EndReadCache();
+    EXPECT_TRUE(CanCommitTo(server_.DatabasePath(budget)));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
   }
 }
 
