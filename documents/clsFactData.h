@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/KeyText.h"
 #include "documents/clsFactDataPeriodValues.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
@@ -19,8 +21,12 @@ namespace corvane {
 class CORVANE_EXPORT clsFactData : public Object {
  public:
   // Key of the record in its collection (the FactDataKey form).
-  const std::string& PKID() const { return pkid_; }
-  void PKID(const std::string& value) { pkid_ = value; }
+  const std::string& PKID() const { return pkid_.Text(); }
+  void PKID(const std::string& value) { pkid_ = KeyText(value); }
+  // The key as held, for a collection to hold the record under without a
+  // copy of its text.
+  const KeyText& SharedPKID() const { return pkid_; }
+  void SharedPKID(KeyText value) { pkid_ = std::move(value); }
 
   const std::string& itemCode() const { return codes_->itemCode; }
   void itemCode(const std::string& value) { OwnCodes().itemCode = value; }
@@ -118,7 +124,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The codes, copied first when another record (or NoCodes) holds them too.
   Codes& OwnCodes();
 
-  std::string pkid_;
+  KeyText pkid_;
   std::string targetCode_;
   std::shared_ptr<Codes> codes_ = NoCodes();
   int64_t rowId_ = 0;
