@@ -53,8 +53,8 @@ TEST(KeyTextPositionsTest, KeysKeepTheirOrderAndAreFoundExactly) {
       {"indexed, each key added twice", twice, {}, false},
       {"indexed, grown well past its first slots", Numbered(300), {}, false},
       {"indexed, removed below the searched", Numbered(searched + 2), {0, 5, 1, 0, 2}, false},
-      {"indexed, every key removed", Numbered(searched + 1),
-       std::vector<size_t>(searched + 1, 0), false},
+      {"indexed, every key removed", Numbered(searched + 1), std::vector<size_t>(searched + 1, 0),
+       false},
       {"cleared, then indexed again", Numbered(40), {}, true},
       {"cleared while searched", Numbered(3), {}, true},
   };
@@ -84,8 +84,8 @@ TEST(KeyTextPositionsTest, KeysKeepTheirOrderAndAreFoundExactly) {
     // A removed key can be added again, at the end.
     if (!c.erased.empty()) {
       const std::string again = c.added[0];
-      EXPECT_EQ(keys.Append(KeyText(again)), std::find(expected.begin(), expected.end(),
-                                                       again) == expected.end())
+      EXPECT_EQ(keys.Append(KeyText(again)),
+                std::find(expected.begin(), expected.end(), again) == expected.end())
           << c.name;
       if (std::find(expected.begin(), expected.end(), again) == expected.end()) {
         expected.push_back(again);
