@@ -883,7 +883,8 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     }
     record->PeriodType(periodType);
     record->RowId(rowId);
-    record->SharedPKID(KeyText(key));
+    // A record loaded again in place keeps the key text it is held under.
+    if (record->PKID() != key) record->SharedPKID(KeyText(key));
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
