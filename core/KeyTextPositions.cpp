@@ -42,7 +42,9 @@ void KeyTextPositions::Erase(size_t position) {
 
 void KeyTextPositions::Clear() {
   keys_.clear();
-  slots_.clear();
+  // A collection emptied to be filled again (a lookup's records, line after
+  // line) keeps its index rather than building it again.
+  std::fill(slots_.begin(), slots_.end(), 0);
 }
 
 size_t KeyTextPositions::Search(std::string_view key) const {

@@ -13,7 +13,8 @@ namespace corvane {
 // Key texts in the order they were added, each found by its text. A check
 // holds thousands of collections of a few keys (a line's records), so a
 // collection of up to kSearchedKeys keys is searched key by key and holds no
-// index; a larger one is indexed, found without a search through the others.
+// index; a larger one is indexed, found without a search through the others,
+// and keeps its index when emptied.
 class CORVANE_EXPORT KeyTextPositions {
  public:
   static constexpr size_t kNone = static_cast<size_t>(-1);
