@@ -7,6 +7,7 @@
 #include "check/LineFamilies.h"
 #include "core/CodePrefix.h"
 #include "core/IniFunction.h"
+#include "core/KeyText.h"
 #include "core/ResourceError.h"
 #include "core/clsControl.h"
 #include "core/clsOptions.h"
@@ -155,17 +156,18 @@ struct SelectionKey {
 // the same document with the same codes under the same rule selects the same
 // rows again (the document's rows do not change while its lines are
 // gathered), and every key it would give is held by then: it takes the held
-// records without selecting them again.
-using DocumentSelections = std::map<SelectionKey, std::vector<Variant>>;
+// records without selecting them again. A key is the held record's own text
+// where that is the key, so a long document's selections copy no key text.
+using DocumentSelections = std::map<SelectionKey, std::vector<KeyText>>;
 
 // Adds the document's records under `keys` to `lineDatas`; false (nothing
 // added) when one of them is not held.
-bool AddHeldRecords(const std::vector<Variant>& keys, clsFactDatas& documentDatas,
+bool AddHeldRecords(const std::vector<KeyText>& keys, clsFactDatas& documentDatas,
                     clsFactDatas& lineDatas) {
   std::vector<std::shared_ptr<clsFactData>> held;
   held.reserve(keys.size());
-  for (const Variant& key : keys) {
-    held.push_back(documentDatas.Item(key));
+  for (const KeyText& key : keys) {
+    held.push_back(documentDatas.Item(Variant(key.Text())));
     if (!held.back()) return false;
   }
   for (const std::shared_ptr<clsFactData>& record : held) lineDatas.Add(record);
@@ -184,7 +186,7 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
     if (!Covers(*rule, *line) || !TypeFitsLine(control.GetRuleTargetGroupType(*rule), *line))
       continue;
-    std::vector<Variant>* keys = nullptr;
+    std::vector<KeyText>* keys = nullptr;
     if (!generalLedger) {
       SelectionKey selection{rule.get(),
                              {line->caliberCode1(), line->caliberCode2(), line->caliberCode3()}};
@@ -213,7 +215,7 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
         held = record->PKID() == keyText ? record : documentDatas.Item(key);
       }
       lineDatas->Add(held);
-      if (keys) keys->push_back(key);
+      if (keys) keys->push_back(held->PKID() == keyText ? held->SharedPKID() : KeyText(keyText));
     }
   }
   return lineDatas;

@@ -2,6 +2,8 @@
 # they include. Everything else in the tree is internal and is not installed.
 set(CORVANE_PUBLIC_HEADERS
     check/clsAuditInfoPass.h
+    core/KeyText.h
+    core/KeyTextPositions.h
     core/KeyedCollection.h
     core/clsArchive.h
     core/clsArchiveType.h

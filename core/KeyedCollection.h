@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/KeyText.h"
+#include "core/KeyTextPositions.h"
 #include "platform/Export.h"
-#include "platform/KeyPositions.h"
 #include "platform/Variant.h"
 
 namespace corvane {
@@ -52,7 +53,7 @@ class KeyedCollection {
 
   int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
   // Whether the key (after the key rule) is held.
-  bool Exists(const std::string& key) const { return Find(key) != KeyPositions::kNone; }
+  bool Exists(const std::string& key) const { return Find(key) != KeyTextPositions::kNone; }
 
   // The element of a text index (after the key rule) or of a position; no
   // object for a missing key or a position not below Count; error 9 for a
@@ -66,7 +67,7 @@ class KeyedCollection {
   // The element of the key (after the key rule); no object when missing.
   std::shared_ptr<T> ByKey(const std::string& key) const {
     const size_t position = Find(key);
-    return position == KeyPositions::kNone ? nullptr : elements_[position];
+    return position == KeyTextPositions::kNone ? nullptr : elements_[position];
   }
   // The element at a 0-based position; error 9 outside 0 .. Count - 1.
   const std::shared_ptr<T>& At(int32_t position) const {
@@ -75,34 +76,44 @@ class KeyedCollection {
   }
   const std::string& KeyAt(int32_t position) const {
     RequirePosition(position);
-    return keys_.KeyAt(static_cast<size_t>(position));
+    return keys_.KeyAt(static_cast<size_t>(position)).Text();
   }
 
   // Adds at the end; error 457 when the key (after the key rule) is held.
   void Add(const std::string& key, std::shared_ptr<T> element) {
-    Append(Key(key), std::move(element));
+    Append(KeyText(Key(key)), std::move(element));
   }
   // Adds at the end, first removing an element held under the key (so the
   // last one added wins and moves to the end).
   void Replace(const std::string& key, std::shared_ptr<T> element) {
     std::string held = Key(key);
     const size_t position = keys_.Find(held);
-    if (position != KeyPositions::kNone) RemoveAt(position);
-    Append(std::move(held), std::move(element));
+    if (position != KeyTextPositions::kNone) RemoveAt(position);
+    Append(KeyText(held), std::move(element));
   }
   // Replaces the element of a held key at its position, or adds at the end.
   void Put(const std::string& key, std::shared_ptr<T> element) {
     const size_t position = Find(key);
-    if (position != KeyPositions::kNone) {
+    if (position != KeyTextPositions::kNone) {
       elements_[position] = std::move(element);
     } else {
-      Append(Key(key), std::move(element));
+      Append(KeyText(Key(key)), std::move(element));
+    }
+  }
+  // As Put, holding `key` itself (no copy of its text) when the key rule
+  // leaves it as it is.
+  void Put(const KeyText& key, std::shared_ptr<T> element) {
+    const size_t position = Find(key.Text());
+    if (position != KeyTextPositions::kNone) {
+      elements_[position] = std::move(element);
+    } else {
+      Append(rule_ == KeyRule::AsStored ? key : KeyText(Key(key.Text())), std::move(element));
     }
   }
   // Error 32811 when the key (after the key rule) is not held.
   void Remove(const std::string& key) {
     const size_t position = keys_.Find(Key(key));
-    if (position == KeyPositions::kNone) RaiseKeyNotHeld();
+    if (position == KeyTextPositions::kNone) RaiseKeyNotHeld();
     RemoveAt(position);
   }
   void RemoveAll() {
@@ -117,7 +128,7 @@ class KeyedCollection {
   size_t Find(const std::string& key) const {
     return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(key));
   }
-  void Append(std::string&& key, std::shared_ptr<T> element) {
+  void Append(KeyText key, std::shared_ptr<T> element) {
     if (!keys_.Append(std::move(key))) RaiseKeyHeld();
     elements_.push_back(std::move(element));
   }
@@ -130,7 +141,7 @@ class KeyedCollection {
   }
   KeyRule rule_;
   // The keys in order, with the element of each at the same position.
-  KeyPositions keys_;
+  KeyTextPositions keys_;
   std::vector<std::shared_ptr<T>> elements_;
 };
 

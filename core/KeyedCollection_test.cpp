@@ -167,5 +167,25 @@ TEST(KeyedCollectionTest, CopiesMovesAndRemovalsKeepKeysWithTheirElements) {
   }
 }
 
+// A key text given as held is kept as it is where the key rule leaves it, so a
+// collection copies no text; where the rule changes it, the collection holds
+// its own, and the given one stays as it was.
+TEST(KeyedCollectionTest, PutOfAHeldKeyTextKeepsItUnlessTheRuleChangesIt) {
+  const KeyText mixed("Gl");
+  KeyedCollection<Element> asStored;
+  asStored.Put(mixed, Make("general ledger"));
+  EXPECT_EQ(&asStored.KeyAt(0), &mixed.Text());
+  asStored.Put(KeyText("Gl"), Make("second"));
+  EXPECT_EQ(asStored.Count(), 1);
+  EXPECT_EQ(NameOf(asStored.ByKey("Gl")), "second");
+
+  KeyedCollection<Element> upper = ThreeUpperCased();
+  upper.Put(KeyText("ap"), Make("payables"));
+  upper.Put(mixed, Make("second gl"));
+  EXPECT_EQ(upper.KeyAt(3), "AP");
+  EXPECT_EQ(NameOf(upper.At(0)), "second gl");
+  EXPECT_EQ(mixed.Text(), "Gl");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -4,8 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/KeyText.h"
+#include "documents/SharedText.h"
 #include "documents/clsFactDataPeriodValues.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
@@ -19,25 +22,29 @@ namespace corvane {
 class CORVANE_EXPORT clsFactData : public Object {
  public:
   // Key of the record in its collection (the FactDataKey form).
-  const std::string& PKID() const { return pkid_; }
-  void PKID(const std::string& value) { pkid_ = value; }
+  const std::string& PKID() const { return pkid_.Text(); }
+  void PKID(const std::string& value) { pkid_ = KeyText(value); }
+  // The key as held, for a collection to hold the record under without a
+  // copy of its text.
+  const KeyText& SharedPKID() const { return pkid_; }
+  void SharedPKID(KeyText value) { pkid_ = std::move(value); }
 
-  const std::string& itemCode() const { return codes_->itemCode; }
-  void itemCode(const std::string& value) { OwnCodes().itemCode = value; }
+  const std::string& itemCode() const { return codes_->itemCode.Text(); }
+  void itemCode(const std::string& value) { OwnCodes().itemCode.Assign(value); }
 
-  const std::string& CaliberKey1() const { return codes_->caliberKey1; }
-  void CaliberKey1(const std::string& value) { OwnCodes().caliberKey1 = value; }
-  const std::string& CaliberKey2() const { return codes_->caliberKey2; }
-  void CaliberKey2(const std::string& value) { OwnCodes().caliberKey2 = value; }
-  const std::string& CaliberKey3() const { return codes_->caliberKey3; }
-  void CaliberKey3(const std::string& value) { OwnCodes().caliberKey3 = value; }
+  const std::string& CaliberKey1() const { return codes_->caliberKey1.Text(); }
+  void CaliberKey1(const std::string& value) { OwnCodes().caliberKey1.Assign(value); }
+  const std::string& CaliberKey2() const { return codes_->caliberKey2.Text(); }
+  void CaliberKey2(const std::string& value) { OwnCodes().caliberKey2.Assign(value); }
+  const std::string& CaliberKey3() const { return codes_->caliberKey3.Text(); }
+  void CaliberKey3(const std::string& value) { OwnCodes().caliberKey3.Assign(value); }
 
-  const std::string& caliberCode1() const { return codes_->caliberCode1; }
-  void caliberCode1(const std::string& value) { OwnCodes().caliberCode1 = value; }
-  const std::string& caliberCode2() const { return codes_->caliberCode2; }
-  void caliberCode2(const std::string& value) { OwnCodes().caliberCode2 = value; }
-  const std::string& caliberCode3() const { return codes_->caliberCode3; }
-  void caliberCode3(const std::string& value) { OwnCodes().caliberCode3 = value; }
+  const std::string& caliberCode1() const { return codes_->caliberCode1.Text(); }
+  void caliberCode1(const std::string& value) { OwnCodes().caliberCode1.Assign(value); }
+  const std::string& caliberCode2() const { return codes_->caliberCode2.Text(); }
+  void caliberCode2(const std::string& value) { OwnCodes().caliberCode2.Assign(value); }
+  const std::string& caliberCode3() const { return codes_->caliberCode3.Text(); }
+  void caliberCode3(const std::string& value) { OwnCodes().caliberCode3.Assign(value); }
 
   // Takes the item and calibers of `other`, held once for both until either
   // changes one.
@@ -84,8 +91,8 @@ class CORVANE_EXPORT clsFactData : public Object {
   void IsUpdate(bool value) { isUpdate_ = value; }
 
   // Eight characters: kind third, target-group type fourth, group last three.
-  const std::string& TargetCode() const { return targetCode_; }
-  void TargetCode(const std::string& value) { targetCode_ = value; }
+  const std::string& TargetCode() const { return targetCode_.Text(); }
+  void TargetCode(const std::string& value) { targetCode_.Assign(value); }
 
   // Loaded with its budget by clsFactDatas::Find.
   bool IsFinded() const { return isFinded_; }
@@ -102,15 +109,17 @@ class CORVANE_EXPORT clsFactData : public Object {
 
  private:
   // The members of a family, loaded together, differ only in their target
-  // code: the rest is held once for them all.
+  // code: the rest is held once for them all. The item and caliber keys
+  // repeat from family to family, and most codes are empty: each is held as
+  // a shared text.
   struct Codes {
-    std::string itemCode;
-    std::string caliberKey1;
-    std::string caliberKey2;
-    std::string caliberKey3;
-    std::string caliberCode1;
-    std::string caliberCode2;
-    std::string caliberCode3;
+    SharedText itemCode;
+    SharedText caliberKey1;
+    SharedText caliberKey2;
+    SharedText caliberKey3;
+    SharedText caliberCode1;
+    SharedText caliberCode2;
+    SharedText caliberCode3;
   };
 
   // Empty codes, held by every record until it is given some; never changed.
@@ -118,8 +127,9 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The codes, copied first when another record (or NoCodes) holds them too.
   Codes& OwnCodes();
 
-  std::string pkid_;
-  std::string targetCode_;
+  KeyText pkid_;
+  // One of the few target codes of the document's families, held shared.
+  SharedText targetCode_;
   std::shared_ptr<Codes> codes_ = NoCodes();
   int64_t rowId_ = 0;
   // Held in the record: one allocation less per record, and no object of its

@@ -92,6 +92,43 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
   EXPECT_EQ(clsFactData().caliberCode3(), "");
 }
 
+// The key and target code are held shared with other records (and with the
+// collections holding the record): a change to one record's is its own, and
+// the key as held reads as the key.
+TEST(clsFactDataTest, AKeyOrTargetChangedOnOneOfRecordsHoldingTheSameIsItsOwn) {
+  using Setter = void (clsFactData::*)(const std::string&);
+  using Getter = const std::string& (clsFactData::*)() const;
+  struct Case {
+    const char* name;
+    Setter set;
+    Getter get;
+  };
+  const std::vector<Case> cases = {
+      {"key", &clsFactData::PKID, &clsFactData::PKID},
+      {"target", &clsFactData::TargetCode, &clsFactData::TargetCode},
+  };
+  const std::string text = "'6601'A2210001'dept'0042''''''";
+  for (const Case& c : cases) {
+    clsFactData first;
+    clsFactData second;
+    (first.*c.set)(text);
+    (second.*c.set)(text);
+    const std::string& read = (first.*c.get)();
+    (second.*c.set)("changed");
+    EXPECT_EQ(read, text) << c.name;
+    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
+    (first.*c.set)((first.*c.get)());
+    EXPECT_EQ((first.*c.get)(), text) << c.name;
+    (first.*c.set)("");
+    EXPECT_EQ((first.*c.get)(), "") << c.name;
+    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
+  }
+  clsFactData record;
+  record.SharedPKID(KeyText(text));
+  EXPECT_EQ(record.PKID(), text);
+  EXPECT_EQ(&record.SharedPKID().Text(), &record.PKID());
+}
+
 // A line posts into a record once, however many rules select the record; a
 // line that is gone and one made in its place are different lines.
 TEST(clsFactDataTest, APostingIsNotedOncePerLine) {

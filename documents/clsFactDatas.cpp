@@ -416,7 +416,7 @@ bool clsFactDatas::Update() {
 
 Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
   if (!obj) ResourceError::RaiseBusiness(kNoBudget);
-  items_.Put(obj->PKID(), obj);
+  items_.Put(obj->SharedPKID(), obj);
   return Variant();
 }
 
@@ -883,13 +883,14 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     }
     record->PeriodType(periodType);
     record->RowId(rowId);
-    record->PKID(key);
+    // A record loaded again in place keeps the key text it is held under.
+    if (record->PKID() != key) record->SharedPKID(KeyText(key));
     const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
     values->Reserve(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
       values->AddLoaded(static_cast<int16_t>(i + 1), periods[i], periods[i].factValue);
     }
-    if (!reload) items_.Put(key, record);
+    if (!reload) items_.Put(record->SharedPKID(), record);
     return record;
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/Export.h"
+
+namespace corvane {
+
+// A key text held once for all its copies: a record's key and the keys of the
+// collections holding the record are one text rather than a copy each. Never
+// changed once made; the count of its users is thread-safe. An empty text
+// holds nothing.
+class CORVANE_EXPORT KeyText {
+ public:
+  KeyText() = default;
+  explicit KeyText(const std::string& text);
+  KeyText(const KeyText& other) noexcept : held_(Share(other.held_)) {}
+  KeyText(KeyText&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+  KeyText& operator=(const KeyText& other) noexcept;
+  KeyText& operator=(KeyText&& other) noexcept;
+  ~KeyText() { Release(held_); }
+
+  const std::string& Text() const { return held_ != nullptr ? held_->text : kEmpty; }
+
+ private:
+  struct Held {
+    std::atomic<int32_t> users;
+    std::string text;
+  };
+
+  static const std::string kEmpty;
+
+  static Held* Share(Held* held) {
+    if (held != nullptr) held->users.fetch_add(1, std::memory_order_relaxed);
+    return held;
+  }
+  static void Release(Held* held) {
+    if (held != nullptr && held->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete held;
+  }
+
+  Held* held_ = nullptr;
+};
+
+}  // namespace corvane

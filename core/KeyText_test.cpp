@@ -1,0 +1,61 @@
+#include "core/KeyText.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+const std::string kLong = "'6601'01050101'dept'0042'''''";
+
+// Copies read the one text, which stays while any of them holds it, whatever
+// happens to the others.
+TEST(KeyTextTest, CopiesShareOneTextThatOutlivesEachOfThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"long", kLong}, {"short", "k"}, {"empty", ""}};
+  for (const Case& c : cases) {
+    auto original = std::make_unique<KeyText>(c.text);
+    KeyText copied(*original);
+    KeyText assigned(std::string("other"));
+    assigned = copied;
+    KeyText moved(std::move(copied));
+    EXPECT_EQ(copied.Text(), "") << c.name;
+    EXPECT_EQ(&moved.Text(), &original->Text()) << c.name;
+    EXPECT_EQ(&assigned.Text(), &original->Text()) << c.name;
+    original.reset();
+    EXPECT_EQ(moved.Text(), c.text) << c.name;
+    const KeyText& same = assigned;
+    assigned = same;
+    moved = std::move(assigned);
+    EXPECT_EQ(moved.Text(), c.text) << c.name;
+    EXPECT_EQ(KeyText().Text(), "") << c.name;
+  }
+}
+
+// Four threads copying and dropping one text at once leave it intact for the
+// holder (the sanitizers tell a lost count).
+TEST(KeyTextTest, ThreadsShareAndDropOneText) {
+  const KeyText held(kLong);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&held] {
+      for (int i = 0; i < 10000; ++i) {
+        KeyText copy(held);
+        KeyText other = copy;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(held.Text(), kLong);
+}
+
+}  // namespace
+}  // namespace corvane
