@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -147,7 +148,10 @@ CORVANE_EXPORT double NumberTextValue(double value);
 
 // Whether the value is a whole number below 1E+15 in magnitude: at most 15
 // digits, so its text is exact, shows no point and reads back as the value.
-CORVANE_EXPORT bool IsSmallWholeNumber(double value);
+// Inline: amounts are tested millions of times in a check.
+inline bool IsSmallWholeNumber(double value) {
+  return std::fabs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
+}
 
 // Strict number parsing (CDbl of a text): optional blanks, sign, digits,
 // point, exponent; a leading "&H" hex is not needed. Raises 13 otherwise.
