@@ -471,7 +471,7 @@ std::string NumberText(double value) {
   return text;
 }
 
-double NumberTextValue(double value) {
+double NumberTextValueOfOther(double value) {
   if (!std::isfinite(value)) return value;
   if (value == 0) return 0;
   // A whole number below 1E+15 has at most 15 digits: its text is exact.
