@@ -297,6 +297,9 @@ TEST_P(CheckOverBudgetEndToEnd, MoneyAndQuantity) {
   EXPECT_EQ(b.Stored(2, 2), 50) << "approval pending: nothing written";
   EXPECT_EQ(b.Stored(2, 2, kSales, 2, "002"), 3);
   EXPECT_EQ(b.Posts(), 2u) << "one per compared target";
+  ASSERT_EQ(line->OverBudgetDetails()->Count(), 2);
+  EXPECT_EQ(DetailAt(*line, 0)->TargetGroupTypeName(), "金额指标组类型");
+  EXPECT_EQ(DetailAt(*line, 1)->TargetGroupTypeName(), "数量指标组类型");
 
   voucher->IsModifyRate(true);
   b.f_.NewControl()->CheckOverBudget(voucher);

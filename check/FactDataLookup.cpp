@@ -47,9 +47,13 @@ std::string FamilyCode(const std::string& targetCode, const std::string& kind) {
 std::shared_ptr<clsFactData> Sibling(const clsFactDatas& factDatas,
                                      const std::shared_ptr<clsFactData>& record,
                                      const std::string& targetCode) {
-  std::shared_ptr<clsFactData> sibling =
-      factDatas.Item(Variant(factDatas.GetFactDataKey(record, targetCode)));
-  if (!sibling) RaiseNotFound(RecordText(*record, targetCode));
+  return SiblingByKey(factDatas, *record, targetCode, factDatas.GetFactDataKey(record, targetCode));
+}
+
+std::shared_ptr<clsFactData> SiblingByKey(const clsFactDatas& factDatas, const clsFactData& record,
+                                          const std::string& targetCode, const std::string& key) {
+  std::shared_ptr<clsFactData> sibling = factDatas.Item(Variant(key));
+  if (!sibling) RaiseNotFound(RecordText(record, targetCode));
   return sibling;
 }
 

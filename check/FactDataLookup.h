@@ -29,6 +29,11 @@ std::shared_ptr<clsFactData> Sibling(const clsFactDatas& factDatas,
                                      const std::shared_ptr<clsFactData>& record,
                                      const std::string& targetCode);
 
+// Sibling when the caller has built the key already: `key` is
+// factDatas.GetFactDataKey(record, targetCode).
+std::shared_ptr<clsFactData> SiblingByKey(const clsFactDatas& factDatas, const clsFactData& record,
+                                          const std::string& targetCode, const std::string& key);
+
 // The value of period number `period` of `record`.
 std::shared_ptr<clsFactDataPeriodValue> PeriodValue(clsFactData& record, int32_t period);
 

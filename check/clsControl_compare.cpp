@@ -192,7 +192,7 @@ double UsedWithoutLine(double fact, const std::string& calcedAmount) {
 }
 
 // The fields that follow the target-group type; an unknown type sets none.
-void FillGroupFields(clsOverBudgetDetail& detail, const clsVoucherChild& line,
+void FillGroupFields(clsControl& control, clsOverBudgetDetail& detail, const clsVoucherChild& line,
                      const clsParameter& parameter, double fact) {
   const std::string& type = detail.TargetGroupType();
   if (type != "1" && type != "2" && type != "3") return;
@@ -201,7 +201,7 @@ void FillGroupFields(clsOverBudgetDetail& detail, const clsVoucherChild& line,
                            : type == "1" ? kMoneyGroupTypeName
                                          : kForeignCurrencyGroupTypeName;
   detail.TargetGroupName(quantity ? line.QuantityTargetGroupName() : line.MoneyTargetGroupName());
-  detail.TargetGroupTypeName(modGlobal::GetResString(typeName));
+  detail.TargetGroupTypeName(control.GetCheckResString(typeName));
   detail.TargetGroupCode("00" + type);
   detail.TargetName(parameter.TargetName());
   detail.OverCtrlValue(quantity ? line.OverQuantity() : line.OverValue());
@@ -258,7 +258,7 @@ void FillDetail(clsControl& control, clsOverBudgetDetail& detail, const clsVouch
   detail.Note(parameter.Note());
   detail.CtrlMode(parameter.CtrlMode());
   detail.TargetCode(parameter.TargetCode());
-  FillGroupFields(detail, line, parameter, figures.fact);
+  FillGroupFields(control, detail, line, parameter, figures.fact);
   detail.OverBudgetValue(outcome.overBudget);
   detail.BudgetValue(figures.budget);
   detail.VirtualFactValue(figures.fact);
@@ -280,6 +280,12 @@ int16_t NextSequenceNum(clsOverBudgetDetails& details) {
 }
 
 }  // namespace
+
+std::string clsControl::GetCheckResString(int16_t id) {
+  const std::string key = "R" + std::to_string(id);
+  if (const std::string* kept = KeptName(key)) return *kept;
+  return KeepName(key, modGlobal::GetResString(id));
+}
 
 bool clsControl::CheckOverByParameter(const std::shared_ptr<clsVoucherChild>& line,
                                       const std::shared_ptr<clsFactData>& actualData,

@@ -303,11 +303,18 @@ int16_t PostSelected(const LineRule& call, const Records& selected, int16_t peri
     seen.push_back(std::move(key));
     return true;
   };
+  // The members of one family lead to the same period-amount record: it is
+  // looked up once, under its key built from the first member.
+  std::vector<std::string> lookedUp;
   ado::Command approvalCommand;
   int16_t periodIndex = 0;
   for (const std::shared_ptr<clsFactData>& record : selected) {
-    std::shared_ptr<clsFactData> amounts = FactDataLookup::Sibling(
-        *call.factDatas, record, FactDataLookup::FamilyCode(record->TargetCode(), "2"));
+    const std::string amountsCode = FactDataLookup::FamilyCode(record->TargetCode(), "2");
+    const std::string amountsKey = call.factDatas->GetFactDataKey(record, amountsCode);
+    if (std::find(lookedUp.begin(), lookedUp.end(), amountsKey) != lookedUp.end()) continue;
+    lookedUp.push_back(amountsKey);
+    std::shared_ptr<clsFactData> amounts =
+        FactDataLookup::SiblingByKey(*call.factDatas, *record, amountsCode, amountsKey);
     if (!firstTime(posted, call.factDatas->GetFactDataKey(amounts, amounts->TargetCode()))) {
       continue;
     }

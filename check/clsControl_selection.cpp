@@ -187,12 +187,13 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
                             record->caliberCode3())) {
         continue;
       }
-      const std::string key = record->PKID();
-      record = factDatas->Find(record);
-      if (!record) {
+      // The probe stays held here, so the lookup cannot load it again in place.
+      std::shared_ptr<clsFactData> found = factDatas->Find(record);
+      if (!found) {
         RaisePlatform(errnum::kObjectNotSet,
-                      "the budget lookup found no fact record " + key + " any more");
+                      "the budget lookup found no fact record " + record->PKID() + " any more");
       }
+      record = std::move(found);
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);
       }

@@ -352,6 +352,9 @@ class CORVANE_EXPORT clsControl : public Object {
   // Display name of a caliber key: "预算机构" for "organ" in any letter case,
   // else BG_Archive.cName of the first row; "" when there is no row or Null.
   std::string GetArchiveTypeName(const std::string& key);
+  // Message `id` of the resource service (modGlobal::GetResString): inside a
+  // check read once and kept with the check's names, outside one read afresh.
+  std::string GetCheckResString(int16_t id);
 
   // The context's authority and budget services, created on first use and
   // kept; a new one is set up (Initialize) with the budget connection string

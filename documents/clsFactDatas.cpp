@@ -567,8 +567,10 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     MemberPeriods C(closing, "closing");
     for (int i = 1; i <= n; ++i) {
       if (i != 1) {
-        O(i).FactValue(C(i - 1).factValue);
-        O(i).BudgetValue(C(i - 1).budgetValue);
+        // Taken as they stand: the closing figures were just set, so they are
+        // already as a setter leaves them.
+        O(i).factValue = C(i - 1).factValue;
+        O(i).budgetValue = C(i - 1).budgetValue;
       }
       C(i).FactValue(P(i).factValue + O(i).factValue);
       C(i).BudgetValue(P(i).budgetValue + O(i).budgetValue);
@@ -638,7 +640,9 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
     // One design period for the whole lookup: the last one a row names.
     for (size_t i = 0; i < rows.positions.size(); ++i) {
       const Variant& rowDesign = cells(i)[layout.design];
-      if (!rowDesign.IsNull() && rowDesign.ToString() != "") design = rowDesign.ToString();
+      if (rowDesign.IsNull()) continue;
+      std::string text = rowDesign.ToString();
+      if (!text.empty()) design = std::move(text);
     }
     record = AddItemByRow(cells(0), layout, nullptr);
   } catch (...) {

@@ -471,11 +471,7 @@ std::string NumberText(double value) {
   return text;
 }
 
-bool IsSmallWholeNumber(double value) {
-  return std::abs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
-}
-
-double NumberTextValue(double value) {
+double NumberTextValueOfOther(double value) {
   if (!std::isfinite(value)) return value;
   if (value == 0) return 0;
   // A whole number below 1E+15 has at most 15 digits: its text is exact.

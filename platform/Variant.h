@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -140,14 +141,25 @@ std::shared_ptr<T> Variant::ToObjectOf() const {
 // or small magnitudes, as the platform writes CStr of a double.
 CORVANE_EXPORT std::string NumberText(double value);
 
-// The number NumberText(value) reads back as: the value rounded to 15
-// significant digits, with -0 as 0. A value that is not finite has no such
-// text and is returned as it is.
-CORVANE_EXPORT double NumberTextValue(double value);
-
 // Whether the value is a whole number below 1E+15 in magnitude: at most 15
 // digits, so its text is exact, shows no point and reads back as the value.
-CORVANE_EXPORT bool IsSmallWholeNumber(double value);
+// Inline: amounts are tested millions of times in a check.
+inline bool IsSmallWholeNumber(double value) {
+  return std::fabs(value) < 1e15 && static_cast<double>(static_cast<int64_t>(value)) == value;
+}
+
+// NumberTextValue out of line, for the values it does not answer inline
+// (any value gives the same).
+CORVANE_EXPORT double NumberTextValueOfOther(double value);
+
+// The number NumberText(value) reads back as: the value rounded to 15
+// significant digits, with -0 as 0. A value that is not finite has no such
+// text and is returned as it is. Whole amounts, the usual ones, are answered
+// inline.
+inline double NumberTextValue(double value) {
+  if (IsSmallWholeNumber(value)) return value == 0 ? 0 : value;
+  return NumberTextValueOfOther(value);
+}
 
 // Strict number parsing (CDbl of a text): optional blanks, sign, digits,
 // point, exponent; a leading "&H" hex is not needed. Raises 13 otherwise.

@@ -254,7 +254,7 @@ TEST(VariantTest, NumberTextValueIsTheNumberTheTextReadsBack) {
   const double kMinNormal = std::numeric_limits<double>::min();
   const double kMinSubnormal = std::numeric_limits<double>::denorm_min();
   std::vector<double> values = {
-      1, -1, 42, 0.5, -7, 123456789012345.0, 999999999999999.0, -999999999999999.0, 1e15,
+      0, -0.0, 1, -1, 42, 0.5, -7, 123456789012345.0, 999999999999999.0, -999999999999999.0, 1e15,
       1234567890123456.0, -1e16,
       9007199254740993.0, 0.01, 19.99, -1234.56, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, -1.0 / 7,
       0.30000000000000004, 1.0000000000000002, 0.9999999999999999, 123.45678901234567,
@@ -274,6 +274,10 @@ TEST(VariantTest, NumberTextValueIsTheNumberTheTextReadsBack) {
   }
   for (double value : values) {
     EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValue(value)),
+              std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
+        << NumberText(value);
+    // The out-of-line part answers every value alike.
+    EXPECT_EQ(std::bit_cast<uint64_t>(NumberTextValueOfOther(value)),
               std::bit_cast<uint64_t>(ReadBackOfNumberText(value)))
         << NumberText(value);
   }
