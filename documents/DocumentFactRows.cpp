@@ -266,6 +266,10 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
   block.calibers.reserve(count);
   block.byFirstPair.reserve(count);
   block.byCalibers.reserve(count);
+  // One buffer per index key, reused row after row: a key is copied only
+  // when the index first meets it.
+  std::string first;
+  std::string exact;
   for (size_t rank = 0; rank < count; ++rank) {
     const size_t r = block.order[rank];
     block.calibers.push_back(std::move(keys[r].calibers));
@@ -278,14 +282,24 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
     if (c[0].keyNull || c[0].key.empty()) {
       block.openRanks[group].push_back(rank);
     } else {
-      std::string first = Field(group);
+      first.clear();
+      AddField(first, group);
       AddField(first, c[0].key);
       const std::string_view code = c[0].code;
       AddFirstCode(first, c[0].codeNull ? nullptr : &code);
-      block.byFirstPair[first].push_back(rank);
+      AddToIndex(block.byFirstPair, first, rank);
     }
-    if (!anyNull) block.byCalibers[ExactKey(group, c)].push_back(r);
+    if (!anyNull) {
+      ExactKey(group, c, exact);
+      AddToIndex(block.byCalibers, exact, r);
+    }
   }
+}
+
+void DocumentFactRows::AddToIndex(RankIndex& index, const std::string& key, size_t position) {
+  auto found = index.find(key);
+  if (found == index.end()) found = index.emplace(key, std::vector<size_t>()).first;
+  found->second.push_back(position);
 }
 
 bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Rows& rows) {
@@ -353,7 +367,8 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
     calibers[n].key = CaliberCover::Fold(probe.key[n], folding_);
     calibers[n].code = CaliberCover::Fold(probe.code[n], folding_);
   }
-  const std::string exact = ExactKey(GroupText(probe.targetGroup), calibers);
+  std::string exact;
+  ExactKey(GroupText(probe.targetGroup), calibers, exact);
   for (size_t index : found->second) {
     const Block& block = blocks_[index];
     if (!block.set) continue;
@@ -378,13 +393,14 @@ std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
   return CaliberCover::Fold(targetGroup, folding_);
 }
 
-std::string DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers) {
-  std::string key = Field(group);
+void DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers,
+                                std::string& key) {
+  key.clear();
+  AddField(key, group);
   for (const CaliberCover::Pair& pair : calibers) {
     AddField(key, pair.key);
     AddField(key, pair.code);
   }
-  return key;
 }
 
 }  // namespace corvane

@@ -90,7 +90,10 @@ class DocumentFactRows {
   void IndexBlock(Block& block, bool ordered) const;
   static std::string ProbeKey(const Probe& probe);
   std::string GroupText(const std::string& targetGroup) const;
-  static std::string ExactKey(const std::string& group, const Calibers& calibers);
+  // The exact lookup's key of `group` and `calibers`, into `key`.
+  static void ExactKey(const std::string& group, const Calibers& calibers, std::string& key);
+  // Adds `position` under `key`, copying the key only when it is new.
+  static void AddToIndex(RankIndex& index, const std::string& key, size_t position);
   void PlanBlock(const std::vector<const Probe*>& probes);
   void Read(ado::Connection& cnn, size_t index);
 
