@@ -59,7 +59,8 @@ class KeyedCollection {
   // object for a missing key or a position not below Count; error 9 for a
   // negative position.
   std::shared_ptr<T> Item(const Variant& index) const {
-    if (IsKeyIndex(index)) return ByKey(index.ToString());
+    // A key index holds its text: looked up in place, not copied.
+    if (IsKeyIndex(index)) return ByKey(*index.HeldText());
     int32_t position = PositionIndex(index, Count());
     return position < 0 ? nullptr : At(position);
   }

@@ -72,6 +72,8 @@ class CORVANE_EXPORT Variant {
   int32_t ToLong() const;
   bool ToBoolean() const;
   double ToDate() const;
+  // The held text, read in place; nullptr when the value is not a String.
+  const std::string* HeldText() const { return type_ == Type::String ? &string_ : nullptr; }
   // The held object; Empty gives no object; any other non-object raises 13.
   std::shared_ptr<Object> ToObject() const;
   template <class T>
