@@ -1,5 +1,7 @@
 #include "platform/ado/KeptReads.h"
 
+#include <functional>
+
 #include "platform/Text.h"
 
 namespace corvane::ado {
@@ -8,6 +10,9 @@ namespace {
 
 constexpr size_t kMaxKeptReads = 4096;
 constexpr size_t kMaxKeptValues = 4096;
+// A result of more values is kept from its second read on: most such reads
+// (a document's rows) run once, and copying them costs more than it saves.
+constexpr size_t kKeptOnFirstReadValues = 256;
 
 }  // namespace
 
@@ -26,8 +31,16 @@ const RowSet* KeptReads::Read(const std::string& sql) const {
 
 void KeptReads::KeepRead(const std::string& sql, const RowSet& rows) {
   if (rows.values.size() > kMaxKeptValues) return;
+  if (rows.values.size() > kKeptOnFirstReadValues && !ReadBefore(sql)) return;
   if (reads_.size() >= kMaxKeptReads) reads_.clear();
   reads_.insert_or_assign(sql, rows);
+}
+
+bool KeptReads::ReadBefore(const std::string& sql) {
+  // By the statement's hash: two statements sharing one only keep a result
+  // early, which is never wrong.
+  if (readOnce_.size() >= kMaxKeptReads) readOnce_.clear();
+  return !readOnce_.insert(std::hash<std::string>()(sql)).second;
 }
 
 std::shared_ptr<const SqliteProcedure> KeptReads::Procedure(const std::string& database,
@@ -42,6 +55,7 @@ void KeptReads::KeepProcedure(const std::string& database, const std::string& na
 }
 
 void KeptReads::Forget() {
+  // Which statements were read stays: it says nothing of the data.
   reads_.clear();
   procedures_.clear();
 }

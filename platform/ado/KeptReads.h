@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/ado/RowSet.h"
@@ -24,7 +25,8 @@ class KeptReads {
   const RowSet* Read(const std::string& sql) const;
   // Keeps `rows` as the result of `sql`, unless it is too large: the check
   // reads master data again and again, a large set once, and copying it costs
-  // more than it saves.
+  // more than it saves. A result of a few hundred values or more is kept only
+  // when `sql` was read before.
   void KeepRead(const std::string& sql, const RowSet& rows);
   // The kept definition of procedure `name` of `database`; nullptr when none.
   std::shared_ptr<const SqliteProcedure> Procedure(const std::string& database,
@@ -34,7 +36,12 @@ class KeptReads {
   void Forget();
 
  private:
+  // Whether `sql` was read before; notes that it is read now.
+  bool ReadBefore(const std::string& sql);
+
   std::unordered_map<std::string, RowSet> reads_;
+  // Hashes of the statements whose result was too large to keep on its first read.
+  std::unordered_set<size_t> readOnce_;
   // By database and procedure name.
   std::map<std::pair<std::string, std::string>, std::shared_ptr<const SqliteProcedure>> procedures_;
 };

@@ -251,6 +251,34 @@ TEST_P(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesR
   }
 }
 
+// A small result is kept on its first read; a larger one from its second, so
+// a large read that runs once is not copied; a very large one never.
+TEST_P(ReadCacheScopeTest, ALargerResultIsKeptFromItsSecondRead) {
+  server_.Exec(Budget(),
+               "CREATE TABLE T_Many (iNo INTEGER);"
+               "INSERT INTO T_Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+               "FROM n WHERE i < 5000) SELECT i FROM n;");
+  struct Case {
+    int rows;
+    int64_t statements;  // of three runs
+  };
+  const Case cases[] = {{1, 1}, {256, 1}, {257, 2}, {4096, 2}, {4097, 3}};
+  ReadCacheScope scope({budget_});
+  for (const Case& c : cases) {
+    const std::string tsql = "select iNo from T_Many where iNo <= " + std::to_string(c.rows);
+    SCOPED_TRACE(tsql);
+    const auto runThrice = [&] {
+      for (int run = 0; run < 3; ++run) {
+        std::shared_ptr<Recordset> read = budget_->Execute(tsql);
+        int count = 0;
+        for (; !read->Eof(); read->MoveNext()) ++count;
+        EXPECT_EQ(count, c.rows);
+      }
+    };
+    EXPECT_EQ(test::StatementsOf(*budget_, runThrice), c.statements);
+  }
+}
+
 TEST_P(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
   struct Case {
     const char* what;
