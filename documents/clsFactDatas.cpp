@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -140,32 +141,60 @@ std::string To15Digits(const std::string& sum) {
          "))) as int)) end";
 }
 
+// What a write-back statement assigns: with `everyColumn` each value column
+// of the layout, else only the columns (bit i for the layout's column i) the
+// record `set` or `added` to.
+struct UpdateColumns {
+  bool everyColumn = true;
+  uint16_t set = 0;
+  uint16_t added = 0;
+
+  auto operator<=>(const UpdateColumns&) const = default;
+};
+
 // The write-back statement of the records of period layout `periodType` in
-// database `database`: one text for every record of the layout, whatever it
-// changed, so the database translates and prepares it once. Each value column
-// fPeriodN of the layout takes @valueN when that is not Null (a value the check
-// set rather than posted, written as it stands), else the stored value plus
-// @changeN (so what another writer added meanwhile stays) rounded to 15 digits,
-// and keeps what it holds when both are Null. The record's codes are the rest
-// of the parameters; `byRowId` adds @rowid last, the row the codes are looked
-// for in (found by its id, so the key is compared on one row only rather than
-// searched for). Nullptr for a layout without value columns.
+// database `database` that assign `assigned`. Every column of the layout: one
+// text for every record of the layout, whatever it changed, so it is sent and
+// translated alike for each; fPeriodN takes @valueN when that is not Null (a
+// value the check set rather than posted, written as it stands), else the
+// stored value plus @changeN (so what another writer added meanwhile stays)
+// rounded to 15 digits, and keeps what it holds when both are Null. The
+// changed columns only: a set column takes @valueN, an added one the rounded
+// sum, and the database need not work out the columns that keep their values;
+// it stores the same as the text of every column. The record's codes are the
+// rest of the parameters; `byRowId` adds @rowid last, the row the codes are
+// looked for in (found by its id, so the key is compared on one row only rather
+// than searched for). Nullptr for a layout without value columns.
 std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::string& database,
-                                                                 int16_t periodType, bool byRowId) {
+                                                                 int16_t periodType, bool byRowId,
+                                                                 const UpdateColumns& assigned) {
   const std::vector<int>& columns = LayoutColumns(periodType);
   if (columns.empty()) return nullptr;
   auto shape = std::make_shared<ado::StatementBatch::Shape>();
   std::string assignments;
-  for (int column : columns) {
-    const std::string name = "fPeriod" + std::to_string(column);
-    const std::string value = "@value" + std::to_string(column);
-    const std::string change = "@change" + std::to_string(column);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string name = "fPeriod" + std::to_string(columns[i]);
+    const std::string value = "@value" + std::to_string(columns[i]);
+    const std::string change = "@change" + std::to_string(columns[i]);
+    const std::string sum = To15Digits("coalesce(" + name + ",0)+" + change);
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    std::string assignment;
+    if (assigned.everyColumn) {
+      assignment = name + "=case when " + value + " is not null then " + value + " when " + change +
+                   " is null then " + name + " else " + sum + " end";
+      shape->names.push_back(value);
+      shape->names.push_back(change);
+    } else if (assigned.set & bit) {
+      assignment = name + "=" + value;
+      shape->names.push_back(value);
+    } else if (assigned.added & bit) {
+      assignment = name + "=" + sum;
+      shape->names.push_back(change);
+    } else {
+      continue;
+    }
     if (!assignments.empty()) assignments += ',';
-    assignments += " " + name + "=case when " + value + " is not null then " + value + " when " +
-                   change + " is null then " + name + " else " +
-                   To15Digits("coalesce(" + name + ",0)+" + change) + " end";
-    shape->names.push_back(value);
-    shape->names.push_back(change);
+    assignments += " " + assignment;
   }
   shape->tsql = "update " + database + "..bg_ctrlfactdatas set" + assignments + " where " +
                 (byRowId ? "rowid=@rowid and " : "") +
@@ -181,16 +210,41 @@ std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::stri
   return shape;
 }
 
-// NewUpdateShape, made once for each database, layout and form on a thread.
+// NewUpdateShape, made once for each database, layout and assignment on a
+// thread. Records mostly change the same periods, so few are made; should
+// many be, they are made again rather than held without end.
 std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string& database,
-                                                              int16_t periodType, bool byRowId) {
-  thread_local std::map<std::tuple<std::string, int16_t, bool>,
+                                                              int16_t periodType, bool byRowId,
+                                                              const UpdateColumns& assigned) {
+  constexpr size_t kMostShapes = 512;
+  thread_local std::map<std::tuple<std::string, int16_t, bool, UpdateColumns>,
                         std::shared_ptr<const ado::StatementBatch::Shape>>
       shapes;
+  if (shapes.size() >= kMostShapes) shapes.clear();
   std::shared_ptr<const ado::StatementBatch::Shape>& shape =
-      shapes[{database, periodType, byRowId}];
-  if (!shape) shape = NewUpdateShape(database, periodType, byRowId);
+      shapes[{database, periodType, byRowId, assigned}];
+  if (!shape) shape = NewUpdateShape(database, periodType, byRowId, assigned);
   return shape;
+}
+
+// Keeps of `pairs` (@valueN and @changeN of each column of a layout, pair by
+// pair) the values a statement of the changed columns takes: of each column
+// its value when not Null, else its change when not Null. The columns are
+// noted in `assigned`.
+void KeepChangedValues(std::vector<Variant>& pairs, UpdateColumns& assigned) {
+  assigned = UpdateColumns{false, 0, 0};
+  size_t kept = 0;
+  for (size_t i = 0; 2 * i < pairs.size(); ++i) {
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    if (!pairs[2 * i].IsNull()) {
+      assigned.set |= bit;
+      pairs[kept++] = std::move(pairs[2 * i]);
+    } else if (!pairs[2 * i + 1].IsNull()) {
+      assigned.added |= bit;
+      pairs[kept++] = std::move(pairs[2 * i + 1]);
+    }
+  }
+  pairs.resize(kept);
 }
 
 // `current` - `stored` as MathFunction::PreciseSubtract gives it. Whole
@@ -659,13 +713,19 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
   }
 }
 
+clsFactDatas::UpdateForm clsFactDatas::FormOfUpdates() const {
+  // The server is sent the text of every column it has always been sent.
+  return cnn_ && cnn_->PreparesBatchShapes() ? UpdateForm::ChangedColumns : UpdateForm::EveryColumn;
+}
+
 void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>& records) {
+  const UpdateForm form = FormOfUpdates();
   size_t next = 0;
   std::vector<std::shared_ptr<clsFactData>> written;
-  ado::StatementBatch batch = NextBatch(records, next, written);
+  ado::StatementBatch batch = NextBatch(records, form, next, written);
   if (batch.Empty()) return;
   std::vector<std::shared_ptr<clsFactData>> laterWritten;
-  ado::StatementBatch later = NextBatch(records, next, laterWritten);
+  ado::StatementBatch later = NextBatch(records, form, next, laterWritten);
   if (later.Empty()) {
     ExecuteBatch(batch, written);
     return;
@@ -675,35 +735,36 @@ void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>&
     while (!later.Empty()) {
       ExecuteBatch(later, laterWritten);
       laterWritten.clear();
-      later = NextBatch(records, next, laterWritten);
+      later = NextBatch(records, form, next, laterWritten);
     }
   });
 }
 
 ado::StatementBatch clsFactDatas::NextBatch(
-    const std::vector<std::shared_ptr<clsFactData>>& records, size_t& next,
+    const std::vector<std::shared_ptr<clsFactData>>& records, UpdateForm form, size_t& next,
     std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
   while (batch.Empty() && next < records.size()) {
     const size_t count = std::min(kRecordsPerBatch, records.size() - next);
-    batch = UpdateBatch(std::span(records).subspan(next, count), written);
+    batch = UpdateBatch(std::span(records).subspan(next, count), form, written);
     next += count;
   }
   return batch;
 }
 
 ado::StatementBatch clsFactDatas::UpdateBatch(
-    std::span<const std::shared_ptr<clsFactData>> records,
+    std::span<const std::shared_ptr<clsFactData>> records, UpdateForm form,
     std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
   for (const auto& record : records) {
-    if (AddUpdateStatement(record, batch)) written.push_back(record);
+    if (AddUpdateStatement(record, batch, form)) written.push_back(record);
   }
   return batch;
 }
 
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
-                                      ado::StatementBatch& batch, bool byKey) const {
+                                      ado::StatementBatch& batch, UpdateForm form,
+                                      bool byKey) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
   const bool byRowId = !byKey && record->RowId() != 0;
   std::vector<Variant> values;
@@ -721,6 +782,8 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
+  UpdateColumns assigned;
+  if (form == UpdateForm::ChangedColumns) KeepChangedValues(values, assigned);
   for (const std::string* code :
        {&record->itemCode(), &record->TargetCode(), &record->CaliberKey1(), &record->CaliberKey2(),
         &record->CaliberKey3(), &record->caliberCode1(), &record->caliberCode2(),
@@ -728,7 +791,8 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
     values.emplace_back(*code);
   }
   if (byRowId) values.emplace_back(static_cast<double>(record->RowId()));
-  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId), std::move(values));
+  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId, assigned),
+            std::move(values));
   return true;
 }
 
@@ -790,7 +854,7 @@ std::vector<int64_t> clsFactDatas::WriteMissedByKey(
   std::vector<size_t> missed;
   for (size_t i = 0; i < written.size() && i < counts.size(); ++i) {
     if (counts[i] != 0 || written[i]->RowId() == 0) continue;
-    AddUpdateStatement(written[i], byKey, true);
+    AddUpdateStatement(written[i], byKey, FormOfUpdates(), true);
     missed.push_back(i);
   }
   if (missed.empty()) return counts;

@@ -54,9 +54,10 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
   std::vector<int64_t> counts;
   counts.reserve(statements.size());
   RunAsBatch(statements.size() > 1, [&](Run& run) {
-    BatchShape shape;
+    // Statements of a few shapes mostly take turns: each is translated once.
+    std::deque<BatchShape> shapes;
     for (const StatementBatch::Statement& statement : statements) {
-      shape.Use(*this, *statement.shape, run.currentDatabase);
+      BatchShape& shape = ShapeOf(shapes, *statement.shape, run.currentDatabase);
       const int64_t before = run.recordsAffected;
       if (shape.IsOneStatement()) {
         RunShapedStatement(shape, statement.values, run);
@@ -72,16 +73,18 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
   return counts;
 }
 
-void TranslatedSession::BatchShape::Use(TranslatedSession& session,
-                                        const StatementBatch::Shape& next,
-                                        const std::string& currentDatabase) {
-  if (&next == shape && currentDatabase == database) return;
-  shape = &next;
-  database = currentDatabase;
-  steps = session.Translate(next.tsql, currentDatabase);
-  bindings.clear();
-  slots.clear();
-  for (const std::string& name : next.names) slots.push_back(&bindings[name]);
+TranslatedSession::BatchShape& TranslatedSession::ShapeOf(std::deque<BatchShape>& shapes,
+                                                          const StatementBatch::Shape& next,
+                                                          const std::string& currentDatabase) {
+  for (BatchShape& shape : shapes) {
+    if (shape.shape == &next && shape.database == currentDatabase) return shape;
+  }
+  BatchShape& shape = shapes.emplace_back();
+  shape.shape = &next;
+  shape.database = currentDatabase;
+  shape.steps = Translate(next.tsql, currentDatabase);
+  for (const std::string& name : next.names) shape.slots.push_back(&shape.bindings[name]);
+  return shape;
 }
 
 bool TranslatedSession::BatchShape::IsOneStatement() const {
