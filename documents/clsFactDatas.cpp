@@ -143,11 +143,13 @@ std::string To15Digits(const std::string& sum) {
 
 // What a write-back statement assigns: with `everyColumn` each value column
 // of the layout, else only the columns (bit i for the layout's column i) the
-// record `set` or `added` to.
+// record `set`, `added` to, or added a whole amount to whose whole stored value
+// it knows (`addedWhole`).
 struct UpdateColumns {
   bool everyColumn = true;
   uint16_t set = 0;
   uint16_t added = 0;
+  uint16_t addedWhole = 0;
 
   auto operator<=>(const UpdateColumns&) const = default;
 };
@@ -161,7 +163,9 @@ struct UpdateColumns {
 // rounded to 15 digits, and keeps what it holds when both are Null. The
 // changed columns only: a set column takes @valueN, an added one the rounded
 // sum, and the database need not work out the columns that keep their values;
-// it stores the same as the text of every column. The record's codes are the
+// a column added a whole amount to takes @storedN+@changeN while it still holds
+// @storedN (a whole sum below 1E15 is its own rounding), else the rounded sum.
+// It stores the same as the text of every column. The record's codes are the
 // rest of the parameters; `byRowId` adds @rowid last, the row the codes are
 // looked for in (found by its id, so the key is compared on one row only rather
 // than searched for). Nullptr for a layout without value columns.
@@ -189,6 +193,12 @@ std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::stri
       shape->names.push_back(value);
     } else if (assigned.added & bit) {
       assignment = name + "=" + sum;
+      shape->names.push_back(change);
+    } else if (assigned.addedWhole & bit) {
+      const std::string stored = "@stored" + std::to_string(columns[i]);
+      assignment = name + "=case when " + name + "=" + stored + " then " + stored + "+" + change +
+                   " else " + sum + " end";
+      shape->names.push_back(stored);
       shape->names.push_back(change);
     } else {
       continue;
@@ -227,24 +237,37 @@ std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string&
   return shape;
 }
 
-// Keeps of `pairs` (@valueN and @changeN of each column of a layout, pair by
-// pair) the values a statement of the changed columns takes: of each column
-// its value when not Null, else its change when not Null. The columns are
-// noted in `assigned`.
-void KeepChangedValues(std::vector<Variant>& pairs, UpdateColumns& assigned) {
-  assigned = UpdateColumns{false, 0, 0};
-  size_t kept = 0;
+// The stored value a column's whole change is added to (see PeriodAmounts),
+// by the layout's column.
+using WholeSums = std::array<std::optional<double>, 12>;
+
+// The values a statement of the changed columns takes of `pairs` (@valueN and
+// @changeN of each column of a layout, pair by pair): of each column its value
+// when not Null, else @storedN (from `wholeFrom`) and its change, or its
+// change alone, when that is not Null. The columns are noted in `assigned`.
+std::vector<Variant> ChangedValues(std::vector<Variant>& pairs, const WholeSums& wholeFrom,
+                                   UpdateColumns& assigned) {
+  assigned = UpdateColumns{false, 0, 0, 0};
+  std::vector<Variant> kept;
+  // Room for the eight codes and the row id too, so adding them moves no value.
+  kept.reserve(pairs.size() + 9);
   for (size_t i = 0; 2 * i < pairs.size(); ++i) {
     const uint16_t bit = static_cast<uint16_t>(1u << i);
     if (!pairs[2 * i].IsNull()) {
       assigned.set |= bit;
-      pairs[kept++] = std::move(pairs[2 * i]);
-    } else if (!pairs[2 * i + 1].IsNull()) {
+      kept.push_back(std::move(pairs[2 * i]));
+    } else if (pairs[2 * i + 1].IsNull()) {
+      continue;
+    } else if (wholeFrom[i]) {
+      assigned.addedWhole |= bit;
+      kept.emplace_back(*wholeFrom[i]);
+      kept.push_back(std::move(pairs[2 * i + 1]));
+    } else {
       assigned.added |= bit;
-      pairs[kept++] = std::move(pairs[2 * i + 1]);
+      kept.push_back(std::move(pairs[2 * i + 1]));
     }
   }
-  pairs.resize(kept);
+  return kept;
 }
 
 // `current` - `stored` as MathFunction::PreciseSubtract gives it. Whole
@@ -263,17 +286,25 @@ double ChangeSince(double current, double stored) {
 // `record` (see UpdateShape); false when the period has nothing to write. A
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
-// number text reads back, so the statement means what its text says.
+// number text reads back, so the statement means what its text says. A whole
+// change to a whole stored value with a whole sum (all below 1E15) sets
+// `wholeFrom` to the stored value.
 bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Written& value,
-                   int period, Variant& set, Variant& change) {
+                   int period, Variant& set, Variant& change, std::optional<double>& wholeFrom) {
   const double fact = Finite(value.figures->factValue, record, period);
   if (value.isFactValueSet || !value.storedValue) {
     set = Variant(NumberTextValue(fact));
     return true;
   }
-  const double difference = ChangeSince(fact, *value.storedValue);
+  const double stored = *value.storedValue;
+  const double difference = ChangeSince(fact, stored);
   if (difference == 0) return false;
-  change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
+  const double bound = std::copysign(NumberTextValue(std::fabs(difference)), difference);
+  change = Variant(bound);
+  if (IsSmallWholeNumber(stored) && IsSmallWholeNumber(bound) &&
+      IsSmallWholeNumber(stored + bound)) {
+    wholeFrom = stored;
+  }
   return true;
 }
 
@@ -771,19 +802,22 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   // Room for the eight codes and the row id too, so adding them moves no value.
   values.reserve(2 * columns.size() + 9);
   values.resize(2 * columns.size(), Variant::Null());
+  WholeSums wholeFrom;
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
     const clsFactDataPeriodValues::Written written =
         record->WrittenOf(static_cast<int16_t>(period));
     if (!written.figures) RaiseNoPeriod(*record, period, "changed");
-    changed = PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1]) || changed;
+    changed =
+        PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1], wholeFrom[i]) ||
+        changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
   UpdateColumns assigned;
-  if (form == UpdateForm::ChangedColumns) KeepChangedValues(values, assigned);
+  if (form == UpdateForm::ChangedColumns) values = ChangedValues(values, wholeFrom, assigned);
   for (const std::string* code :
        {&record->itemCode(), &record->TargetCode(), &record->CaliberKey1(), &record->CaliberKey2(),
         &record->CaliberKey3(), &record->caliberCode1(), &record->caliberCode2(),

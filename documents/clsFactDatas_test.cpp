@@ -862,6 +862,11 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       {"set, sixteen digits", "50", "", 1234567890123456.7, true, 1234567890123460},
       {"another writer posted meanwhile", "0.1", "+0.7", 0.2, false, 1},
       {"another writer posted a negative", "5.55", "-0.05", -0.1, false, 5.4000000000000004},
+      {"another writer posted a whole amount", "100", "+7", 5, false, 112},
+      {"another writer posted decimals onto a whole amount", "100", "+0.1", 5, false, 105.1},
+      {"another writer emptied the period", "100", "*NULL", 5, false, 5},
+      {"whole sum reaching 1E15", "999999999999999", "", 1, false, 1E15},
+      {"whole change into a decimal stored value", "0.5", "", 3, false, 3.5},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
