@@ -237,37 +237,55 @@ std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string&
   return shape;
 }
 
-// The stored value a column's whole change is added to (see PeriodAmounts),
-// by the layout's column.
-using WholeSums = std::array<std::optional<double>, 12>;
+// What one period of a record writes (see PeriodAmounts).
+struct PeriodWrite {
+  Variant set = Variant::Null();
+  Variant change = Variant::Null();
+  std::optional<double> wholeFrom;
+};
 
-// The values a statement of the changed columns takes of `pairs` (@valueN and
-// @changeN of each column of a layout, pair by pair): of each column its value
-// when not Null, else @storedN (from `wholeFrom`) and its change, or its
-// change alone, when that is not Null. The columns are noted in `assigned`.
-std::vector<Variant> ChangedValues(std::vector<Variant>& pairs, const WholeSums& wholeFrom,
+// Room for the eight codes and the row id after a statement's amounts.
+constexpr size_t kCodeValues = 9;
+
+// The amounts a statement of every column takes of the first `count` of
+// `writes`: @valueN and @changeN of each column.
+std::vector<Variant> EveryColumnValues(std::array<PeriodWrite, 12>& writes, size_t count) {
+  std::vector<Variant> values;
+  values.reserve(2 * count + kCodeValues);
+  for (size_t i = 0; i < count; ++i) {
+    values.push_back(std::move(writes[i].set));
+    values.push_back(std::move(writes[i].change));
+  }
+  return values;
+}
+
+// The amounts a statement of the changed columns takes of the first `count`
+// of `writes`: of each column its value when not Null, else @storedN (when it
+// has a whole sum) and its change, when that is not Null. The columns are
+// noted in `assigned`.
+std::vector<Variant> ChangedValues(std::array<PeriodWrite, 12>& writes, size_t count,
                                    UpdateColumns& assigned) {
   assigned = UpdateColumns{false, 0, 0, 0};
-  std::vector<Variant> kept;
-  // Room for the eight codes and the row id too, so adding them moves no value.
-  kept.reserve(pairs.size() + 9);
-  for (size_t i = 0; 2 * i < pairs.size(); ++i) {
+  std::vector<Variant> values;
+  values.reserve(2 * count + kCodeValues);
+  for (size_t i = 0; i < count; ++i) {
+    PeriodWrite& write = writes[i];
     const uint16_t bit = static_cast<uint16_t>(1u << i);
-    if (!pairs[2 * i].IsNull()) {
+    if (!write.set.IsNull()) {
       assigned.set |= bit;
-      kept.push_back(std::move(pairs[2 * i]));
-    } else if (pairs[2 * i + 1].IsNull()) {
+      values.push_back(std::move(write.set));
+    } else if (write.change.IsNull()) {
       continue;
-    } else if (wholeFrom[i]) {
+    } else if (write.wholeFrom) {
       assigned.addedWhole |= bit;
-      kept.emplace_back(*wholeFrom[i]);
-      kept.push_back(std::move(pairs[2 * i + 1]));
+      values.emplace_back(*write.wholeFrom);
+      values.push_back(std::move(write.change));
     } else {
       assigned.added |= bit;
-      kept.push_back(std::move(pairs[2 * i + 1]));
+      values.push_back(std::move(write.change));
     }
   }
-  return kept;
+  return values;
 }
 
 // `current` - `stored` as MathFunction::PreciseSubtract gives it. Whole
@@ -282,28 +300,28 @@ double ChangeSince(double current, double stored) {
   return MathFunction::PreciseSubtract(currentValue, storedValue).ToDouble();
 }
 
-// Sets `set` and `change`, the values of @valueN and @changeN of one period of
-// `record` (see UpdateShape); false when the period has nothing to write. A
+// Sets the values of @valueN and @changeN of one period of `record` in
+// `write` (see UpdateShape); false when the period has nothing to write. A
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
 // number text reads back, so the statement means what its text says. A whole
-// change to a whole stored value with a whole sum (all below 1E15) sets
-// `wholeFrom` to the stored value.
+// change to a whole stored value with a whole sum (all below 1E15) notes the
+// stored value as the one the sum is made from.
 bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Written& value,
-                   int period, Variant& set, Variant& change, std::optional<double>& wholeFrom) {
+                   int period, PeriodWrite& write) {
   const double fact = Finite(value.figures->factValue, record, period);
   if (value.isFactValueSet || !value.storedValue) {
-    set = Variant(NumberTextValue(fact));
+    write.set = Variant(NumberTextValue(fact));
     return true;
   }
   const double stored = *value.storedValue;
   const double difference = ChangeSince(fact, stored);
   if (difference == 0) return false;
   const double bound = std::copysign(NumberTextValue(std::fabs(difference)), difference);
-  change = Variant(bound);
+  write.change = Variant(bound);
   if (IsSmallWholeNumber(stored) && IsSmallWholeNumber(bound) &&
       IsSmallWholeNumber(stored + bound)) {
-    wholeFrom = stored;
+    write.wholeFrom = stored;
   }
   return true;
 }
@@ -798,26 +816,22 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
                                       bool byKey) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
   const bool byRowId = !byKey && record->RowId() != 0;
-  std::vector<Variant> values;
-  // Room for the eight codes and the row id too, so adding them moves no value.
-  values.reserve(2 * columns.size() + 9);
-  values.resize(2 * columns.size(), Variant::Null());
-  WholeSums wholeFrom;
+  std::array<PeriodWrite, 12> writes;
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
     const clsFactDataPeriodValues::Written written =
         record->WrittenOf(static_cast<int16_t>(period));
     if (!written.figures) RaiseNoPeriod(*record, period, "changed");
-    changed =
-        PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1], wholeFrom[i]) ||
-        changed;
+    changed = PeriodAmounts(*record, written, period, writes[i]) || changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
   UpdateColumns assigned;
-  if (form == UpdateForm::ChangedColumns) values = ChangedValues(values, wholeFrom, assigned);
+  std::vector<Variant> values = form == UpdateForm::ChangedColumns
+                                    ? ChangedValues(writes, columns.size(), assigned)
+                                    : EveryColumnValues(writes, columns.size());
   for (const std::string* code :
        {&record->itemCode(), &record->TargetCode(), &record->CaliberKey1(), &record->CaliberKey2(),
         &record->CaliberKey3(), &record->caliberCode1(), &record->caliberCode2(),
