@@ -833,7 +833,8 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
 // digits (which keeps 16 digits of sums from 1E+15 on and at most 30 decimals
 // of tiny ones), with what another
 // writer added meanwhile; a value set rather than posted as it stands; and the
-// periods without a change as they were, Null or with binary noise.
+// periods without a change as they were, Null or with binary noise. The text a
+// server is sent stores the same.
 TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
   struct Case {
     const char* name;
@@ -868,10 +869,13 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       {"whole sum reaching 1E15", "999999999999999", "", 1, false, 1E15},
       {"whole change into a decimal stored value", "0.5", "", 3, false, 3.5},
   };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const Calibers calibers = {"dept", "D" + std::to_string(i), "", "", "", ""};
+  // Each case written by the connection's own statement, and by the text a
+  // server is sent, run through the connection.
+  for (size_t n = 0; n < 2 * cases.size(); ++n) {
+    const Case& c = cases[n / 2];
+    const bool asServerText = n % 2 == 1;
+    SCOPED_TRACE(std::string(c.name) + (asServerText ? ", as a server's text" : ""));
+    const Calibers calibers = {"dept", "D" + std::to_string(n), "", "", "", ""};
     const std::string row = "cItemCode='0101' and cCaliberCode1='" + calibers.code1 + "'";
     Budget(
         "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
@@ -888,7 +892,12 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       Budget(std::string("update BG_CtrlFactDatas set fPeriod1 = fPeriod1 ") + c.meanwhile +
              " where " + row);
     }
-    EXPECT_TRUE(datas_->Update());
+    if (asServerText) {
+      cnn_->Execute(PendingBatch());
+      record->IsUpdate(false);
+    } else {
+      EXPECT_TRUE(datas_->Update());
+    }
     const double stored = Stored(kAmount, 1, calibers);
     EXPECT_EQ(stored, c.expected);
     EXPECT_EQ(Stored(kAmount, 2, calibers), 0.30000000000000004) << "left as it was";
