@@ -83,7 +83,6 @@ TranslatedSession::BatchShape& TranslatedSession::ShapeOf(std::deque<BatchShape>
   shape.shape = &next;
   shape.database = currentDatabase;
   shape.steps = Translate(next.tsql, currentDatabase);
-  for (const std::string& name : next.names) shape.slots.push_back(&shape.bindings[name]);
   return shape;
 }
 
@@ -92,6 +91,10 @@ bool TranslatedSession::BatchShape::IsOneStatement() const {
 }
 
 void TranslatedSession::BatchShape::Bind(const std::vector<Variant>& values) {
+  // Made when first bound: a driver that binds each statement's values itself needs none.
+  if (slots.empty()) {
+    for (const std::string& name : shape->names) slots.push_back(&bindings[name]);
+  }
   for (size_t i = 0; i < slots.size(); ++i) {
     // Most amounts of a write-back are Null statement after statement.
     const bool bothNull =
