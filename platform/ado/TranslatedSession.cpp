@@ -65,6 +65,8 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
         shape.Bind(statement.values);
         run.bindings = &shape.bindings;
         RunSteps(*shape.steps, run);
+        // What its steps prepared may have been a read: each shape is prepared again.
+        for (BatchShape& kept : shapes) kept.statement.reset();
       }
       counts.push_back(run.recordsAffected - before);
     }

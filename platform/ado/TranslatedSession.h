@@ -71,7 +71,8 @@ class TranslatedSession : public Session {
     std::shared_ptr<const std::vector<SqlStep>> steps;
     SqliteStatement::Bindings bindings;
     std::vector<Variant*> slots;  // by the shape's names
-    // What a driver prepared the shape's one statement as, for the rest of the batch.
+    // What a driver prepared the shape's one statement as, kept until the batch ends or
+    // runs a statement of several steps.
     std::shared_ptr<SqliteStatement> statement;
     std::vector<std::string> literals;
   };
