@@ -237,24 +237,29 @@ std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string&
   return shape;
 }
 
-// What one period of a record writes (see PeriodAmounts).
+// What one period of a record writes (see PeriodAmounts): @valueN and
+// @changeN, Null when not given.
 struct PeriodWrite {
-  Variant set = Variant::Null();
-  Variant change = Variant::Null();
+  std::optional<double> set;
+  std::optional<double> change;
   std::optional<double> wholeFrom;
 };
+
+Variant ValueOf(const std::optional<double>& amount) {
+  return amount ? Variant(*amount) : Variant::Null();
+}
 
 // Room for the eight codes and the row id after a statement's amounts.
 constexpr size_t kCodeValues = 9;
 
 // The amounts a statement of every column takes of the first `count` of
 // `writes`: @valueN and @changeN of each column.
-std::vector<Variant> EveryColumnValues(std::array<PeriodWrite, 12>& writes, size_t count) {
+std::vector<Variant> EveryColumnValues(const std::array<PeriodWrite, 12>& writes, size_t count) {
   std::vector<Variant> values;
   values.reserve(2 * count + kCodeValues);
   for (size_t i = 0; i < count; ++i) {
-    values.push_back(std::move(writes[i].set));
-    values.push_back(std::move(writes[i].change));
+    values.push_back(ValueOf(writes[i].set));
+    values.push_back(ValueOf(writes[i].change));
   }
   return values;
 }
@@ -263,26 +268,26 @@ std::vector<Variant> EveryColumnValues(std::array<PeriodWrite, 12>& writes, size
 // of `writes`: of each column its value when not Null, else @storedN (when it
 // has a whole sum) and its change, when that is not Null. The columns are
 // noted in `assigned`.
-std::vector<Variant> ChangedValues(std::array<PeriodWrite, 12>& writes, size_t count,
+std::vector<Variant> ChangedValues(const std::array<PeriodWrite, 12>& writes, size_t count,
                                    UpdateColumns& assigned) {
   assigned = UpdateColumns{false, 0, 0, 0};
   std::vector<Variant> values;
   values.reserve(2 * count + kCodeValues);
   for (size_t i = 0; i < count; ++i) {
-    PeriodWrite& write = writes[i];
+    const PeriodWrite& write = writes[i];
     const uint16_t bit = static_cast<uint16_t>(1u << i);
-    if (!write.set.IsNull()) {
+    if (write.set) {
       assigned.set |= bit;
-      values.push_back(std::move(write.set));
-    } else if (write.change.IsNull()) {
+      values.emplace_back(*write.set);
+    } else if (!write.change) {
       continue;
     } else if (write.wholeFrom) {
       assigned.addedWhole |= bit;
       values.emplace_back(*write.wholeFrom);
-      values.push_back(std::move(write.change));
+      values.emplace_back(*write.change);
     } else {
       assigned.added |= bit;
-      values.push_back(std::move(write.change));
+      values.emplace_back(*write.change);
     }
   }
   return values;
@@ -311,14 +316,14 @@ bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Wri
                    int period, PeriodWrite& write) {
   const double fact = Finite(value.figures->factValue, record, period);
   if (value.isFactValueSet || !value.storedValue) {
-    write.set = Variant(NumberTextValue(fact));
+    write.set = NumberTextValue(fact);
     return true;
   }
   const double stored = *value.storedValue;
   const double difference = ChangeSince(fact, stored);
   if (difference == 0) return false;
   const double bound = std::copysign(NumberTextValue(std::fabs(difference)), difference);
-  write.change = Variant(bound);
+  write.change = bound;
   if (IsSmallWholeNumber(stored) && IsSmallWholeNumber(bound) &&
       IsSmallWholeNumber(stored + bound)) {
     write.wholeFrom = stored;
