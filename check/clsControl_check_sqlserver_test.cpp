@@ -18,7 +18,8 @@ namespace {
 // What a check sends to SQL Server, over the stand-in driver: no SQLite
 // syntax, every literal with its N (Chinese codes among them) and dates as
 // yyyymmdd, nothing through a narrow call or bound as narrow text, the reads
-// and postings inside one transaction that commits.
+// and postings inside one transaction that commits, each posting assigning
+// every column of its layout.
 TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql) {
   test::OdbcStub stub(test::CheckScript());
   const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
@@ -43,6 +44,10 @@ TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql)
     postedChineseCode =
         postedChineseCode || (sql.find("update") != std::string::npos &&
                               sql.find("cCaliberCode1=N'华东01'") != std::string::npos);
+    if (sql.find("bg_ctrlfactdatas set") != std::string::npos) {
+      EXPECT_NE(sql.find(" fPeriod1=case when NULL is not null then NULL when "), std::string::npos)
+          << "a server is sent every column of the layout: " << sql;
+    }
   }
   EXPECT_TRUE(postedChineseCode) << "the posting names its code as Unicode";
   EXPECT_NE(std::find(statements.begin(), statements.end(),

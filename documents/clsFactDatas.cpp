@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <compare>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -140,32 +141,70 @@ std::string To15Digits(const std::string& sum) {
          "))) as int)) end";
 }
 
+// What a write-back statement assigns: with `everyColumn` each value column
+// of the layout, else only the columns (bit i for the layout's column i) the
+// record `set`, `added` to, or added a whole amount to whose whole stored value
+// it knows (`addedWhole`).
+struct UpdateColumns {
+  bool everyColumn = true;
+  uint16_t set = 0;
+  uint16_t added = 0;
+  uint16_t addedWhole = 0;
+
+  auto operator<=>(const UpdateColumns&) const = default;
+};
+
 // The write-back statement of the records of period layout `periodType` in
-// database `database`: one text for every record of the layout, whatever it
-// changed, so the database translates and prepares it once. Each value column
-// fPeriodN of the layout takes @valueN when that is not Null (a value the check
-// set rather than posted, written as it stands), else the stored value plus
-// @changeN (so what another writer added meanwhile stays) rounded to 15 digits,
-// and keeps what it holds when both are Null. The record's codes are the rest
-// of the parameters; `byRowId` adds @rowid last, the row the codes are looked
-// for in (found by its id, so the key is compared on one row only rather than
-// searched for). Nullptr for a layout without value columns.
+// database `database` that assign `assigned`. Every column of the layout: one
+// text for every record of the layout, whatever it changed, so it is sent and
+// translated alike for each; fPeriodN takes @valueN when that is not Null (a
+// value the check set rather than posted, written as it stands), else the
+// stored value plus @changeN (so what another writer added meanwhile stays)
+// rounded to 15 digits, and keeps what it holds when both are Null. The
+// changed columns only: a set column takes @valueN, an added one the rounded
+// sum, and the database need not work out the columns that keep their values;
+// a column added a whole amount to takes @storedN+@changeN while it still holds
+// @storedN (a whole sum below 1E15 is its own rounding), else the rounded sum.
+// It stores the same as the text of every column. The record's codes are the
+// rest of the parameters; `byRowId` adds @rowid last, the row the codes are
+// looked for in (found by its id, so the key is compared on one row only rather
+// than searched for). Nullptr for a layout without value columns.
 std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::string& database,
-                                                                 int16_t periodType, bool byRowId) {
+                                                                 int16_t periodType, bool byRowId,
+                                                                 const UpdateColumns& assigned) {
   const std::vector<int>& columns = LayoutColumns(periodType);
   if (columns.empty()) return nullptr;
   auto shape = std::make_shared<ado::StatementBatch::Shape>();
   std::string assignments;
-  for (int column : columns) {
-    const std::string name = "fPeriod" + std::to_string(column);
-    const std::string value = "@value" + std::to_string(column);
-    const std::string change = "@change" + std::to_string(column);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const std::string name = "fPeriod" + std::to_string(columns[i]);
+    const std::string value = "@value" + std::to_string(columns[i]);
+    const std::string change = "@change" + std::to_string(columns[i]);
+    const std::string sum = To15Digits("coalesce(" + name + ",0)+" + change);
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    std::string assignment;
+    if (assigned.everyColumn) {
+      assignment = name + "=case when " + value + " is not null then " + value + " when " + change +
+                   " is null then " + name + " else " + sum + " end";
+      shape->names.push_back(value);
+      shape->names.push_back(change);
+    } else if (assigned.set & bit) {
+      assignment = name + "=" + value;
+      shape->names.push_back(value);
+    } else if (assigned.added & bit) {
+      assignment = name + "=" + sum;
+      shape->names.push_back(change);
+    } else if (assigned.addedWhole & bit) {
+      const std::string stored = "@stored" + std::to_string(columns[i]);
+      assignment = name + "=case when " + name + "=" + stored + " then " + stored + "+" + change +
+                   " else " + sum + " end";
+      shape->names.push_back(stored);
+      shape->names.push_back(change);
+    } else {
+      continue;
+    }
     if (!assignments.empty()) assignments += ',';
-    assignments += " " + name + "=case when " + value + " is not null then " + value + " when " +
-                   change + " is null then " + name + " else " +
-                   To15Digits("coalesce(" + name + ",0)+" + change) + " end";
-    shape->names.push_back(value);
-    shape->names.push_back(change);
+    assignments += " " + assignment;
   }
   shape->tsql = "update " + database + "..bg_ctrlfactdatas set" + assignments + " where " +
                 (byRowId ? "rowid=@rowid and " : "") +
@@ -181,16 +220,77 @@ std::shared_ptr<const ado::StatementBatch::Shape> NewUpdateShape(const std::stri
   return shape;
 }
 
-// NewUpdateShape, made once for each database, layout and form on a thread.
+// NewUpdateShape, made once for each database, layout and assignment on a
+// thread. Records mostly change the same periods, so few are made; should
+// many be, they are made again rather than held without end.
 std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string& database,
-                                                              int16_t periodType, bool byRowId) {
-  thread_local std::map<std::tuple<std::string, int16_t, bool>,
+                                                              int16_t periodType, bool byRowId,
+                                                              const UpdateColumns& assigned) {
+  constexpr size_t kMostShapes = 512;
+  thread_local std::map<std::tuple<std::string, int16_t, bool, UpdateColumns>,
                         std::shared_ptr<const ado::StatementBatch::Shape>>
       shapes;
+  if (shapes.size() >= kMostShapes) shapes.clear();
   std::shared_ptr<const ado::StatementBatch::Shape>& shape =
-      shapes[{database, periodType, byRowId}];
-  if (!shape) shape = NewUpdateShape(database, periodType, byRowId);
+      shapes[{database, periodType, byRowId, assigned}];
+  if (!shape) shape = NewUpdateShape(database, periodType, byRowId, assigned);
   return shape;
+}
+
+// What one period of a record writes (see PeriodAmounts): @valueN and
+// @changeN, Null when not given.
+struct PeriodWrite {
+  std::optional<double> set;
+  std::optional<double> change;
+  std::optional<double> wholeFrom;
+};
+
+Variant ValueOf(const std::optional<double>& amount) {
+  return amount ? Variant(*amount) : Variant::Null();
+}
+
+// Room for the eight codes and the row id after a statement's amounts.
+constexpr size_t kCodeValues = 9;
+
+// The amounts a statement of every column takes of the first `count` of
+// `writes`: @valueN and @changeN of each column.
+std::vector<Variant> EveryColumnValues(const std::array<PeriodWrite, 12>& writes, size_t count) {
+  std::vector<Variant> values;
+  values.reserve(2 * count + kCodeValues);
+  for (size_t i = 0; i < count; ++i) {
+    values.push_back(ValueOf(writes[i].set));
+    values.push_back(ValueOf(writes[i].change));
+  }
+  return values;
+}
+
+// The amounts a statement of the changed columns takes of the first `count`
+// of `writes`: of each column its value when not Null, else @storedN (when it
+// has a whole sum) and its change, when that is not Null. The columns are
+// noted in `assigned`.
+std::vector<Variant> ChangedValues(const std::array<PeriodWrite, 12>& writes, size_t count,
+                                   UpdateColumns& assigned) {
+  assigned = UpdateColumns{false, 0, 0, 0};
+  std::vector<Variant> values;
+  values.reserve(2 * count + kCodeValues);
+  for (size_t i = 0; i < count; ++i) {
+    const PeriodWrite& write = writes[i];
+    const uint16_t bit = static_cast<uint16_t>(1u << i);
+    if (write.set) {
+      assigned.set |= bit;
+      values.emplace_back(*write.set);
+    } else if (!write.change) {
+      continue;
+    } else if (write.wholeFrom) {
+      assigned.addedWhole |= bit;
+      values.emplace_back(*write.wholeFrom);
+      values.emplace_back(*write.change);
+    } else {
+      assigned.added |= bit;
+      values.emplace_back(*write.change);
+    }
+  }
+  return values;
 }
 
 // `current` - `stored` as MathFunction::PreciseSubtract gives it. Whole
@@ -205,21 +305,29 @@ double ChangeSince(double current, double stored) {
   return MathFunction::PreciseSubtract(currentValue, storedValue).ToDouble();
 }
 
-// Sets `set` and `change`, the values of @valueN and @changeN of one period of
-// `record` (see UpdateShape); false when the period has nothing to write. A
+// Sets the values of @valueN and @changeN of one period of `record` in
+// `write` (see UpdateShape); false when the period has nothing to write. A
 // value loaded from the database is written as its change since then; a value
 // the check set rather than posted as it stands. Amounts are bound as their
-// number text reads back, so the statement means what its text says.
+// number text reads back, so the statement means what its text says. A whole
+// change to a whole stored value with a whole sum (all below 1E15) notes the
+// stored value as the one the sum is made from.
 bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Written& value,
-                   int period, Variant& set, Variant& change) {
+                   int period, PeriodWrite& write) {
   const double fact = Finite(value.figures->factValue, record, period);
   if (value.isFactValueSet || !value.storedValue) {
-    set = Variant(NumberTextValue(fact));
+    write.set = NumberTextValue(fact);
     return true;
   }
-  const double difference = ChangeSince(fact, *value.storedValue);
+  const double stored = *value.storedValue;
+  const double difference = ChangeSince(fact, stored);
   if (difference == 0) return false;
-  change = Variant(std::copysign(NumberTextValue(std::fabs(difference)), difference));
+  const double bound = std::copysign(NumberTextValue(std::fabs(difference)), difference);
+  write.change = bound;
+  if (IsSmallWholeNumber(stored) && IsSmallWholeNumber(bound) &&
+      IsSmallWholeNumber(stored + bound)) {
+    write.wholeFrom = stored;
+  }
   return true;
 }
 
@@ -663,13 +771,19 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
   }
 }
 
+clsFactDatas::UpdateForm clsFactDatas::FormOfUpdates() const {
+  // The server is sent the text of every column it has always been sent.
+  return cnn_ && cnn_->PreparesBatchShapes() ? UpdateForm::ChangedColumns : UpdateForm::EveryColumn;
+}
+
 void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>& records) {
+  const UpdateForm form = FormOfUpdates();
   size_t next = 0;
   std::vector<std::shared_ptr<clsFactData>> written;
-  ado::StatementBatch batch = NextBatch(records, next, written);
+  ado::StatementBatch batch = NextBatch(records, form, next, written);
   if (batch.Empty()) return;
   std::vector<std::shared_ptr<clsFactData>> laterWritten;
-  ado::StatementBatch later = NextBatch(records, next, laterWritten);
+  ado::StatementBatch later = NextBatch(records, form, next, laterWritten);
   if (later.Empty()) {
     ExecuteBatch(batch, written);
     return;
@@ -679,52 +793,54 @@ void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>&
     while (!later.Empty()) {
       ExecuteBatch(later, laterWritten);
       laterWritten.clear();
-      later = NextBatch(records, next, laterWritten);
+      later = NextBatch(records, form, next, laterWritten);
     }
   });
 }
 
 ado::StatementBatch clsFactDatas::NextBatch(
-    const std::vector<std::shared_ptr<clsFactData>>& records, size_t& next,
+    const std::vector<std::shared_ptr<clsFactData>>& records, UpdateForm form, size_t& next,
     std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
   while (batch.Empty() && next < records.size()) {
     const size_t count = std::min(kRecordsPerBatch, records.size() - next);
-    batch = UpdateBatch(std::span(records).subspan(next, count), written);
+    batch = UpdateBatch(std::span(records).subspan(next, count), form, written);
     next += count;
   }
   return batch;
 }
 
 ado::StatementBatch clsFactDatas::UpdateBatch(
-    std::span<const std::shared_ptr<clsFactData>> records,
+    std::span<const std::shared_ptr<clsFactData>> records, UpdateForm form,
     std::vector<std::shared_ptr<clsFactData>>& written) const {
   ado::StatementBatch batch;
   for (const auto& record : records) {
-    if (AddUpdateStatement(record, batch)) written.push_back(record);
+    if (AddUpdateStatement(record, batch, form)) written.push_back(record);
   }
   return batch;
 }
 
 bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record,
-                                      ado::StatementBatch& batch, bool byKey) const {
+                                      ado::StatementBatch& batch, UpdateForm form,
+                                      bool byKey) const {
   const std::vector<int>& columns = LayoutColumns(record->PeriodType());
   const bool byRowId = !byKey && record->RowId() != 0;
-  std::vector<Variant> values;
-  // Room for the eight codes and the row id too, so adding them moves no value.
-  values.reserve(2 * columns.size() + 9);
-  values.resize(2 * columns.size(), Variant::Null());
+  std::array<PeriodWrite, 12> writes;
   bool changed = false;
   for (size_t i = 0; i < columns.size(); ++i) {
     const int period = static_cast<int>(i) + 1;
     const clsFactDataPeriodValues::Written written =
         record->WrittenOf(static_cast<int16_t>(period));
     if (!written.figures) RaiseNoPeriod(*record, period, "changed");
-    changed = PeriodAmounts(*record, written, period, values[2 * i], values[2 * i + 1]) || changed;
+    changed = PeriodAmounts(*record, written, period, writes[i]) || changed;
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
   modGlobal::RequireDatabaseName(budgetDataBaseName_);
+  UpdateColumns assigned;
+  std::vector<Variant> values = form == UpdateForm::ChangedColumns
+                                    ? ChangedValues(writes, columns.size(), assigned)
+                                    : EveryColumnValues(writes, columns.size());
   for (const std::string* code :
        {&record->itemCode(), &record->TargetCode(), &record->CaliberKey1(), &record->CaliberKey2(),
         &record->CaliberKey3(), &record->caliberCode1(), &record->caliberCode2(),
@@ -732,7 +848,8 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
     values.emplace_back(*code);
   }
   if (byRowId) values.emplace_back(static_cast<double>(record->RowId()));
-  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId), std::move(values));
+  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId, assigned),
+            std::move(values));
   return true;
 }
 
@@ -794,7 +911,7 @@ std::vector<int64_t> clsFactDatas::WriteMissedByKey(
   std::vector<size_t> missed;
   for (size_t i = 0; i < written.size() && i < counts.size(); ++i) {
     if (counts[i] != 0 || written[i]->RowId() == 0) continue;
-    AddUpdateStatement(written[i], byKey, true);
+    AddUpdateStatement(written[i], byKey, FormOfUpdates(), true);
     missed.push_back(i);
   }
   if (missed.empty()) return counts;

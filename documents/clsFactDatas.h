@@ -128,6 +128,13 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   static void AppendCaliberKeyPart(std::string& key, const clsFactData& obj);
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
                                               const std::string& key);
+  // How a write-back statement assigns a record's value columns: every column
+  // of its layout, in one text for each layout, or only the columns the
+  // record changes, in a text for each set of columns, which a driver that
+  // prepares each text once runs without working out the others.
+  enum class UpdateForm { EveryColumn, ChangedColumns };
+  // The form of the connection's write-back statements.
+  UpdateForm FormOfUpdates() const;
   // Writes the changes of `records` in batches of the records of at most
   // kRecordsPerBatch, so the statements' values are held for one batch at a
   // time; several batches run in a transaction level of their own, so that
@@ -136,17 +143,18 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // The batch of the next records from `next` on that has a statement (`next`
   // moves past them); empty when none is left.
   ado::StatementBatch NextBatch(const std::vector<std::shared_ptr<clsFactData>>& records,
-                                size_t& next,
+                                UpdateForm form, size_t& next,
                                 std::vector<std::shared_ptr<clsFactData>>& written) const;
   // The write-back of `records`: one statement per record with a change, run
   // as one batch; empty when nothing is to be written. `written` gets the
   // records of its statements, in order.
   ado::StatementBatch UpdateBatch(std::span<const std::shared_ptr<clsFactData>> records,
+                                  UpdateForm form,
                                   std::vector<std::shared_ptr<clsFactData>>& written) const;
   // Whether `record` had a change to write. A record with a row id is written
   // to the row of that id if the row still holds its key, unless `byKey`.
   bool AddUpdateStatement(const std::shared_ptr<clsFactData>& record, ado::StatementBatch& batch,
-                          bool byKey = false) const;
+                          UpdateForm form, bool byKey = false) const;
   // Runs the batch of `written`'s statements; each must change exactly its
   // record's row (the table's key is the record's key), else nothing of it
   // stays.

@@ -216,14 +216,14 @@ class clsFactDatasTest : public ::testing::Test {
     return datas_->Item(Variant(datas_->GetFactDataKey(Probe(target, calibers), target)));
   }
 
-  // The batch Update would send now.
+  // The batch Update would send a server now.
   std::string PendingBatch() {
     std::vector<std::shared_ptr<clsFactData>> marked;
     for (int32_t i = 0; i < datas_->Count(); ++i) {
       if (datas_->Item(Variant(i))->IsUpdate()) marked.push_back(datas_->Item(Variant(i)));
     }
     std::vector<std::shared_ptr<clsFactData>> written;
-    return datas_->UpdateBatch(marked, written).Text();
+    return datas_->UpdateBatch(marked, clsFactDatas::UpdateForm::EveryColumn, written).Text();
   }
 
   std::string ProcedureCall(const std::string& procedure,
@@ -473,6 +473,74 @@ TEST_F(clsFactDatasTest, WritesTheChangedPeriodsOfEachLayout) {
   EXPECT_EQ(test::StatementsOf(*cnn_, [&] { EXPECT_TRUE(datas_->Update()); }), 0);
   monthly->IsUpdate(true);
   EXPECT_EQ(PendingBatch(), "");
+}
+
+// Records of one batch that change different periods, set or posted, each
+// store just those, whatever the record before them changed; every other
+// column keeps what it holds, Null included.
+TEST_F(clsFactDatasTest, EachRecordOfABatchStoresJustThePeriodsItChanged) {
+  struct Change {
+    int period;
+    double amount;
+    bool set;
+  };
+  struct Case {
+    const char* name;
+    const char* layout;
+    std::vector<Change> changes;
+    std::map<int, double> stored;  // the changed columns afterwards
+  };
+  const std::vector<Case> cases = {
+      {"monthly, one period posted", "0", {{3, 0.1, false}}, {{3, 30.1}}},
+      {"monthly, a period set and another posted",
+       "0",
+       {{1, 7, true}, {12, -20, false}},
+       {{1, 7}, {12, 100}}},
+      {"quarterly, its second quarter posted", "1", {{2, 5, false}}, {{4, 45}}},
+      {"monthly, the first record's period again", "0", {{3, 2, false}}, {{3, 32}}},
+      {"quarterly, its last quarter set", "1", {{4, 0.3, true}}, {{10, 0.3}}},
+      {"monthly, posted into Null", "0", {{6, 5, false}}, {{6, 5}}},
+      {"yearly, posted to zero", "2", {{1, -10, false}}, {{1, 0}}},
+  };
+  const std::vector<double> before = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  auto calibersOf = [](size_t i) {
+    return Calibers{"dept", "D" + std::to_string(i), "", "", "", ""};
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    FactRow(kAmount, cases[i].layout, before, calibersOf(i));
+  }
+  Budget("update BG_CtrlFactDatas set fPeriod6=NULL");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    datas_->FindControlFactDatas(Probe(kAmount, calibersOf(i)));
+    std::shared_ptr<clsFactData> record = Held(kAmount, calibersOf(i));
+    ASSERT_TRUE(record) << cases[i].name;
+    for (const Change& change : cases[i].changes) {
+      std::shared_ptr<clsFactDataPeriodValue> value = PeriodOf(record, change.period);
+      value->FactValue(change.set ? change.amount : value->FactValue() + change.amount);
+      value->IsFactValueSet(change.set);
+    }
+    record->IsUpdate(true);
+  }
+  EXPECT_EQ(test::StatementsOf(*cnn_, [&] { EXPECT_TRUE(datas_->Update()); }),
+            static_cast<int64_t>(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Calibers calibers = calibersOf(i);
+    for (int column = 1; column <= 12; ++column) {
+      const auto changed = cases[i].stored.find(column);
+      if (changed != cases[i].stored.end()) {
+        EXPECT_EQ(Stored(kAmount, column, calibers), changed->second) << "column " << column;
+      } else if (column == 6) {
+        EXPECT_TRUE(server_
+                        .Scalar(server_.BudgetDatabase(),
+                                "select fPeriod6 from BG_CtrlFactDatas where cCaliberCode1=" +
+                                    SqlText::Quote(calibers.code1))
+                        .IsNull());
+      } else {
+        EXPECT_EQ(Stored(kAmount, column, calibers), before[column - 1]) << "column " << column;
+      }
+    }
+  }
 }
 
 TEST_F(clsFactDatasTest, ARecordBuiltByTheCallerIsWrittenAsItStands) {
@@ -765,7 +833,8 @@ TEST_P(clsFactDatasDriverTest, ARecordWithoutItsRowFailsTheWholeWrite) {
 // digits (which keeps 16 digits of sums from 1E+15 on and at most 30 decimals
 // of tiny ones), with what another
 // writer added meanwhile; a value set rather than posted as it stands; and the
-// periods without a change as they were, Null or with binary noise.
+// periods without a change as they were, Null or with binary noise. The text a
+// server is sent stores the same.
 TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
   struct Case {
     const char* name;
@@ -794,11 +863,19 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       {"set, sixteen digits", "50", "", 1234567890123456.7, true, 1234567890123460},
       {"another writer posted meanwhile", "0.1", "+0.7", 0.2, false, 1},
       {"another writer posted a negative", "5.55", "-0.05", -0.1, false, 5.4000000000000004},
+      {"another writer posted a whole amount", "100", "+7", 5, false, 112},
+      {"another writer posted decimals onto a whole amount", "100", "+0.1", 5, false, 105.1},
+      {"another writer emptied the period", "100", "*NULL", 5, false, 5},
+      {"whole sum reaching 1E15", "999999999999999", "", 1, false, 1E15},
+      {"whole change into a decimal stored value", "0.5", "", 3, false, 3.5},
   };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    const Calibers calibers = {"dept", "D" + std::to_string(i), "", "", "", ""};
+  // Each case written by the connection's own statement, and by the text a
+  // server is sent, run through the connection.
+  for (size_t n = 0; n < 2 * cases.size(); ++n) {
+    const Case& c = cases[n / 2];
+    const bool asServerText = n % 2 == 1;
+    SCOPED_TRACE(std::string(c.name) + (asServerText ? ", as a server's text" : ""));
+    const Calibers calibers = {"dept", "D" + std::to_string(n), "", "", "", ""};
     const std::string row = "cItemCode='0101' and cCaliberCode1='" + calibers.code1 + "'";
     Budget(
         "insert into BG_CtrlFactDatas (cItemCode, cTargetCode, cCaliberKey1, cCaliberCode1, "
@@ -815,7 +892,12 @@ TEST_P(clsFactDatasDriverTest, StoresEachPeriodToTheLastBit) {
       Budget(std::string("update BG_CtrlFactDatas set fPeriod1 = fPeriod1 ") + c.meanwhile +
              " where " + row);
     }
-    EXPECT_TRUE(datas_->Update());
+    if (asServerText) {
+      cnn_->Execute(PendingBatch());
+      record->IsUpdate(false);
+    } else {
+      EXPECT_TRUE(datas_->Update());
+    }
     const double stored = Stored(kAmount, 1, calibers);
     EXPECT_EQ(stored, c.expected);
     EXPECT_EQ(Stored(kAmount, 2, calibers), 0.30000000000000004) << "left as it was";

@@ -91,6 +91,8 @@ bool Connection::FoldsCaseBeyondAscii() const {
   return session_ && session_->FoldsCaseBeyondAscii();
 }
 
+bool Connection::PreparesBatchShapes() const { return session_ && session_->PreparesBatchShapes(); }
+
 std::string Connection::CurrentDatabase() const {
   return session_ ? session_->CurrentDatabase() : "";
 }

@@ -92,6 +92,8 @@ class CORVANE_EXPORT Connection : public Object {
   std::string CurrentDatabase() const;
   // See Session::FoldsCaseBeyondAscii; false while closed.
   bool FoldsCaseBeyondAscii() const;
+  // See Session::PreparesBatchShapes; false while closed.
+  bool PreparesBatchShapes() const;
   // Statements run on the engine through this connection since it was created.
   int64_t StatementCount() const;
   // Statements run on the engine by all connections of the process.

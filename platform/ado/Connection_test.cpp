@@ -549,6 +549,39 @@ TEST_P(ConnectionTest, ABatchOfBoundStatementsStoresWhatItsTextStores) {
   EXPECT_EQ(server_.Scalar("acct", exact + "bound"), server_.Scalar("acct", exact + "written"));
 }
 
+// Statements of several shapes, one of them of several steps, may take turns
+// in a batch: each runs its own text with its own values, each of its texts
+// apart, whatever ran before it.
+TEST_P(ConnectionTest, StatementsOfShapesTakingTurnsEachRunTheirOwnValues) {
+  server_.Exec("acct",
+               "create table pairs (cCode text, cName text, iNum int);"
+               "insert into pairs values ('p1', '', 0), ('p2', '', 0), ('p3', '', 0);");
+  auto named = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"update pairs set cName=@n where cCode=@c", {"@n", "@c"}});
+  auto counted = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"update pairs set iNum=iNum+@i where cCode=@c", {"@i", "@c"}});
+  auto upserted = std::make_shared<const StatementBatch::Shape>(StatementBatch::Shape{
+      "update pairs set iNum=iNum+@i where cCode=@c IF @@RowCount=0 Begin insert into pairs "
+      "(cCode, cName, iNum) values (@c, 'added', @i) End",
+      {"@i", "@c"}});
+  StatementBatch batch;
+  batch.Add(named, {Variant("first"), Variant("p1")});
+  batch.Add(counted, {Variant(int32_t{1}), Variant("p1")});
+  batch.Add(named, {Variant("a name longer than a short text is held in"), Variant("p2")});
+  batch.Add(upserted, {Variant(int32_t{8}), Variant("p4")});
+  batch.Add(counted, {Variant(int32_t{2}), Variant("p2")});
+  batch.Add(named, {Variant("third"), Variant("p3")});
+  batch.Add(upserted, {Variant(int32_t{16}), Variant("p3")});
+  batch.Add(counted, {Variant(int32_t{4}), Variant("p1")});
+  auto connection = server_.Connect("acct");
+  EXPECT_EQ(connection->ExecuteBatch(batch), (std::vector<int64_t>{1, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(server_.Scalar("acct",
+                           "select group_concat(cCode || '=' || cName || '/' || iNum, ' ') "
+                           "from (select * from pairs order by cCode)"),
+            "p1=first/5 p2=a name longer than a short text is held in/2 p3=third/16 "
+            "p4=added/8");
+}
+
 // A batch tells the rows each of its statements changed, so a write whose row
 // must exist can be checked; the upsert form still sees @@RowCount.
 TEST_P(ConnectionTest, ABatchTellsTheRowsEachStatementChanged) {

@@ -70,6 +70,9 @@ class Session {
   // beyond ASCII (a case-insensitive SQL Server collation) or of ASCII letters
   // only (SQLite's NOCASE).
   virtual bool FoldsCaseBeyondAscii() const { return false; }
+  // Whether ExecuteBatch prepares each distinct statement text once and binds each statement's
+  // values to it, rather than sending the batch's text (StatementBatch::Text).
+  virtual bool PreparesBatchShapes() const { return false; }
 
   virtual std::string CurrentDatabase() const = 0;
   // Statements this session has run on the engine.

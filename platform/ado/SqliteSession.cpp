@@ -66,8 +66,15 @@ RowSet SqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bind
 RowSet SqliteSession::RunShaped(const std::string& sql, BatchShape& shape,
                                 const std::vector<Variant>& values, int64_t& rowCount) {
   handle_->CheckTransaction();
-  const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
-  return prepared.statement->Run(shape.shape->names, values, prepared.literals, rowCount);
+  // Prepared once for the batch (see BatchShape): its statements are writes, so what the
+  // handle settles before a write (see SqliteHandle::Prepare) stays settled from one to
+  // the next.
+  if (!shape.statement) {
+    SqliteHandle::Prepared prepared = handle_->Prepare(sql);
+    shape.statement = std::move(prepared.statement);
+    shape.literals = std::move(prepared.literals);
+  }
+  return shape.statement->Run(shape.shape->names, values, shape.literals, rowCount);
 }
 
 bool SqliteSession::BeginBatch() { return handle_->BeginBatch(); }

@@ -96,7 +96,7 @@ void SqliteStatement::Describe() {
   const int parameterCount = sqlite3_bind_parameter_count(statement_);
   for (int i = 1; i <= parameterCount; ++i) {
     const char* name = sqlite3_bind_parameter_name(statement_, i);
-    Parameter parameter{name ? text::LCase(name) : "", -1};
+    Parameter parameter{name ? text::LCase(name) : "", -1, ""};
     if (SqlLiterals::IsLiteralParameter(parameter.key)) {
       parameter.literal = static_cast<int>(SqlLiterals::ValueIndex(parameter.key));
     }
@@ -334,10 +334,11 @@ void SqliteStatement::BindValue(int index, const Variant& value) {
       break;
     case Variant::Type::Date:
     case Variant::Type::String: {
-      const std::string text =
-          value.type() == Variant::Type::Date ? DateText(value.ToDate()) : value.ToString();
+      // Held by the parameter until it is bound again, so the engine need not copy it.
+      std::string& text = parameters_[static_cast<size_t>(index) - 1].text;
+      text = value.type() == Variant::Type::Date ? DateText(value.ToDate()) : value.ToString();
       code = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
+                               SQLITE_STATIC);
       break;
     }
   }

@@ -81,6 +81,7 @@ class SqliteStatement {
   struct Parameter {
     std::string key;   // the name lower-cased, as bindings are keyed; "" without a name
     int literal = -1;  // for a literal parameter, the index of its value
+    std::string text;  // the text bound to it last
   };
   std::vector<Parameter> parameters_;
   std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name

@@ -54,9 +54,10 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
   std::vector<int64_t> counts;
   counts.reserve(statements.size());
   RunAsBatch(statements.size() > 1, [&](Run& run) {
-    BatchShape shape;
+    // Statements of a few shapes mostly take turns: each is translated once.
+    std::deque<BatchShape> shapes;
     for (const StatementBatch::Statement& statement : statements) {
-      shape.Use(*this, *statement.shape, run.currentDatabase);
+      BatchShape& shape = ShapeOf(shapes, *statement.shape, run.currentDatabase);
       const int64_t before = run.recordsAffected;
       if (shape.IsOneStatement()) {
         RunShapedStatement(shape, statement.values, run);
@@ -64,6 +65,8 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
         shape.Bind(statement.values);
         run.bindings = &shape.bindings;
         RunSteps(*shape.steps, run);
+        // What its steps prepared may have been a read: each shape is prepared again.
+        for (BatchShape& kept : shapes) kept.statement.reset();
       }
       counts.push_back(run.recordsAffected - before);
     }
@@ -72,16 +75,17 @@ std::vector<int64_t> TranslatedSession::ExecuteBatch(const StatementBatch& batch
   return counts;
 }
 
-void TranslatedSession::BatchShape::Use(TranslatedSession& session,
-                                        const StatementBatch::Shape& next,
-                                        const std::string& currentDatabase) {
-  if (&next == shape && currentDatabase == database) return;
-  shape = &next;
-  database = currentDatabase;
-  steps = session.Translate(next.tsql, currentDatabase);
-  bindings.clear();
-  slots.clear();
-  for (const std::string& name : next.names) slots.push_back(&bindings[name]);
+TranslatedSession::BatchShape& TranslatedSession::ShapeOf(std::deque<BatchShape>& shapes,
+                                                          const StatementBatch::Shape& next,
+                                                          const std::string& currentDatabase) {
+  for (BatchShape& shape : shapes) {
+    if (shape.shape == &next && shape.database == currentDatabase) return shape;
+  }
+  BatchShape& shape = shapes.emplace_back();
+  shape.shape = &next;
+  shape.database = currentDatabase;
+  shape.steps = Translate(next.tsql, currentDatabase);
+  return shape;
 }
 
 bool TranslatedSession::BatchShape::IsOneStatement() const {
@@ -89,6 +93,10 @@ bool TranslatedSession::BatchShape::IsOneStatement() const {
 }
 
 void TranslatedSession::BatchShape::Bind(const std::vector<Variant>& values) {
+  // Made when first bound: a driver that binds each statement's values itself needs none.
+  if (slots.empty()) {
+    for (const std::string& name : shape->names) slots.push_back(&bindings[name]);
+  }
   for (size_t i = 0; i < slots.size(); ++i) {
     // Most amounts of a write-back are Null statement after statement.
     const bool bothNull =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ class TranslatedSession : public Session {
   // changed together. Inside a transaction a failed check rolls a batch of several statements back
   // to its savepoint, as a refused statement does (one statement runs without one).
   std::vector<int64_t> ExecuteBatch(const StatementBatch& batch, const BatchCheck& check) override;
+  bool PreparesBatchShapes() const override { return true; }
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
                           Variant& returnValue) override;
@@ -55,13 +57,10 @@ class TranslatedSession : public Session {
   // `rowCount` becomes its @@RowCount.
   virtual RowSet RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                         int64_t& rowCount) = 0;
-  // The statement shape a batch runs, translated once for its run of statements of that
+  // A statement shape of a batch, translated once for the batch's statements of that
   // shape, with bindings whose values each statement replaces (so the names are not made
   // again for every statement).
   struct BatchShape {
-    // Makes `next` the shape run, from `currentDatabase`.
-    void Use(TranslatedSession& session, const StatementBatch::Shape& next,
-             const std::string& currentDatabase);
     // Takes `values`, in the order of the shape's names, as the bindings.
     void Bind(const std::vector<Variant>& values);
     // Whether the shape is one SQLite statement.
@@ -72,6 +71,10 @@ class TranslatedSession : public Session {
     std::shared_ptr<const std::vector<SqlStep>> steps;
     SqliteStatement::Bindings bindings;
     std::vector<Variant*> slots;  // by the shape's names
+    // What a driver prepared the shape's one statement as, kept until the batch ends or
+    // runs a statement of several steps.
+    std::shared_ptr<SqliteStatement> statement;
+    std::vector<std::string> literals;
   };
   // Runs `sql`, the one SQLite statement of `shape`, with `values` (in the order of the
   // shape's names); `rowCount` becomes its @@RowCount. By default through RunOne with the
@@ -103,6 +106,10 @@ class TranslatedSession : public Session {
   void RunSteps(const std::vector<SqlStep>& steps, Run& run);
   void RunStatement(const std::string& sql, Run& run);
   void RunShapedStatement(BatchShape& shape, const std::vector<Variant>& values, Run& run);
+  // The shape of `shapes` that runs `next` from `currentDatabase`, added (and `next`
+  // translated) when none does yet.
+  BatchShape& ShapeOf(std::deque<BatchShape>& shapes, const StatementBatch::Shape& next,
+                      const std::string& currentDatabase);
   // Counts a statement about to run; raises the fault a test injected.
   void CountStatement(const std::string& sql);
   RowSet RunProcedure(const std::string& database, const std::string& name,
