@@ -8,36 +8,13 @@
 
 namespace corvane {
 
-const std::string SharedText::kEmpty;
-
-SharedText::SharedText(const SharedText& other) noexcept : held_(Share(other.held_)) {}
-
-SharedText::SharedText(SharedText&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
-
-SharedText& SharedText::operator=(const SharedText& other) noexcept {
-  Held* next = Share(other.held_);
-  Release(held_);
-  held_ = next;
-  return *this;
-}
-
-SharedText& SharedText::operator=(SharedText&& other) noexcept {
-  if (this != &other) {
-    Release(held_);
-    held_ = std::exchange(other.held_, nullptr);
-  }
-  return *this;
-}
-
 void SharedText::Assign(const std::string& text) {
   // Also keeps a text assigned from itself.
   if (Text() == text) return;
-  Held* next = text.empty() ? nullptr : Recent(text);
-  Release(held_);
-  held_ = next;
+  held_ = text.empty() ? KeyText() : Recent(text);
 }
 
-SharedText::Held* SharedText::Recent(const std::string& text) {
+KeyText SharedText::Recent(const std::string& text) {
   // The texts last assigned on this thread, in sets by their hash, each set in
   // the order the texts came. Objects filled one after another (the lines of a
   // rule) repeat the rule's, the item's and the parameter's texts, so an equal
@@ -46,7 +23,7 @@ SharedText::Held* SharedText::Recent(const std::string& text) {
   // without reading them.
   struct Slot {
     size_t hash = 0;
-    SharedText text;
+    KeyText text;
   };
   constexpr size_t kSets = 64;
   constexpr size_t kWays = 4;
@@ -54,12 +31,12 @@ SharedText::Held* SharedText::Recent(const std::string& text) {
   const size_t hash = std::hash<std::string_view>{}(text);
   Slot* set = &recent[hash % kSets * kWays];
   for (size_t way = 0; way < kWays; ++way) {
-    if (set[way].hash == hash && set[way].text.Text() == text) return Share(set[way].text.held_);
+    if (set[way].hash == hash && set[way].text.Text() == text) return set[way].text;
   }
   std::move_backward(set, set + kWays - 1, set + kWays);
   set[0].hash = hash;
-  set[0].text.held_ = new Held{{1}, text};
-  return Share(set[0].text.held_);
+  set[0].text = KeyText(text);
+  return set[0].text;
 }
 
 }  // namespace corvane
