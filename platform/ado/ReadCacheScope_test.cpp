@@ -15,6 +15,7 @@
 #include "platform/ado/Recordset.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
+#include "tests/CommitProbe.h"
 
 namespace corvane::ado {
 namespace {
@@ -156,19 +157,6 @@ TEST_P(ReadCacheScopeTest, ClosingAConnectionEndsTheScopeItHasOpen) {
   EXPECT_EQ(Name(*budget_), "new");
 }
 
-// Whether another process could commit a write to `database` now: a scope's
-// read transaction holds a shared lock that keeps it from committing.
-bool CanCommitTo(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  const int code = sqlite3_exec(
-      db, "BEGIN; CREATE TABLE IF NOT EXISTS T_Probe (x); INSERT INTO T_Probe VALUES (1); COMMIT",
-      nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return code == SQLITE_OK;
-}
-
 // Each scope begins its own read transaction, however much of it the handle
 // keeps from the last one: it sees what others did between the two, and locks
 // the databases it reads, the ones attached since included.
@@ -194,7 +182,7 @@ TEST_P(ReadCacheScopeTest, AScopeAfterAnotherSeesWhatChangedBetweenThem) {
        kReadName, "rebuilt", server_.DatabasePath(Budget())},
       {"a database added to the server folder",
        [&] {
-         CanCommitTo(extra);  // makes the file
+         test::CanCommitTo(extra);  // makes the file
          server_.Exec("extra",
                       "CREATE TABLE T_Extra (cName TEXT); INSERT INTO T_Extra VALUES "
                       "('extra')");
@@ -222,9 +210,9 @@ TEST_P(ReadCacheScopeTest, AScopeAfterAnotherSeesWhatChangedBetweenThem) {
       ReadCacheScope scope({account_, budget_});
       Name(*budget_);
       EXPECT_EQ(Name(*budget_, c.read), c.expected);
-      EXPECT_FALSE(CanCommitTo(c.locked));
+      EXPECT_FALSE(test::CanCommitTo(c.locked));
     }
-    EXPECT_TRUE(CanCommitTo(c.locked));
+    EXPECT_TRUE(test::CanCommitTo(c.locked));
   }
 }
 

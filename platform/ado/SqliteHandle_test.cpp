@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "tests/TestServer.h"
+#include "tests/CommitProbe.h"
 
 namespace corvane::ado {
 namespace {
@@ -71,18 +72,6 @@ TEST_F(SqliteHandleTest, ALargeStatementIsKeptPreparedOnlyWhenItsTextComesAgain)
   }
 }
 
-// Whether another process could commit a write to the database file `path` now.
-bool CanCommitTo(const std::string& path) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  const int code = sqlite3_exec(
-      db, "BEGIN; CREATE TABLE IF NOT EXISTS T_Probe (x); INSERT INTO T_Probe VALUES (1); COMMIT",
-      nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return code == SQLITE_OK;
-}
-
 // The reads of a scope lock the databases they read, each without waiting: the
 // first read of a scope those that earlier scopes of the handle read as well, a
 // later one what it reads besides. A database another process is writing lets go
@@ -142,13 +131,13 @@ TEST_F(SqliteHandleTest, AScopeLocksTheDatabasesItsReadsUse) {
     handle.BeginReadCache();
     for (const std::string& sql : c.reads) handle.Prepare(sql);
     for (const std::string& database : c.locked) {
-      EXPECT_FALSE(CanCommitTo(server_.DatabasePath(database))) << database;
+      EXPECT_FALSE(test::CanCommitTo(server_.DatabasePath(database))) << database;
     }
     for (const std::string& database : c.free) {
-      EXPECT_TRUE(CanCommitTo(server_.DatabasePath(database))) << database;
+      EXPECT_TRUE(test::CanCommitTo(server_.DatabasePath(database))) << database;
     }
     handle.EndReadCache();
-    EXPECT_TRUE(CanCommitTo(server_.DatabasePath(budget)));
+    EXPECT_TRUE(test::CanCommitTo(server_.DatabasePath(budget)));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
   }
