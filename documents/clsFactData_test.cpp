@@ -48,17 +48,17 @@ TEST(clsFactDataTest, PeriodValuesKeepTheRecordAndShareItsFigures) {
   EXPECT_EQ(value->FactValue(), 16);
 }
 
+// A text field of a record, by its setter and getter.
+struct TextField {
+  const char* name;
+  void (clsFactData::*set)(const std::string&);
+  const std::string& (clsFactData::*get)() const;
+};
+
 // Records that hold their item and calibers together each see a change only
 // when they make it themselves.
 TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
-  using Setter = void (clsFactData::*)(const std::string&);
-  using Getter = const std::string& (clsFactData::*)() const;
-  struct Case {
-    const char* name;
-    Setter set;
-    Getter get;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TextField> cases = {
       {"item", &clsFactData::itemCode, &clsFactData::itemCode},
       {"key 1", &clsFactData::CaliberKey1, &clsFactData::CaliberKey1},
       {"key 2", &clsFactData::CaliberKey2, &clsFactData::CaliberKey2},
@@ -67,9 +67,9 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
       {"code 2", &clsFactData::caliberCode2, &clsFactData::caliberCode2},
       {"code 3", &clsFactData::caliberCode3, &clsFactData::caliberCode3},
   };
-  for (const Case& c : cases) {
+  for (const TextField& c : cases) {
     clsFactData first;
-    for (const Case& field : cases) (first.*field.set)(field.name);
+    for (const TextField& field : cases) (first.*field.set)(field.name);
     clsFactData second;
     second.CodesOf(first);
     clsFactData untouched;
@@ -82,7 +82,7 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
     (first.*c.set)("again");
     EXPECT_EQ((second.*c.get)(), "changed") << c.name;
     EXPECT_EQ((untouched.*c.get)(), c.name) << c.name;
-    for (const Case& other : cases) {
+    for (const TextField& other : cases) {
       if (other.set == c.set) continue;
       EXPECT_EQ((second.*other.get)(), other.name) << c.name << " / " << other.name;
     }
@@ -96,19 +96,12 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
 // collections holding the record): a change to one record's is its own, and
 // the key as held reads as the key.
 TEST(clsFactDataTest, AKeyOrTargetChangedOnOneOfRecordsHoldingTheSameIsItsOwn) {
-  using Setter = void (clsFactData::*)(const std::string&);
-  using Getter = const std::string& (clsFactData::*)() const;
-  struct Case {
-    const char* name;
-    Setter set;
-    Getter get;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TextField> cases = {
       {"key", &clsFactData::PKID, &clsFactData::PKID},
       {"target", &clsFactData::TargetCode, &clsFactData::TargetCode},
   };
   const std::string text = "'6601'A2210001'dept'0042''''''";
-  for (const Case& c : cases) {
+  for (const TextField& c : cases) {
     clsFactData first;
     clsFactData second;
     (first.*c.set)(text);
