@@ -13,9 +13,9 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/CommitProbe.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
-#include "tests/CommitProbe.h"
 
 namespace corvane::ado {
 namespace {

@@ -328,13 +328,12 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
   const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
   const bool oneOff = IsFirstOfLarge(statement, sql);
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
-  return PreparedStatement{prepared, readOnly, readOnly && KeptReads::IsRepeatable(sql),
-                           0,        {},       oneOff,
-                           preparedReads_};
+  return PreparedStatement{prepared, readOnly,      readOnly && KeptReads::IsRepeatable(sql), 0, {},
+                           oneOff,   preparedReads_};
 }
 
-int SqliteHandle::NoteRead(void* handle, int action, const char*, const char*,
-                           const char* database, const char*) {
+int SqliteHandle::NoteRead(void* handle, int action, const char*, const char*, const char* database,
+                           const char*) {
   if (action != SQLITE_READ || !database) return SQLITE_OK;
   SqliteHandle& self = *static_cast<SqliteHandle*>(handle);
   for (size_t i = 0; i < self.attachOrder_.size(); ++i) {
@@ -391,8 +390,8 @@ void SqliteHandle::LockForRead(DatabaseSet databases) {
   if (wanted == 0) return;
   scopeDatabases_ |= databases;
   sqlite3_busy_timeout(db_, 0);
-  const bool locked = readTransaction_ ? readLocks_.Add(NamesOf(wanted))
-                                       : readLocks_.Take(db_, NamesOf(wanted));
+  const bool locked =
+      readTransaction_ ? readLocks_.Add(NamesOf(wanted)) : readLocks_.Take(db_, NamesOf(wanted));
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   readTransaction_ = locked;
   lockedDatabases_ = locked ? lockedDatabases_ | wanted : 0;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "tests/TestServer.h"
 #include "tests/CommitProbe.h"
+#include "tests/TestServer.h"
 
 namespace corvane::ado {
 namespace {
