@@ -7,7 +7,6 @@
 #include "check/LineFamilies.h"
 #include "core/CodePrefix.h"
 #include "core/IniFunction.h"
-#include "core/KeyText.h"
 #include "core/ResourceError.h"
 #include "core/clsControl.h"
 #include "core/clsOptions.h"
@@ -25,6 +24,7 @@
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "platform/Error.h"
+#include "platform/KeyText.h"
 #include "platform/Text.h"
 
 namespace corvane {

@@ -2,8 +2,6 @@
 # they include. Everything else in the tree is internal and is not installed.
 set(CORVANE_PUBLIC_HEADERS
     check/clsAuditInfoPass.h
-    core/KeyText.h
-    core/KeyTextPositions.h
     core/KeyedCollection.h
     core/clsArchive.h
     core/clsArchiveType.h
@@ -54,6 +52,7 @@ set(CORVANE_PUBLIC_HEADERS
     platform/Error.h
     platform/Export.h
     platform/KeyPositions.h
+    platform/KeyText.h
     platform/Object.h
     platform/Registry.h
     platform/Variant.h

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/KeyText.h"
-#include "core/KeyTextPositions.h"
 #include "platform/Export.h"
+#include "platform/KeyPositions.h"
+#include "platform/KeyText.h"
 #include "platform/Variant.h"
 
 namespace corvane {
@@ -53,7 +53,7 @@ class KeyedCollection {
 
   int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
   // Whether the key (after the key rule) is held.
-  bool Exists(const std::string& key) const { return Find(key) != KeyTextPositions::kNone; }
+  bool Exists(const std::string& key) const { return Find(key) != KeyPositions::kNone; }
 
   // The element of a text index (after the key rule) or of a position; no
   // object for a missing key or a position not below Count; error 9 for a
@@ -68,7 +68,7 @@ class KeyedCollection {
   // The element of the key (after the key rule); no object when missing.
   std::shared_ptr<T> ByKey(const std::string& key) const {
     const size_t position = Find(key);
-    return position == KeyTextPositions::kNone ? nullptr : elements_[position];
+    return position == KeyPositions::kNone ? nullptr : elements_[position];
   }
   // The element at a 0-based position; error 9 outside 0 .. Count - 1.
   const std::shared_ptr<T>& At(int32_t position) const {
@@ -89,13 +89,13 @@ class KeyedCollection {
   void Replace(const std::string& key, std::shared_ptr<T> element) {
     std::string held = Key(key);
     const size_t position = keys_.Find(held);
-    if (position != KeyTextPositions::kNone) RemoveAt(position);
+    if (position != KeyPositions::kNone) RemoveAt(position);
     Append(KeyText(held), std::move(element));
   }
   // Replaces the element of a held key at its position, or adds at the end.
   void Put(const std::string& key, std::shared_ptr<T> element) {
     const size_t position = Find(key);
-    if (position != KeyTextPositions::kNone) {
+    if (position != KeyPositions::kNone) {
       elements_[position] = std::move(element);
     } else {
       Append(KeyText(Key(key)), std::move(element));
@@ -105,7 +105,7 @@ class KeyedCollection {
   // leaves it as it is.
   void Put(const KeyText& key, std::shared_ptr<T> element) {
     const size_t position = Find(key.Text());
-    if (position != KeyTextPositions::kNone) {
+    if (position != KeyPositions::kNone) {
       elements_[position] = std::move(element);
     } else {
       Append(rule_ == KeyRule::AsStored ? key : KeyText(Key(key.Text())), std::move(element));
@@ -114,7 +114,7 @@ class KeyedCollection {
   // Error 32811 when the key (after the key rule) is not held.
   void Remove(const std::string& key) {
     const size_t position = keys_.Find(Key(key));
-    if (position == KeyTextPositions::kNone) RaiseKeyNotHeld();
+    if (position == KeyPositions::kNone) RaiseKeyNotHeld();
     RemoveAt(position);
   }
   void RemoveAll() {
@@ -142,7 +142,7 @@ class KeyedCollection {
   }
   KeyRule rule_;
   // The keys in order, with the element of each at the same position.
-  KeyTextPositions keys_;
+  KeyPositions keys_;
   std::vector<std::shared_ptr<T>> elements_;
 };
 

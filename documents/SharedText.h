@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/KeyText.h"
 #include "platform/Export.h"
+#include "platform/KeyText.h"
 
 namespace corvane {
 

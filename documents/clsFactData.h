@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/KeyText.h"
 #include "documents/SharedText.h"
 #include "documents/clsFactDataPeriodValues.h"
 #include "platform/Export.h"
+#include "platform/KeyText.h"
 #include "platform/Object.h"
 
 namespace corvane {

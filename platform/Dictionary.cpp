@@ -14,7 +14,8 @@ Dictionary::Dictionary(const Dictionary& other) : Object(other) { *this = other;
 Dictionary& Dictionary::operator=(const Dictionary& other) {
   if (this == &other) return *this;
   RemoveAll();
-  for (size_t i = 0; i < other.keys_.Count(); ++i) Add(other.keys_.KeyAt(i), other.items_[i]);
+  for (size_t i = 0; i < other.keys_.Count(); ++i)
+    Add(other.keys_.KeyAt(i).Text(), other.items_[i]);
   return *this;
 }
 
@@ -25,7 +26,7 @@ bool Dictionary::Exists(const std::string& key) const {
 }
 
 void Dictionary::Add(const std::string& key, const Variant& item) {
-  if (!keys_.Append(key)) RaisePlatform(errnum::kKeyExists);
+  if (!keys_.Append(KeyText(key))) RaisePlatform(errnum::kKeyExists);
   items_.push_back(item);
 }
 
@@ -67,13 +68,13 @@ const Variant& Dictionary::ItemAt(int32_t index) const {
 
 const std::string& Dictionary::KeyAt(int32_t index) const {
   RequirePosition(index);
-  return keys_.KeyAt(static_cast<size_t>(index));
+  return keys_.KeyAt(static_cast<size_t>(index)).Text();
 }
 
 std::vector<std::string> Dictionary::Keys() const {
   std::vector<std::string> keys;
   keys.reserve(keys_.Count());
-  for (size_t i = 0; i < keys_.Count(); ++i) keys.push_back(keys_.KeyAt(i));
+  for (size_t i = 0; i < keys_.Count(); ++i) keys.push_back(keys_.KeyAt(i).Text());
   return keys;
 }
 

@@ -1,4 +1,4 @@
-#include "core/KeyText.h"
+#include "platform/KeyText.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "core/KeyText.h"
+#include "platform/KeyText.h"
 
 #include <gtest/gtest.h>
 
