@@ -238,7 +238,8 @@ std::shared_ptr<const ado::StatementBatch::Shape> UpdateShape(const std::string&
 }
 
 // What one period of a record writes (see PeriodAmounts): @valueN and
-// @changeN, Null when not given.
+// @changeN, Null when not given, and @storedN, the whole stored value a whole
+// change is added to, when the sum is whole too.
 struct PeriodWrite {
   std::optional<double> set;
   std::optional<double> change;
