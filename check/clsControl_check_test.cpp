@@ -440,6 +440,39 @@ TEST(CheckOverBudget, ARecheckDecidesAfreshFromTheDatabase) {
   EXPECT_EQ(s.StoredJanuary(), 160) << "posted once";
 }
 
+// A context checks again by what another writer changed since its last check,
+// however much of it the last check read.
+TEST(CheckOverBudget, ASecondCheckGoesByWhatChangedSinceTheFirst) {
+  struct Case {
+    const char* what;
+    bool system;  // the change is to the system database, else to the budget database
+    const char* sql;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"the parameter made rigid", false, "update BG_CtrlRulesDetail set iCtrlMode = 0", 0},
+      {"the limit raised", false, "update BG_CtrlRulesDetail set fCtrlPoint = 1000", -1},
+      {"the rule stopped", false, "update BG_CtrlRulesMaster set bStartCtrl = 0", 3},
+      {"the document date's period removed", true, "delete from KA_period where iId = 1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    s.MoneyRule(1);
+    auto control = s.f_.NewControl();
+    auto first = s.Voucher("150");
+    first->IsUpdateDatabase(false);
+    control->CheckOverBudget(first);
+    ASSERT_EQ(first->ControlResult(), 1);
+
+    c.system ? s.f_.System(c.sql) : s.f_.Budget(c.sql);
+    auto second = s.Voucher("150");
+    second->IsUpdateDatabase(false);
+    control->CheckOverBudget(second);
+    EXPECT_EQ(second->ControlResult(), c.result) << second->ControlResultInfo();
+  }
+}
+
 TEST(CheckOverBudget, AVerdictOfNoBudgetBroughtInIsNotKept) {
   Scenario s;
   s.MoneyRule(0);

@@ -216,6 +216,94 @@ TEST_P(ReadCacheScopeTest, AScopeAfterAnotherSeesWhatChangedBetweenThem) {
   }
 }
 
+// The embedded engine serves a small read again in a later scope while the
+// database it read is unchanged; whatever changed it in between, the read runs
+// again and sees the change.
+TEST_P(ReadCacheScopeTest, ALaterScopeRunsAReadAgainOnlyWhenItsDatabaseChanged) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* expected;
+    bool runsAgain;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "old", false},
+      {"a write by another process", [&] { ChangeNameDirectly("new"); }, "new", true},
+      {"a write by another process to another database",
+       [&] { server_.Exec(server_.AccountDatabase(), "CREATE TABLE T_Other (cName TEXT)"); }, "old",
+       false},
+      {"an update through another connection of the server",
+       [&] { account_->Execute("update " + Budget() + "..T_Cache set cName = 'new'"); }, "new",
+       true},
+      {"an update undone through the same connection",
+       [&] {
+         budget_->Execute("update T_Cache set cName = 'new'");
+         budget_->Execute("update T_Cache set cName = 'old'");
+       },
+       "old", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({budget_});
+      EXPECT_EQ(Name(*budget_), "old");
+    }
+    c.change();
+    {
+      ReadCacheScope scope({budget_});
+      std::string name;
+      const int64_t statements = test::StatementsOf(*budget_, [&] { name = Name(*budget_); });
+      EXPECT_EQ(name, c.expected);
+      const bool embedded = GetParam() == test::Driver::Embedded;
+      EXPECT_EQ(statements, !embedded || c.runsAgain ? 1 : 0);
+    }
+    ChangeNameDirectly("old");
+  }
+}
+
+// A scope locks first the databases its last statements read. A read kept
+// from an earlier scope of a database none of them read is served without
+// locking it, and still runs again when that database changed.
+TEST_P(ReadCacheScopeTest, AKeptReadOfADatabaseNotLockedFirstSeesItsChanges) {
+  server_.Exec(server_.AccountDatabase(),
+               "CREATE TABLE T_Account (cName TEXT); INSERT INTO T_Account VALUES ('old')");
+  const std::string accountRead = "select cName from T_Account";
+  const std::string accountPath = server_.DatabasePath(server_.AccountDatabase());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "old"},
+      {"a write by another process",
+       [&] { server_.Exec(server_.AccountDatabase(), "UPDATE T_Account SET cName = 'new'"); },
+       "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({account_, budget_});
+      EXPECT_EQ(Name(*account_, accountRead), "old");
+      Name(*budget_);
+    }
+    {
+      ReadCacheScope scope({budget_});
+      // A read of its own, so that it runs.
+      budget_->Execute("select count(*) from T_Cache where cName <> '" + std::string(c.what) + "'");
+    }
+    c.change();
+    {
+      ReadCacheScope scope({account_, budget_});
+      EXPECT_EQ(Name(*account_, accountRead), c.expected);
+      if (GetParam() == test::Driver::Embedded) {
+        EXPECT_EQ(test::CanCommitTo(accountPath), std::string(c.what) == "nothing");
+      }
+    }
+    server_.Exec(server_.AccountDatabase(), "UPDATE T_Account SET cName = 'old'");
+  }
+}
+
 TEST_P(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesRunEachTime) {
   struct Case {
     const char* tsql;

@@ -271,6 +271,7 @@ void SqliteHandle::StartRun(const PreparedStatement& prepared) {
     ForgetKept();
     EndReadTransaction();
   } else if (readCacheScopes_ > 0 && levels_.Empty()) {
+    scopeRuns_ |= prepared.databases;
     LockForRead(prepared.databases);
   }
 }
@@ -314,10 +315,12 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
                               SQLITE_PREPARE_PERSISTENT, &statement, &tail);
   };
   preparedReads_ = 0;
+  preparedReadsOthers_ = false;
   int code = prepare();
   // A name the engine does not know may belong to a database created since.
   if (code != SQLITE_OK && AttachNewDatabases()) {
     preparedReads_ = 0;
+    preparedReadsOthers_ = false;
     code = prepare();
   }
   if (code != SQLITE_OK) RaiseSqliteError(db_, sql);
@@ -326,10 +329,12 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
     RaiseStatementError(statement ? "One statement was expected." : "The statement is empty.", sql);
   }
   const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
+  const bool keepable = readOnly && KeptReads::IsRepeatable(sql);
   const bool oneOff = IsFirstOfLarge(statement, sql);
   auto prepared = std::make_shared<SqliteStatement>(statement, sql);
-  return PreparedStatement{prepared, readOnly,      readOnly && KeptReads::IsRepeatable(sql), 0, {},
-                           oneOff,   preparedReads_};
+  PreparedStatement made{prepared, readOnly, keepable, 0, {}, oneOff, preparedReads_};
+  made.lasting = keepable && preparedReads_ != 0 && !preparedReadsOthers_;
+  return made;
 }
 
 int SqliteHandle::NoteRead(void* handle, int action, const char*, const char*, const char* database,
@@ -337,8 +342,12 @@ int SqliteHandle::NoteRead(void* handle, int action, const char*, const char*, c
   if (action != SQLITE_READ || !database) return SQLITE_OK;
   SqliteHandle& self = *static_cast<SqliteHandle*>(handle);
   for (size_t i = 0; i < self.attachOrder_.size(); ++i) {
-    if (self.attachOrder_[i] == database) self.preparedReads_ |= DatabaseSet{1} << i;
+    if (self.attachOrder_[i] == database) {
+      self.preparedReads_ |= DatabaseSet{1} << i;
+      return SQLITE_OK;
+    }
   }
+  self.preparedReadsOthers_ = true;
   return SQLITE_OK;
 }
 
@@ -372,8 +381,11 @@ void SqliteHandle::BeginReadCache() { ++readCacheScopes_; }
 void SqliteHandle::EndReadCache() {
   if (readCacheScopes_ == 0) return;
   if (--readCacheScopes_ > 0) return;
-  ForgetKept();
+  kept_.Forget();
   EndReadTransaction();
+  // A scope whose statements read nothing says nothing of what the next one reads.
+  if (scopeRuns_ != 0) scopeDatabases_ = scopeRuns_;
+  scopeRuns_ = 0;
 }
 
 // Takes the shared locks a read needs without waiting: a reader that waited for
@@ -388,13 +400,14 @@ void SqliteHandle::LockForRead(DatabaseSet databases) {
   const DatabaseSet wanted =
       readTransaction_ ? databases & ~lockedDatabases_ : databases | scopeDatabases_;
   if (wanted == 0) return;
-  scopeDatabases_ |= databases;
+  if (!readTransaction_) stampedDatabases_ = 0;
   sqlite3_busy_timeout(db_, 0);
   const bool locked =
       readTransaction_ ? readLocks_.Add(NamesOf(wanted)) : readLocks_.Take(db_, NamesOf(wanted));
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   readTransaction_ = locked;
   lockedDatabases_ = locked ? lockedDatabases_ | wanted : 0;
+  if (!locked) stampedDatabases_ = 0;
 }
 
 std::vector<std::string> SqliteHandle::NamesOf(DatabaseSet databases) const {
@@ -409,17 +422,87 @@ void SqliteHandle::EndReadTransaction() {
   if (!readTransaction_) return;
   readTransaction_ = false;
   lockedDatabases_ = 0;
+  stampedDatabases_ = 0;
   // The engine may have ended it itself after an I/O error; nothing was written in it.
   if (!sqlite3_get_autocommit(db_)) readLocks_.Release();
 }
 
-const RowSet* SqliteHandle::KeptRead(const std::string& sql) const { return kept_.Read(sql); }
+const RowSet* SqliteHandle::KeptRead(const std::string& sql) {
+  if (const RowSet* kept = kept_.Read(sql)) return kept;
+  // Inside a transaction this handle may have written what a kept read shows.
+  if (readCacheScopes_ == 0 || !levels_.Empty()) return nullptr;
+  const LastingReads::Read* lasting = lasting_.Find(sql);
+  if (!lasting) return nullptr;
+  if (StillAsRead(*lasting)) return &lasting->rows;
+  lasting_.Drop(sql);
+  return nullptr;
+}
+
+// A database the scope's statements lock anyway is locked first, so that what
+// is served and what runs show it as it stood at one moment. Another one is
+// not locked: an unchanged stamp shows the result is what the database holds
+// now, as a statement run on its own would show it.
+bool SqliteHandle::StillAsRead(const LastingReads::Read& read) {
+  DatabaseSet databases = 0;
+  for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
+    databases |= DatabaseSet{1} << stamp.first;
+  }
+  const DatabaseSet lockFirst = databases & scopeDatabases_ & ~lockedDatabases_;
+  if (lockFirst != 0) LockForRead(lockFirst);
+  LastingReads::Stamp now;
+  for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
+    if (!CurrentStamp(stamp.first, now) || now != stamp.second) return false;
+  }
+  return true;
+}
+
+bool SqliteHandle::CurrentStamp(int database, LastingReads::Stamp& stamp) {
+  const DatabaseSet bit = DatabaseSet{1} << database;
+  if (stampedDatabases_ & bit) {
+    stamp = lockedStamps_[database];
+    return true;
+  }
+  // The header's change counter, page count and free-list fields.
+  constexpr int kStampOffset = 24;
+  sqlite3_file* file = nullptr;
+  const std::string& name = attachOrder_[static_cast<size_t>(database)];
+  if (sqlite3_file_control(db_, name.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      !file || !file->pMethods ||
+      file->pMethods->xRead(file, stamp.data(), static_cast<int>(stamp.size()), kStampOffset) !=
+          SQLITE_OK) {
+    return false;
+  }
+  // While it stays locked no other handle can commit to it.
+  if (lockedDatabases_ & bit) {
+    lockedStamps_[database] = stamp;
+    stampedDatabases_ |= bit;
+  }
+  return true;
+}
 
 void SqliteHandle::KeepRead(const std::string& sql, const RowSet& rows) {
   if (readCacheScopes_ == 0) return;
   auto prepared = statements_.find(sql);
   if (prepared == statements_.end() || !prepared->second.keepable) return;
   kept_.KeepRead(sql, rows);
+  if (prepared->second.lasting) KeepLasting(sql, rows, prepared->second.databases);
+}
+
+// Only a result read under the scope's locks: their stamps, taken now, are
+// those of what it read.
+void SqliteHandle::KeepLasting(const std::string& sql, const RowSet& rows, DatabaseSet databases) {
+  if (!levels_.Empty() || !readTransaction_ || (databases & ~lockedDatabases_) != 0 ||
+      rows.values.size() > LastingReads::kMaxValues) {
+    return;
+  }
+  std::vector<LastingReads::DatabaseStamp> stamps;
+  for (size_t i = 0; i < attachOrder_.size(); ++i) {
+    if (!(databases & (DatabaseSet{1} << i))) continue;
+    const int database = static_cast<int>(i);
+    stamps.emplace_back(database, LastingReads::Stamp{});
+    if (!CurrentStamp(database, stamps.back().second)) return;
+  }
+  lasting_.Keep(sql, rows, std::move(stamps));
 }
 
 std::shared_ptr<const SqliteProcedure> SqliteHandle::KeptProcedure(const std::string& database,
@@ -433,7 +516,10 @@ void SqliteHandle::KeepProcedure(const std::string& database, const std::string&
   kept_.KeepProcedure(database, name, std::move(procedure));
 }
 
-void SqliteHandle::ForgetKept() { kept_.Forget(); }
+void SqliteHandle::ForgetKept() {
+  kept_.Forget();
+  lasting_.Forget();
+}
 
 int32_t SqliteHandle::Depth(const void* owner) const { return levels_.Depth(owner); }
 

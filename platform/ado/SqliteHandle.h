@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/ado/KeptReads.h"
+#include "platform/ado/LastingReads.h"
 #include "platform/ado/ReadLocks.h"
 #include "platform/ado/RowSet.h"
 #include "platform/ado/SqliteProcedure.h"
@@ -42,12 +44,18 @@ namespace corvane::ado {
 // the same data many times reads it once. A statement that may write, or a
 // rollback, forgets everything kept, and so does closing the last scope.
 // Writes of other handles (other threads or processes) are not seen by a
-// kept result while the scope lasts. Outside transactions, the reads of a scope
-// share one read transaction (the engine would otherwise lock and unlock the
-// database files for each statement); it ends before anything is written or a
-// transaction begins, and when the last scope closes, so writers of other
-// handles wait for it at most that long. It locks the databases the scope's
-// reads use, not every attached one. Not thread-safe: it belongs to one
+// kept result while the scope lasts. Small results of reads of attached
+// databases outlast the scope (LastingReads): a later scope, outside
+// transactions, serves one again while the databases it read show the stamps
+// they showed when it ran; a write of this handle forgets them too. Outside
+// transactions, the reads of a scope share one read transaction (the engine
+// would otherwise lock and unlock the database files for each statement); it
+// ends before anything is written or a transaction begins, and when the last
+// scope closes, so writers of other handles wait for it at most that long. It
+// locks the databases the scope's statements read, not every attached one. A
+// served result of a database the last scope's statements did not read is
+// taken without locking that database: its stamp, unchanged, shows it is what
+// the database holds at that moment. Not thread-safe: it belongs to one
 // thread.
 class SqliteHandle {
  public:
@@ -100,8 +108,9 @@ class SqliteHandle {
   // The read cache scope (see above).
   void BeginReadCache();
   void EndReadCache();
-  // The kept result of SQLite statement `sql`; nullptr when there is none.
-  const RowSet* KeptRead(const std::string& sql) const;
+  // The kept result of SQLite statement `sql`, or one kept from an earlier
+  // scope that is still what the statement reads; nullptr when there is none.
+  const RowSet* KeptRead(const std::string& sql);
   // Keeps `rows` as the result of `sql` while a scope is open, when `sql` is
   // read-only and gives the same result each time it runs.
   void KeepRead(const std::string& sql, const RowSet& rows);
@@ -142,8 +151,9 @@ class SqliteHandle {
     uint64_t lastUse = 0;   // when it was last asked for, counted in Prepare calls
     // A text prepared in its parameterized shape: the values of the shape's literals.
     std::vector<std::string> literals;
-    bool oneOff = false;  // run once and finalized, not kept (see IsFirstOfLarge)
+    bool oneOff = false;        // run once and finalized, not kept (see IsFirstOfLarge)
     DatabaseSet databases = 0;  // the attached databases it reads
+    bool lasting = false;       // keepable, and reads attached databases only
   };
 
   void AttachFolder(const std::string& firstDatabase);
@@ -167,6 +177,12 @@ class SqliteHandle {
   std::string PathOf(const std::string& name) const;
   void ForgetKept();
   void LockForRead(DatabaseSet databases);
+  // Whether each database `read` read still shows the stamp it showed then.
+  bool StillAsRead(const LastingReads::Read& read);
+  // The stamp of attached database `database` now; false when it has none (a
+  // file not yet written). Read once per read transaction while it is locked.
+  bool CurrentStamp(int database, LastingReads::Stamp& stamp);
+  void KeepLasting(const std::string& sql, const RowSet& rows, DatabaseSet databases);
   void EndReadTransaction();
   std::vector<std::string> NamesOf(DatabaseSet databases) const;
   // Called by the engine for each thing a statement being prepared uses; notes
@@ -179,6 +195,7 @@ class SqliteHandle {
   std::set<std::string> attached_;
   std::vector<std::string> attachOrder_;  // the attached databases, bit by bit of a DatabaseSet
   DatabaseSet preparedReads_ = 0;         // the databases read by the statement prepared last
+  bool preparedReadsOthers_ = false;      // and whether it reads the main or temp database
   TransactionLevels levels_;
   TranslationCache translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;
@@ -191,11 +208,16 @@ class SqliteHandle {
   int32_t readCacheScopes_ = 0;
   bool readTransaction_ = false;  // the reads of a scope share one transaction
   DatabaseSet lockedDatabases_ = 0;  // the databases that transaction holds
-  // The databases the reads of scopes have used so far: a scope locks them
+  // The databases the statements of the last scope read: a scope locks them
   // together at its first read, so that later ones seldom lock more.
   DatabaseSet scopeDatabases_ = 0;
+  DatabaseSet scopeRuns_ = 0;  // the same for the scope open now
+  // The stamps of locked databases read in the read transaction open now.
+  std::array<LastingReads::Stamp, kMaxDatabases> lockedStamps_{};
+  DatabaseSet stampedDatabases_ = 0;
   ReadLocks readLocks_;  // what begins and ends that transaction
   KeptReads kept_;
+  LastingReads lasting_;
 };
 
 }  // namespace corvane::ado
