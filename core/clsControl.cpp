@@ -427,9 +427,12 @@ int16_t clsControl::GetPeriodByDate(const std::string& sDate) {
                     " and cAcc_Id = '" + SqlText::Escape(accountId) + "' AND iYear = " + year;
   ado::Recordset rst;
   rst.Open(sql, GetCnn());
-  IniFunction::WriteLog("GetPeriodByDate", "strCmd", sql);
-  IniFunction::WriteLog("GetPeriodByDate", "GetCnn",
-                        ConnectionString::WithoutPassword(GetCnn()->ConnectionString()));
+  // The connection string is taken apart only for a trace that is written.
+  if (IniFunction::IsLogOn()) {
+    IniFunction::WriteLog("GetPeriodByDate", "strCmd", sql);
+    IniFunction::WriteLog("GetPeriodByDate", "GetCnn",
+                          ConnectionString::WithoutPassword(GetCnn()->ConnectionString()));
+  }
   if (rst.RecordCount() == 0) ResourceError::RaiseMessage(kNoPeriodOfDate);
   int16_t period = rst.Value("iID").ToInteger();
   rst.Close();

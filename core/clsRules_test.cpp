@@ -85,6 +85,7 @@ TEST_F(RulesTest, SelectsTheStartedRulesOfAnItemAndOfTheItemsLeadingIt) {
       {"02", {}, {}},
       {"0", {}, {}},  // its rule has no BG_Item row
       {"O'K", {}, {"O'K'001"}},
+      {"o'k", {}, {"O'K'001"}},  // compared as the database compares texts
   };
   for (const Case& c : cases) {
     rules_->SetClsRules(c.itemCode);
