@@ -4,8 +4,9 @@ namespace corvane::ado {
 
 namespace {
 
-// Documents with codes of their own each leave a read or two behind.
-constexpr size_t kMaxReads = 1024;
+// What stays held between checks: at most some 5 MB of values. Documents
+// with codes of their own each leave a read or two behind.
+constexpr size_t kMaxReads = 512;
 
 }  // namespace
 

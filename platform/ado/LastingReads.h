@@ -18,7 +18,7 @@ namespace corvane::ado {
 // result whose stamps are all unchanged is what the read would give again.
 class LastingReads {
  public:
-  using Stamp = std::array<unsigned char, 16>;
+  using Stamp = std::array<unsigned char, 24>;
   // A database by its place in the handle's attach order, and its stamp.
   using DatabaseStamp = std::pair<int, Stamp>;
   struct Read {

@@ -261,6 +261,18 @@ TEST_P(ReadCacheScopeTest, ALaterScopeRunsAReadAgainOnlyWhenItsDatabaseChanged) 
   }
 }
 
+// A commit in write-ahead logging leaves the file's header as it was.
+TEST_P(ReadCacheScopeTest, AWriteInWriteAheadLoggingIsSeenByTheNextScope) {
+  server_.Exec(Budget(), "PRAGMA journal_mode=WAL");
+  {
+    ReadCacheScope scope({budget_});
+    EXPECT_EQ(Name(*budget_), "old");
+  }
+  ChangeNameDirectly("new");
+  ReadCacheScope scope({budget_});
+  EXPECT_EQ(Name(*budget_), "new");
+}
+
 // A scope locks first the databases its last statements read. A read kept
 // from an earlier scope of a database none of them read is served without
 // locking it, and still runs again when that database changed.

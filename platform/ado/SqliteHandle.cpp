@@ -462,14 +462,18 @@ bool SqliteHandle::CurrentStamp(int database, LastingReads::Stamp& stamp) {
     stamp = lockedStamps_[database];
     return true;
   }
-  // The header's change counter, page count and free-list fields.
-  constexpr int kStampOffset = 24;
+  // The header's file format versions, then its change counter, page count
+  // and free-list fields. A commit in write-ahead logging leaves the counter
+  // as it was, so only a file in rollback-journal format has a stamp.
+  constexpr int kStampOffset = 16;
+  constexpr unsigned char kRollbackJournal = 1;
   sqlite3_file* file = nullptr;
   const std::string& name = attachOrder_[static_cast<size_t>(database)];
   if (sqlite3_file_control(db_, name.c_str(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       !file || !file->pMethods ||
       file->pMethods->xRead(file, stamp.data(), static_cast<int>(stamp.size()), kStampOffset) !=
-          SQLITE_OK) {
+          SQLITE_OK ||
+      stamp[2] != kRollbackJournal || stamp[3] != kRollbackJournal) {
     return false;
   }
   // While it stays locked no other handle can commit to it.
