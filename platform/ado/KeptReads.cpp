@@ -60,4 +60,9 @@ void KeptReads::Forget() {
   procedures_.clear();
 }
 
+void KeptReads::EndScope() {
+  Forget();
+  readOnce_.clear();
+}
+
 }  // namespace corvane::ado

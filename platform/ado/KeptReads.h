@@ -34,6 +34,10 @@ class KeptReads {
   void KeepProcedure(const std::string& database, const std::string& name,
                      std::shared_ptr<const SqliteProcedure> procedure);
   void Forget();
+  // Forgets which statements were read as well, when the scope ends: a large
+  // result is kept from its second read in one scope, not from a read of the
+  // same statement in an earlier scope (a document checked again).
+  void EndScope();
 
  private:
   // Whether `sql` was read before; notes that it is read now.

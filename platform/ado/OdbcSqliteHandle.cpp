@@ -279,7 +279,7 @@ void OdbcSqliteHandle::BeginReadCache() { ++readCacheScopes_; }
 void OdbcSqliteHandle::EndReadCache() {
   if (readCacheScopes_ == 0) return;
   if (--readCacheScopes_ > 0) return;
-  ForgetKept();
+  kept_.EndScope();
   EndReadTransaction();
 }
 

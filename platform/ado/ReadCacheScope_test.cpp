@@ -367,6 +367,25 @@ TEST_P(ReadCacheScopeTest, ALargerResultIsKeptFromItsSecondRead) {
   }
 }
 
+// A scope does not copy a large result read once in it because an earlier
+// scope read the same statement (a document checked again).
+TEST_P(ReadCacheScopeTest, ALargerResultReadInAnEarlierScopeWaitsForItsSecondReadAgain) {
+  server_.Exec(Budget(),
+               "CREATE TABLE T_Many (iNo INTEGER);"
+               "INSERT INTO T_Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+               "FROM n WHERE i < 300) SELECT i FROM n;");
+  const std::string tsql = "select iNo from T_Many";
+  {
+    ReadCacheScope scope({budget_});
+    budget_->Execute(tsql);
+  }
+  ReadCacheScope scope({budget_});
+  const auto runThrice = [&] {
+    for (int run = 0; run < 3; ++run) budget_->Execute(tsql);
+  };
+  EXPECT_EQ(test::StatementsOf(*budget_, runThrice), 2);
+}
+
 TEST_P(ReadCacheScopeTest, ARedefinedProcedureRunsItsNewBody) {
   struct Case {
     const char* what;

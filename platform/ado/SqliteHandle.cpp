@@ -381,7 +381,7 @@ void SqliteHandle::BeginReadCache() { ++readCacheScopes_; }
 void SqliteHandle::EndReadCache() {
   if (readCacheScopes_ == 0) return;
   if (--readCacheScopes_ > 0) return;
-  kept_.Forget();
+  kept_.EndScope();
   EndReadTransaction();
   // A scope whose statements read nothing says nothing of what the next one reads.
   if (scopeRuns_ != 0) scopeDatabases_ = scopeRuns_;
