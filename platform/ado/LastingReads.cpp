@@ -4,7 +4,7 @@ namespace corvane::ado {
 
 namespace {
 
-// What stays held between checks: at most some 5 MB of values. Documents
+// What stays held between scopes: at most some 5 MB of values. Documents
 // with codes of their own each leave a read or two behind.
 constexpr size_t kMaxReads = 512;
 

@@ -42,7 +42,7 @@ namespace corvane::ado {
 // it also keeps the results of read-only statements (by SQLite text) and the
 // definitions of procedures (by database and name), so that work which reads
 // the same data many times reads it once. A statement that may write, or a
-// rollback, forgets everything kept, and so does closing the last scope.
+// rollback, forgets everything kept; closing the last scope forgets what it kept.
 // Writes of other handles (other threads or processes) are not seen by a
 // kept result while the scope lasts. Small results of reads of attached
 // databases outlast the scope (LastingReads): a later scope, outside
@@ -180,7 +180,8 @@ class SqliteHandle {
   // Whether each database `read` read still shows the stamp it showed then.
   bool StillAsRead(const LastingReads::Read& read);
   // The stamp of attached database `database` now; false when it has none (a
-  // file not yet written). Read once per read transaction while it is locked.
+  // file not yet written, or one in write-ahead logging). Read once per read
+  // transaction while it is locked.
   bool CurrentStamp(int database, LastingReads::Stamp& stamp);
   void KeepLasting(const std::string& sql, const RowSet& rows, DatabaseSet databases);
   void EndReadTransaction();
