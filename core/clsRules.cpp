@@ -26,15 +26,6 @@ constexpr const char* kGeneralLedger = "GL";
 
 std::string RuleKey(const clsRule& rule) { return rule.itemCode() + "'" + rule.TargetGroupCode(); }
 
-// Every leading part of `code` (counted in characters), the empty one and
-// `code` itself included, as a quoted SQL list.
-std::string LeadingParts(const std::string& code) {
-  std::string list = "(''";
-  const int length = text::Len(code);
-  for (int i = 1; i <= length; ++i) list += "," + SqlText::Quote(text::Left(code, i));
-  return list + ")";
-}
-
 }  // namespace
 
 bool clsRules::Init(const std::shared_ptr<ado::Connection>& objCn, const std::string& ctrlAccountID,
@@ -164,18 +155,13 @@ Variant clsRules::RemoveAll() {
 std::string clsRules::RuleSelect(const std::string& itemCode) const {
   const std::string& d = budgetDataBaseName_;
   const std::string master = d + ".dbo.BG_CtrlRulesMaster";
-  const std::string code = text::Trim(itemCode);
-  // A code the LIKE finds equals one of the code's leading parts under the
-  // column's collation; naming them lets the server seek the rules by code
-  // instead of testing the LIKE on every rule.
   return "SELECT " + master + ".cCtrlRuleName, " + master + ".cItemCode, " + d +
          ".dbo.BG_Item.cItemName, " + master + ".cTargetGroup, " + master + ".iAverageFunction, " +
          master + ".cCaliberKey1, " + master + ".cCaliberKey2, " + master + ".cCaliberKey3, " +
          master + ".bStartCtrl ," + master + ".tStamp, " + master + ".cId " + "FROM " + master +
          " INNER JOIN " + d + ".dbo.BG_Item ON " + master + ".cItemCode = " + d +
-         ".dbo.BG_Item.cItemCode" + " and '" + SqlText::Escape(code) + "' like " +
-         SqlText::LikeEscapedColumn(master + ".cItemCode") + " + '%'" + SqlText::kLikeEscape +
-         " and " + master + ".cItemCode in " + LeadingParts(code);
+         ".dbo.BG_Item.cItemCode" + " and '" + SqlText::Escape(text::Trim(itemCode)) + "' like " +
+         SqlText::LikeEscapedColumn(master + ".cItemCode") + " + '%'" + SqlText::kLikeEscape;
 }
 
 std::string clsRules::RuleOrder() const {
