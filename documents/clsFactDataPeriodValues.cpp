@@ -129,6 +129,22 @@ void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, 
   Hold(period, figures, loaded, loaded, kLoaded);
 }
 
+bool clsFactDataPeriodValues::HoldsLoaded(const Figures* figures, size_t count) const {
+  if (extras_ || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) return false;
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Slot& slot = slots_[i];
+    if (!same(slot.figures.budgetValue, figures[i].budgetValue) ||
+        !same(slot.figures.factValue, figures[i].factValue) ||
+        !same(slot.loaded, figures[i].factValue)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, double oldValue,
                                    double storedValue, Marks marks) {
   // The next period of a record being loaded, which most holds are: appended

@@ -548,13 +548,25 @@ void clsFactDatas::AppendCaliberKeyPart(std::string& key, const clsFactData& obj
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
+  return FindLettingGo(obj, nullptr);
+}
+
+bool clsFactDatas::FindInPlace(std::shared_ptr<clsFactData>& obj) {
+  std::shared_ptr<clsFactData> found = FindLettingGo(obj, obj.get());
+  if (!found) return false;
+  obj = std::move(found);
+  return true;
+}
+
+std::shared_ptr<clsFactData> clsFactDatas::FindLettingGo(const std::shared_ptr<clsFactData>& obj,
+                                                         const clsFactData* letGo) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   std::string key = GetFactDataKey(obj, obj->TargetCode());
   if (obj->IsFinded()) {
     std::shared_ptr<clsFactData> held = items_.ByKey(key);
     if (held) return held;
   }
-  return LoadWithBudget(obj, key);
+  return LoadWithBudget(obj, key, letGo);
 }
 
 int32_t clsFactDatas::Count() const { return items_.Count(); }
@@ -594,7 +606,7 @@ void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj)
     std::shared_ptr<clsFactData> previous = obj;
     for (size_t position : rows.positions) {
       previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
-                              previous.get());
+                              previous.get(), nullptr);
     }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -733,7 +745,8 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
-                                                          const std::string& key) {
+                                                          const std::string& key,
+                                                          const clsFactData* letGo) {
   DocumentFactRows::Rows rows;
   std::string design = "0";
   int16_t splitRule = 0;
@@ -753,7 +766,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       std::string text = rowDesign.ToString();
       if (!text.empty()) design = std::move(text);
     }
-    record = AddItemByRow(cells(0), layout, nullptr);
+    record = AddItemByRow(cells(0), layout, nullptr, letGo);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
@@ -762,7 +775,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       ConvertBudget(Row{cells(i), *rows.layout}, record, design, splitRule);
       record->IsFinded(true);
       if (++i == rows.positions.size()) break;
-      record = AddItemByRow(cells(i), *rows.layout, record.get());
+      record = AddItemByRow(cells(i), *rows.layout, record.get(), letGo);
     }
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
@@ -943,7 +956,8 @@ void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
                                                         const FactRowLayout& layout,
-                                                        const clsFactData* previous) {
+                                                        const clsFactData* previous,
+                                                        const clsFactData* letGo) {
   try {
     // Everything is read from the row before any record changes, so a row
     // that cannot be read leaves the held records as they were.
@@ -978,12 +992,20 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
              other.caliberCode1() == codes[0] && other.caliberCode2() == codes[1] &&
              other.caliberCode3() == codes[2];
     };
-    // A record held by this collection alone (and `held` here) cannot be told
-    // from a new one by anybody: it is loaded again in place rather than built
-    // anew, as a budget lookup does for the records the actual lookup built.
+    // A record held by this collection alone (and `held` here), or besides by
+    // a caller that lets go of it, cannot be told from a new one by anybody:
+    // it is loaded again in place rather than built anew, as a budget lookup
+    // does for the records the actual lookup built. One still as its row
+    // built it, which the row would build again as it stands, is taken as it
+    // is.
     std::shared_ptr<clsFactData> held = items_.ByKey(key);
+    const long holders = held && held.get() == letGo ? 3 : 2;
     const bool reload =
-        held && held.use_count() == 2 && held->TargetCode() == target && sameCodes(*held);
+        held && held.use_count() == holders && held->TargetCode() == target && sameCodes(*held);
+    if (reload && held->PKID() == key &&
+        held->HoldsAsBuilt(periodType, rowId, periods.data(), columns.size())) {
+      return held;
+    }
     std::shared_ptr<clsFactData> record = reload ? held : std::make_shared<clsFactData>();
     if (reload) {
       record->Reload();
@@ -1007,12 +1029,9 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     record->RowId(rowId);
     // A record loaded again in place keeps the key text it is held under.
     if (record->PKID() != key) record->SharedPKID(KeyText(key));
-    const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
-    values->Reserve(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) {
-      values->AddLoaded(static_cast<int16_t>(i + 1), periods[i], periods[i].factValue);
-    }
+    record->LoadPeriods(periods.data(), columns.size());
     if (!reload) items_.Put(record->SharedPKID(), record);
+    record->MarkAsBuilt();
     return record;
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());
