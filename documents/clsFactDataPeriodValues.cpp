@@ -29,6 +29,12 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
+  // A loaded record's periods, 1 to Count in order, without tags or objects:
+  // read at their place, as the many reads of a check's computations do.
+  if (!extras_) {
+    const size_t place = static_cast<size_t>(period) - 1;
+    return period >= 1 && place < slots_.size() ? &slots_[place].figures : nullptr;
+  }
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
   const size_t slot = SlotOf(period);

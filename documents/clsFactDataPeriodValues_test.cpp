@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,7 +90,7 @@ TEST(clsFactDataPeriodValuesTest, APeriodsObjectIsMadeOnceAndSharesItsFigures) {
   }
   EXPECT_EQ(values.Count(), 3);
   EXPECT_EQ(values.FiguresOf(2)->factValue, 20);
-  EXPECT_FALSE(values.FiguresOf(4));
+  for (int16_t period : {4, 0, -1, INT16_MIN}) EXPECT_FALSE(values.FiguresOf(period)) << period;
 
   std::shared_ptr<clsFactDataPeriodValue> second = values.Item(Variant(int16_t{2}));
   ASSERT_TRUE(second);

@@ -332,6 +332,15 @@ bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Wri
   return true;
 }
 
+// The text of `cell`: the one it holds, read in place, or its conversion,
+// made into `converted`.
+const std::string& CellText(const Variant& cell, std::string& converted) {
+  const std::string* held = cell.HeldText();
+  if (held) return *held;
+  converted = cell.ToString();
+  return converted;
+}
+
 // The row id `row` holds, when it holds one a statement value carries exactly
 // (a Double); 0 otherwise.
 int64_t RowIdOf(const Variant* row, const FactRowLayout& layout) {
@@ -961,12 +970,15 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
   try {
     // Everything is read from the row before any record changes, so a row
     // that cannot be read leaves the held records as they were.
-    const std::string item = row[layout.item].ToString();
-    const std::string target = row[layout.target].ToString();
-    const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
-                                 row[layout.key[2]].ToString()};
-    const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
-                                  row[layout.code[2]].ToString()};
+    // The texts are read where the row holds them; only other values are
+    // converted, into `converted`.
+    std::string converted[8];
+    const std::string& item = CellText(row[layout.item], converted[0]);
+    const std::string& target = CellText(row[layout.target], converted[1]);
+    const std::string* keys[3];
+    const std::string* codes[3];
+    for (int n = 0; n < 3; ++n) keys[n] = &CellText(row[layout.key[n]], converted[2 + n]);
+    for (int n = 0; n < 3; ++n) codes[n] = &CellText(row[layout.code[n]], converted[5 + n]);
     const int16_t periodType = row[layout.period].ToInteger();
     const int64_t rowId = RowIdOf(row, layout);
     const std::vector<int>& columns = LayoutColumns(periodType);
@@ -980,17 +992,17 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     AppendKeyField(key, item);
     AppendKeyField(key, target);
     for (int n = 0; n < 3; ++n) {
-      AppendKeyField(key, keys[n]);
-      AppendKeyField(key, codes[n]);
+      AppendKeyField(key, *keys[n]);
+      AppendKeyField(key, *codes[n]);
     }
 
     // Whether `other` holds the row's item and calibers (a record's own may
     // have been changed since it was put under its key).
     auto sameCodes = [&](const clsFactData& other) {
-      return other.itemCode() == item && other.CaliberKey1() == keys[0] &&
-             other.CaliberKey2() == keys[1] && other.CaliberKey3() == keys[2] &&
-             other.caliberCode1() == codes[0] && other.caliberCode2() == codes[1] &&
-             other.caliberCode3() == codes[2];
+      return other.itemCode() == item && other.CaliberKey1() == *keys[0] &&
+             other.CaliberKey2() == *keys[1] && other.CaliberKey3() == *keys[2] &&
+             other.caliberCode1() == *codes[0] && other.caliberCode2() == *codes[1] &&
+             other.caliberCode3() == *codes[2];
     };
     // A record held by this collection alone (and `held` here), or besides by
     // a caller that lets go of it, cannot be told from a new one by anybody:
@@ -1017,12 +1029,12 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
         record->CodesOf(*previous);
       } else {
         record->itemCode(item);
-        record->CaliberKey1(keys[0]);
-        record->CaliberKey2(keys[1]);
-        record->CaliberKey3(keys[2]);
-        record->caliberCode1(codes[0]);
-        record->caliberCode2(codes[1]);
-        record->caliberCode3(codes[2]);
+        record->CaliberKey1(*keys[0]);
+        record->CaliberKey2(*keys[1]);
+        record->CaliberKey3(*keys[2]);
+        record->caliberCode1(*codes[0]);
+        record->caliberCode2(*codes[1]);
+        record->caliberCode3(*codes[2]);
       }
     }
     record->PeriodType(periodType);
