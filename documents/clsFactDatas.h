@@ -81,7 +81,8 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // `obj` becomes the record found, or stays as it is when none is (false).
   // A record held by nobody but this collection and the caller may then be
   // loaded with its budget in place rather than built anew beside it, which
-  // the caller, letting go of it, cannot tell.
+  // the caller, letting go of it, cannot tell; after an error it may hold
+  // what the failed load left in it, as the collection does.
   bool FindInPlace(std::shared_ptr<clsFactData>& obj);
 
   int32_t Count() const;
