@@ -133,15 +133,15 @@ class CORVANE_EXPORT clsFactData : public Object {
   // clsFactDataPeriodValues::AddLoaded).
   void LoadPeriods(const clsFactDataPeriodValue::Figures* figures, size_t count);
 
-  // Whether the record is still exactly as a loader built it from its row:
-  // the loader marks it once built (new or emptied by Reload, then given its
-  // row's codes, layout, row id and periods), and every member that changes
-  // the record, or hands out what could change it (its periods' collection,
+  // Marks the record as exactly what a loader built from its row: the loader
+  // marks it once built (new or emptied by Reload, then given its row's
+  // codes, layout, row id and periods), and every member that changes the
+  // record, or hands out what could change it (its periods' collection,
   // objects or figures), clears the mark.
-  bool IsAsBuilt() const { return asBuilt_; }
   void MarkAsBuilt() { asBuilt_ = true; }
-  // Whether, marked as built, it holds of its row the period layout `periodType`,
-  // row id `rowId` and exactly the periods LoadPeriods(figures, count) holds.
+  // Whether, still marked as built, it holds of its row the period layout
+  // `periodType`, row id `rowId` and exactly the periods
+  // LoadPeriods(figures, count) holds.
   bool HoldsAsBuilt(int16_t periodType, int64_t rowId,
                     const clsFactDataPeriodValue::Figures* figures, size_t count) const;
 

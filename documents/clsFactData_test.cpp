@@ -235,10 +235,10 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
     clsFactDataPeriodValue::Figures figures;
     figures.FactValue(10);
     record->LoadPeriods(&figures, 1);
-    EXPECT_FALSE(record->IsAsBuilt()) << c.name;
+    EXPECT_FALSE(record->HoldsAsBuilt(0, 0, &figures, 1)) << c.name;
     record->MarkAsBuilt();
+    ASSERT_TRUE(record->HoldsAsBuilt(0, 0, &figures, 1)) << c.name;
     c.use(*record);
-    EXPECT_EQ(record->IsAsBuilt(), c.keeps) << c.name;
     EXPECT_EQ(record->HoldsAsBuilt(0, 0, &figures, 1), c.keeps) << c.name;
   }
 }
