@@ -187,13 +187,12 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
                             record->caliberCode3())) {
         continue;
       }
-      // The probe stays held here, so the lookup cannot load it again in place.
-      std::shared_ptr<clsFactData> found = factDatas->Find(record);
-      if (!found) {
+      // The visit holds the record only to go on with what is found: the
+      // lookup may load it with its budget in place.
+      if (!factDatas->FindInPlace(record)) {
         RaisePlatform(errnum::kObjectNotSet,
                       "the budget lookup found no fact record " + record->PKID() + " any more");
       }
-      record = std::move(found);
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);
       }

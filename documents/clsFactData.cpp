@@ -3,15 +3,18 @@
 namespace corvane {
 
 std::shared_ptr<clsFactDataPeriodValues> clsFactData::PeriodValues() {
+  Changed();
   // Shares the record's ownership, so the collection lives as long as either.
   return std::shared_ptr<clsFactDataPeriodValues>(weak_from_this().lock(), &periodValues_);
 }
 
 clsFactDataPeriodValue* clsFactData::PeriodValueOf(int16_t period) {
+  Changed();
   return periodValues_.ByPeriod(period);
 }
 
 clsFactDataPeriodValue::Figures* clsFactData::FiguresOf(int16_t period) {
+  Changed();
   return periodValues_.FiguresOf(period);
 }
 
@@ -22,6 +25,7 @@ std::optional<double> clsFactData::StoredValueOf(int16_t period) const {
 }
 
 void clsFactData::StoredValueOf(int16_t period, const std::optional<double>& value) {
+  Changed();
   periodValues_.StoredValueOf(period, value);
 }
 
@@ -30,6 +34,7 @@ bool clsFactData::IsFactValueSetOf(int16_t period) const {
 }
 
 void clsFactData::IsFactValueSetOf(int16_t period, bool value) {
+  Changed();
   periodValues_.IsFactValueSetOf(period, value);
 }
 
@@ -46,13 +51,29 @@ clsFactData::Codes& clsFactData::OwnCodes() {
 }
 
 void clsFactData::Reload() {
+  Changed();
   periodValues_.Clear();
   postedLines_.reset();
   isUpdate_ = false;
   isFinded_ = false;
 }
 
+void clsFactData::LoadPeriods(const clsFactDataPeriodValue::Figures* figures, size_t count) {
+  Changed();
+  periodValues_.Reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    periodValues_.AddLoaded(static_cast<int16_t>(i + 1), figures[i], figures[i].factValue);
+  }
+}
+
+bool clsFactData::HoldsAsBuilt(int16_t periodType, int64_t rowId,
+                               const clsFactDataPeriodValue::Figures* figures, size_t count) const {
+  return asBuilt_ && periodType_ == periodType && rowId_ == rowId &&
+         periodValues_.HoldsLoaded(figures, count);
+}
+
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
+  Changed();
   if (!postedLines_) postedLines_ = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
   for (const std::weak_ptr<const Object>& posted : *postedLines_) {
     if (!posted.owner_before(line) && !line.owner_before(posted)) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,41 +24,56 @@ class CORVANE_EXPORT clsFactData : public Object {
  public:
   // Key of the record in its collection (the FactDataKey form).
   const std::string& PKID() const { return pkid_.Text(); }
-  void PKID(const std::string& value) { pkid_ = KeyText(value); }
+  void PKID(const std::string& value) {
+    Changed();
+    pkid_ = KeyText(value);
+  }
   // The key as held, for a collection to hold the record under without a
   // copy of its text.
   const KeyText& SharedPKID() const { return pkid_; }
-  void SharedPKID(KeyText value) { pkid_ = std::move(value); }
+  void SharedPKID(KeyText value) {
+    Changed();
+    pkid_ = std::move(value);
+  }
 
   const std::string& itemCode() const { return codes_->itemCode.Text(); }
-  void itemCode(const std::string& value) { OwnCodes().itemCode.Assign(value); }
+  void itemCode(const std::string& value) { ChangedCodes().itemCode.Assign(value); }
 
   const std::string& CaliberKey1() const { return codes_->caliberKey1.Text(); }
-  void CaliberKey1(const std::string& value) { OwnCodes().caliberKey1.Assign(value); }
+  void CaliberKey1(const std::string& value) { ChangedCodes().caliberKey1.Assign(value); }
   const std::string& CaliberKey2() const { return codes_->caliberKey2.Text(); }
-  void CaliberKey2(const std::string& value) { OwnCodes().caliberKey2.Assign(value); }
+  void CaliberKey2(const std::string& value) { ChangedCodes().caliberKey2.Assign(value); }
   const std::string& CaliberKey3() const { return codes_->caliberKey3.Text(); }
-  void CaliberKey3(const std::string& value) { OwnCodes().caliberKey3.Assign(value); }
+  void CaliberKey3(const std::string& value) { ChangedCodes().caliberKey3.Assign(value); }
 
   const std::string& caliberCode1() const { return codes_->caliberCode1.Text(); }
-  void caliberCode1(const std::string& value) { OwnCodes().caliberCode1.Assign(value); }
+  void caliberCode1(const std::string& value) { ChangedCodes().caliberCode1.Assign(value); }
   const std::string& caliberCode2() const { return codes_->caliberCode2.Text(); }
-  void caliberCode2(const std::string& value) { OwnCodes().caliberCode2.Assign(value); }
+  void caliberCode2(const std::string& value) { ChangedCodes().caliberCode2.Assign(value); }
   const std::string& caliberCode3() const { return codes_->caliberCode3.Text(); }
-  void caliberCode3(const std::string& value) { OwnCodes().caliberCode3.Assign(value); }
+  void caliberCode3(const std::string& value) { ChangedCodes().caliberCode3.Assign(value); }
 
   // Takes the item and calibers of `other`, held once for both until either
   // changes one.
-  void CodesOf(const clsFactData& other) { codes_ = other.codes_; }
+  void CodesOf(const clsFactData& other) {
+    Changed();
+    codes_ = other.codes_;
+  }
 
   int16_t PeriodType() const { return periodType_; }
-  void PeriodType(int16_t value) { periodType_ = value; }
+  void PeriodType(int16_t value) {
+    Changed();
+    periodType_ = value;
+  }
 
   // The row id of the row the record was loaded from, where the data source
   // gave it, so the write-back finds the row without a key search; 0 when
   // not known.
   int64_t RowId() const { return rowId_; }
-  void RowId(int64_t value) { rowId_ = value; }
+  void RowId(int64_t value) {
+    Changed();
+    rowId_ = value;
+  }
 
   // Empty until values are added; every read gives the same object, which
   // keeps the record alive while a caller holds it (a record not held in a
@@ -79,28 +95,55 @@ class CORVANE_EXPORT clsFactData : public Object {
   void IsFactValueSetOf(int16_t period, bool value);
   // For the write-back: see clsFactDataPeriodValues.
   clsFactDataPeriodValues::Written WrittenOf(int16_t period) {
+    Changed();
     return periodValues_.WrittenOf(period);
   }
   bool TakeFactAsStored(int16_t period, std::optional<double>& before) {
+    Changed();
     return periodValues_.TakeFactAsStored(period, before);
   }
   int32_t PeriodCount() const { return periodValues_.Count(); }
 
   // Changed since loaded or last written back.
   bool IsUpdate() const { return isUpdate_; }
-  void IsUpdate(bool value) { isUpdate_ = value; }
+  void IsUpdate(bool value) {
+    Changed();
+    isUpdate_ = value;
+  }
 
   // Eight characters: kind third, target-group type fourth, group last three.
   const std::string& TargetCode() const { return targetCode_.Text(); }
-  void TargetCode(const std::string& value) { targetCode_.Assign(value); }
+  void TargetCode(const std::string& value) {
+    Changed();
+    targetCode_.Assign(value);
+  }
 
   // Loaded with its budget by clsFactDatas::Find.
   bool IsFinded() const { return isFinded_; }
-  void IsFinded(bool value) { isFinded_ = value; }
+  void IsFinded(bool value) {
+    Changed();
+    isFinded_ = value;
+  }
 
   // Empties the record for its row to be loaded into it again: no periods,
   // no postings noted, neither changed nor found; codes and target stay.
   void Reload();
+  // Holds periods 1 to `count` as read from a row: period p gets
+  // `figures[p - 1]`, its actual as loaded and as stored (see
+  // clsFactDataPeriodValues::AddLoaded).
+  void LoadPeriods(const clsFactDataPeriodValue::Figures* figures, size_t count);
+
+  // Marks the record as exactly what a loader built from its row: the loader
+  // marks it once built (new or emptied by Reload, then given its row's
+  // codes, layout, row id and periods), and every member that changes the
+  // record, or hands out what could change it (its periods' collection,
+  // objects or figures), clears the mark.
+  void MarkAsBuilt() { asBuilt_ = true; }
+  // Whether, still marked as built, it holds of its row the period layout
+  // `periodType`, row id `rowId` and exactly the periods
+  // LoadPeriods(figures, count) holds.
+  bool HoldsAsBuilt(int16_t periodType, int64_t rowId,
+                    const clsFactDataPeriodValue::Figures* figures, size_t count) const;
 
   // Notes that `line` posts into this record and tells whether it is the
   // first time: a line is posted at most once into a record, however many of
@@ -126,6 +169,12 @@ class CORVANE_EXPORT clsFactData : public Object {
   static const std::shared_ptr<Codes>& NoCodes();
   // The codes, copied first when another record (or NoCodes) holds them too.
   Codes& OwnCodes();
+  // OwnCodes, for a change to them.
+  Codes& ChangedCodes() {
+    Changed();
+    return OwnCodes();
+  }
+  void Changed() { asBuilt_ = false; }
 
   KeyText pkid_;
   // One of the few target codes of the document's families, held shared.
@@ -137,6 +186,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   clsFactDataPeriodValues periodValues_;
   bool isUpdate_ = false;
   bool isFinded_ = false;
+  bool asBuilt_ = false;
   int16_t periodType_ = 0;
   // Weak, so that a record keeps no document line alive; compared by owner.
   // None until the first posting: most records a check loads get none.

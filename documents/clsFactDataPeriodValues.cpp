@@ -29,6 +29,12 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
+  // A loaded record's periods, 1 to Count in order, without tags or objects:
+  // read at their place, as the many reads of a check's computations do.
+  if (!extras_) {
+    const size_t place = static_cast<size_t>(period) - 1;
+    return period >= 1 && place < slots_.size() ? &slots_[place].figures : nullptr;
+  }
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
   const size_t slot = SlotOf(period);
@@ -127,6 +133,22 @@ void clsFactDataPeriodValues::AddFigures(int16_t period, const Figures& figures,
 
 void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, double loaded) {
   Hold(period, figures, loaded, loaded, kLoaded);
+}
+
+bool clsFactDataPeriodValues::HoldsLoaded(const Figures* figures, size_t count) const {
+  if (extras_ || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) return false;
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const Slot& slot = slots_[i];
+    if (!same(slot.figures.budgetValue, figures[i].budgetValue) ||
+        !same(slot.figures.factValue, figures[i].factValue) ||
+        !same(slot.loaded, figures[i].factValue)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, double oldValue,

@@ -70,6 +70,10 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   void AddLoaded(int16_t period, const Figures& figures, double loaded);
   // Makes room for `count` values, for a record built with all its periods.
   void Reserve(size_t count) { slots_.reserve(count); }
+  // Whether it holds exactly what AddLoaded of `figures[p - 1]` for periods
+  // p = 1 to `count`, in turn, holds in an empty collection: those periods
+  // alone, each amount to the bit, with no marks and no objects.
+  bool HoldsLoaded(const Figures* figures, size_t count) const;
 
   // Removes the value of that period when one is held.
   void Remove(int16_t iPeriod);

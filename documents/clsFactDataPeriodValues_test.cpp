@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,7 +90,7 @@ TEST(clsFactDataPeriodValuesTest, APeriodsObjectIsMadeOnceAndSharesItsFigures) {
   }
   EXPECT_EQ(values.Count(), 3);
   EXPECT_EQ(values.FiguresOf(2)->factValue, 20);
-  EXPECT_FALSE(values.FiguresOf(4));
+  for (int16_t period : {4, 0, -1, INT16_MIN}) EXPECT_FALSE(values.FiguresOf(period)) << period;
 
   std::shared_ptr<clsFactDataPeriodValue> second = values.Item(Variant(int16_t{2}));
   ASSERT_TRUE(second);
@@ -272,6 +273,59 @@ TEST(clsFactDataPeriodValuesTest, EachPeriodKeepsItsNumberAmountsAndMarksWhateve
     }
     EXPECT_EQ(values.Count(), count);
   }
+}
+
+// A collection holds what its row loaded only while nothing of it changed:
+// not an amount (to the bit), a mark, a period, or an object handed out.
+TEST(clsFactDataPeriodValuesTest, HoldsWhatWasLoadedOnlyWhileNothingOfItChanged) {
+  std::vector<clsFactDataPeriodValue::Figures> loaded(3);
+  for (size_t i = 0; i < loaded.size(); ++i) loaded[i].FactValue(10.5 * static_cast<double>(i));
+  struct Case {
+    const char* name;
+    std::function<void(clsFactDataPeriodValues&, std::vector<clsFactDataPeriodValue::Figures>&)>
+        change;
+    bool holds;
+  };
+  using Figures = std::vector<clsFactDataPeriodValue::Figures>;
+  const std::vector<Case> cases = {
+      {"as loaded", [](clsFactDataPeriodValues&, Figures&) {}, true},
+      {"loaded again",
+       [](clsFactDataPeriodValues& v, Figures& f) { v.AddLoaded(2, f[1], f[1].factValue); }, true},
+      {"an actual", [](clsFactDataPeriodValues& v, Figures&) { v.FiguresOf(2)->FactValue(7); },
+       false},
+      {"a budget", [](clsFactDataPeriodValues& v, Figures&) { v.FiguresOf(3)->BudgetValue(7); },
+       false},
+      {"zero of the other sign",
+       [](clsFactDataPeriodValues& v, Figures&) { v.FiguresOf(1)->factValue = -0.0; }, false},
+      {"a stored value", [](clsFactDataPeriodValues& v, Figures&) { v.StoredValueOf(2, 3.0); },
+       false},
+      {"no stored value",
+       [](clsFactDataPeriodValues& v, Figures&) { v.StoredValueOf(2, std::nullopt); }, false},
+      {"a set mark", [](clsFactDataPeriodValues& v, Figures&) { v.IsFactValueSetOf(1, true); },
+       false},
+      {"a period's object handed out",
+       [](clsFactDataPeriodValues& v, Figures&) { v.Item(Variant(int16_t{2})); }, false},
+      {"an actual as loaded apart",
+       [](clsFactDataPeriodValues& v, Figures& f) { v.AddLoaded(2, f[1], 1); }, false},
+      {"a period more", [](clsFactDataPeriodValues& v, Figures&) { v.AddFigures(4, {}); }, false},
+      {"the last period less", [](clsFactDataPeriodValues& v, Figures&) { v.Remove(3); }, false},
+      {"the first period less", [](clsFactDataPeriodValues& v, Figures&) { v.Remove(1); }, false},
+      {"a row with another actual", [](clsFactDataPeriodValues&, Figures& f) { f[2].FactValue(8); },
+       false},
+      {"a row with a budget", [](clsFactDataPeriodValues&, Figures& f) { f[0].BudgetValue(8); },
+       false},
+      {"a row of fewer periods", [](clsFactDataPeriodValues&, Figures& f) { f.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    clsFactDataPeriodValues values;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      values.AddLoaded(static_cast<int16_t>(i + 1), loaded[i], loaded[i].factValue);
+    }
+    Figures row = loaded;
+    c.change(values, row);
+    EXPECT_EQ(values.HoldsLoaded(row.data(), row.size()), c.holds) << c.name;
+  }
+  EXPECT_TRUE(clsFactDataPeriodValues().HoldsLoaded(nullptr, 0));
 }
 
 }  // namespace

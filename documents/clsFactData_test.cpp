@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,101 @@ TEST(clsFactDataTest, AReloadedRecordKeepsOnlyItsCodesAndTarget) {
   EXPECT_EQ(record->PeriodValueOf(2)->FactValue(), 7);
   EXPECT_NE(record->PeriodValueOf(2), second.get());
   EXPECT_EQ(second->FactValue(), 20);
+}
+
+// A record is marked as built only until something changes it, or hands out
+// what a caller could change it through; reading it keeps the mark.
+TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
+  struct Case {
+    const char* name;
+    std::function<void(clsFactData&)> use;
+    bool keeps;
+  };
+  const auto line = std::make_shared<clsFactData>();
+  std::optional<double> before;
+  const std::vector<Case> cases = {
+      {"codes, key, target and periods read",
+       [](clsFactData& r) {
+         const clsFactData& read = r;
+         EXPECT_EQ(read.PKID() + read.itemCode() + read.CaliberKey1() + read.caliberCode3() +
+                       read.TargetCode(),
+                   "");
+         EXPECT_EQ(read.PeriodType() + read.RowId() + read.PeriodCount(), 1);
+         EXPECT_EQ(read.OldValueOf(1) + read.StoredValueOf(1).value_or(0), 20);
+         EXPECT_FALSE(read.IsFactValueSetOf(1) || read.IsUpdate() || read.IsFinded());
+       },
+       true},
+      {"key", [](clsFactData& r) { r.PKID("k"); }, false},
+      {"key as held", [](clsFactData& r) { r.SharedPKID(KeyText("k")); }, false},
+      {"item", [](clsFactData& r) { r.itemCode("i"); }, false},
+      {"key 1", [](clsFactData& r) { r.CaliberKey1("k"); }, false},
+      {"key 2", [](clsFactData& r) { r.CaliberKey2("k"); }, false},
+      {"key 3", [](clsFactData& r) { r.CaliberKey3("k"); }, false},
+      {"code 1", [](clsFactData& r) { r.caliberCode1("c"); }, false},
+      {"code 2", [](clsFactData& r) { r.caliberCode2("c"); }, false},
+      {"code 3", [](clsFactData& r) { r.caliberCode3("c"); }, false},
+      {"codes of another", [](clsFactData& r) { r.CodesOf(clsFactData()); }, false},
+      {"target", [](clsFactData& r) { r.TargetCode("t"); }, false},
+      {"layout", [](clsFactData& r) { r.PeriodType(1); }, false},
+      {"row id", [](clsFactData& r) { r.RowId(7); }, false},
+      {"update flag", [](clsFactData& r) { r.IsUpdate(false); }, false},
+      {"found flag", [](clsFactData& r) { r.IsFinded(false); }, false},
+      {"periods handed out", [](clsFactData& r) { r.PeriodValues(); }, false},
+      {"a period's object", [](clsFactData& r) { r.PeriodValueOf(1); }, false},
+      {"a period's figures", [](clsFactData& r) { r.FiguresOf(1); }, false},
+      {"a stored value", [](clsFactData& r) { r.StoredValueOf(1, 5.0); }, false},
+      {"a set mark", [](clsFactData& r) { r.IsFactValueSetOf(1, true); }, false},
+      {"what the write-back reads", [](clsFactData& r) { r.WrittenOf(1); }, false},
+      {"the actual taken as stored", [&before](clsFactData& r) { r.TakeFactAsStored(1, before); },
+       false},
+      {"a posting", [&line](clsFactData& r) { r.NotePostingOf(line); }, false},
+      {"loaded again", [](clsFactData& r) { r.Reload(); }, false},
+      {"periods loaded", [](clsFactData& r) { r.LoadPeriods(nullptr, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    auto record = std::make_shared<clsFactData>();
+    clsFactDataPeriodValue::Figures figures;
+    figures.FactValue(10);
+    record->LoadPeriods(&figures, 1);
+    EXPECT_FALSE(record->HoldsAsBuilt(0, 0, &figures, 1)) << c.name;
+    record->MarkAsBuilt();
+    ASSERT_TRUE(record->HoldsAsBuilt(0, 0, &figures, 1)) << c.name;
+    c.use(*record);
+    EXPECT_EQ(record->HoldsAsBuilt(0, 0, &figures, 1), c.keeps) << c.name;
+  }
+}
+
+// Marked as built, a record holds its row's layout, row id and periods as
+// long as the row gives the same.
+TEST(clsFactDataTest, ARecordAsBuiltHoldsJustWhatItsRowGives) {
+  std::vector<clsFactDataPeriodValue::Figures> row(4);
+  for (size_t i = 0; i < row.size(); ++i) row[i].FactValue(static_cast<double>(i) + 0.25);
+  clsFactData record;
+  record.PeriodType(1);
+  record.RowId(42);
+  record.LoadPeriods(row.data(), row.size());
+  record.MarkAsBuilt();
+  std::vector<clsFactDataPeriodValue::Figures> other = row;
+  other[3].FactValue(9);
+  struct Case {
+    const char* name;
+    int16_t periodType;
+    int64_t rowId;
+    const std::vector<clsFactDataPeriodValue::Figures>& figures;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"the same row", 1, 42, row, true},
+      {"another layout", 0, 42, row, false},
+      {"another row id", 1, 43, row, false},
+      {"another actual", 1, 42, other, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(record.HoldsAsBuilt(c.periodType, c.rowId, c.figures.data(), c.figures.size()),
+              c.holds)
+        << c.name;
+  }
+  EXPECT_FALSE(record.HoldsAsBuilt(1, 42, row.data(), 3));
 }
 
 }  // namespace

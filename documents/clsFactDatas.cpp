@@ -332,6 +332,15 @@ bool PeriodAmounts(const clsFactData& record, const clsFactDataPeriodValues::Wri
   return true;
 }
 
+// The text of `cell`: the one it holds, read in place, or its conversion,
+// made into `converted`.
+const std::string& CellText(const Variant& cell, std::string& converted) {
+  const std::string* held = cell.HeldText();
+  if (held) return *held;
+  converted = cell.ToString();
+  return converted;
+}
+
 // The row id `row` holds, when it holds one a statement value carries exactly
 // (a Double); 0 otherwise.
 int64_t RowIdOf(const Variant* row, const FactRowLayout& layout) {
@@ -548,13 +557,25 @@ void clsFactDatas::AppendCaliberKeyPart(std::string& key, const clsFactData& obj
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::Find(const std::shared_ptr<clsFactData>& obj) {
+  return FindLettingGo(obj, nullptr);
+}
+
+bool clsFactDatas::FindInPlace(std::shared_ptr<clsFactData>& obj) {
+  std::shared_ptr<clsFactData> found = FindLettingGo(obj, obj.get());
+  if (!found) return false;
+  obj = std::move(found);
+  return true;
+}
+
+std::shared_ptr<clsFactData> clsFactDatas::FindLettingGo(const std::shared_ptr<clsFactData>& obj,
+                                                         const clsFactData* letGo) {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   std::string key = GetFactDataKey(obj, obj->TargetCode());
   if (obj->IsFinded()) {
     std::shared_ptr<clsFactData> held = items_.ByKey(key);
     if (held) return held;
   }
-  return LoadWithBudget(obj, key);
+  return LoadWithBudget(obj, key, letGo);
 }
 
 int32_t clsFactDatas::Count() const { return items_.Count(); }
@@ -594,7 +615,7 @@ void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj)
     std::shared_ptr<clsFactData> previous = obj;
     for (size_t position : rows.positions) {
       previous = AddItemByRow(rows.set->values.data() + position * rows.set->Width(), *rows.layout,
-                              previous.get());
+                              previous.get(), nullptr);
     }
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
@@ -733,7 +754,8 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
 }
 
 std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
-                                                          const std::string& key) {
+                                                          const std::string& key,
+                                                          const clsFactData* letGo) {
   DocumentFactRows::Rows rows;
   std::string design = "0";
   int16_t splitRule = 0;
@@ -753,7 +775,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       std::string text = rowDesign.ToString();
       if (!text.empty()) design = std::move(text);
     }
-    record = AddItemByRow(cells(0), layout, nullptr);
+    record = AddItemByRow(cells(0), layout, nullptr, letGo);
   } catch (...) {
     ResourceError::Raise(kLoadFailed, ResourceError::Current());
   }
@@ -762,7 +784,7 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
       ConvertBudget(Row{cells(i), *rows.layout}, record, design, splitRule);
       record->IsFinded(true);
       if (++i == rows.positions.size()) break;
-      record = AddItemByRow(cells(i), *rows.layout, record.get());
+      record = AddItemByRow(cells(i), *rows.layout, record.get(), letGo);
     }
     std::shared_ptr<clsFactData> result = items_.ByKey(key);
     if (result) ApplyPresetFormula(result, *this);
@@ -943,16 +965,20 @@ void clsFactDatas::RequireOneRowEach(const std::vector<int64_t>& counts,
 
 std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
                                                         const FactRowLayout& layout,
-                                                        const clsFactData* previous) {
+                                                        const clsFactData* previous,
+                                                        const clsFactData* letGo) {
   try {
     // Everything is read from the row before any record changes, so a row
     // that cannot be read leaves the held records as they were.
-    const std::string item = row[layout.item].ToString();
-    const std::string target = row[layout.target].ToString();
-    const std::string keys[3] = {row[layout.key[0]].ToString(), row[layout.key[1]].ToString(),
-                                 row[layout.key[2]].ToString()};
-    const std::string codes[3] = {row[layout.code[0]].ToString(), row[layout.code[1]].ToString(),
-                                  row[layout.code[2]].ToString()};
+    // The texts are read where the row holds them; only other values are
+    // converted, into `converted`.
+    std::string converted[8];
+    const std::string& item = CellText(row[layout.item], converted[0]);
+    const std::string& target = CellText(row[layout.target], converted[1]);
+    const std::string* keys[3];
+    const std::string* codes[3];
+    for (int n = 0; n < 3; ++n) keys[n] = &CellText(row[layout.key[n]], converted[2 + n]);
+    for (int n = 0; n < 3; ++n) codes[n] = &CellText(row[layout.code[n]], converted[5 + n]);
     const int16_t periodType = row[layout.period].ToInteger();
     const int64_t rowId = RowIdOf(row, layout);
     const std::vector<int>& columns = LayoutColumns(periodType);
@@ -966,24 +992,32 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     AppendKeyField(key, item);
     AppendKeyField(key, target);
     for (int n = 0; n < 3; ++n) {
-      AppendKeyField(key, keys[n]);
-      AppendKeyField(key, codes[n]);
+      AppendKeyField(key, *keys[n]);
+      AppendKeyField(key, *codes[n]);
     }
 
     // Whether `other` holds the row's item and calibers (a record's own may
     // have been changed since it was put under its key).
     auto sameCodes = [&](const clsFactData& other) {
-      return other.itemCode() == item && other.CaliberKey1() == keys[0] &&
-             other.CaliberKey2() == keys[1] && other.CaliberKey3() == keys[2] &&
-             other.caliberCode1() == codes[0] && other.caliberCode2() == codes[1] &&
-             other.caliberCode3() == codes[2];
+      return other.itemCode() == item && other.CaliberKey1() == *keys[0] &&
+             other.CaliberKey2() == *keys[1] && other.CaliberKey3() == *keys[2] &&
+             other.caliberCode1() == *codes[0] && other.caliberCode2() == *codes[1] &&
+             other.caliberCode3() == *codes[2];
     };
-    // A record held by this collection alone (and `held` here) cannot be told
-    // from a new one by anybody: it is loaded again in place rather than built
-    // anew, as a budget lookup does for the records the actual lookup built.
+    // A record held by this collection alone (and `held` here), or besides by
+    // a caller that lets go of it, cannot be told from a new one by anybody:
+    // it is loaded again in place rather than built anew, as a budget lookup
+    // does for the records the actual lookup built. One still as its row
+    // built it, which the row would build again as it stands, is taken as it
+    // is.
     std::shared_ptr<clsFactData> held = items_.ByKey(key);
+    const long holders = held && held.get() == letGo ? 3 : 2;
     const bool reload =
-        held && held.use_count() == 2 && held->TargetCode() == target && sameCodes(*held);
+        held && held.use_count() == holders && held->TargetCode() == target && sameCodes(*held);
+    if (reload && held->PKID() == key &&
+        held->HoldsAsBuilt(periodType, rowId, periods.data(), columns.size())) {
+      return held;
+    }
     std::shared_ptr<clsFactData> record = reload ? held : std::make_shared<clsFactData>();
     if (reload) {
       record->Reload();
@@ -995,24 +1029,21 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
         record->CodesOf(*previous);
       } else {
         record->itemCode(item);
-        record->CaliberKey1(keys[0]);
-        record->CaliberKey2(keys[1]);
-        record->CaliberKey3(keys[2]);
-        record->caliberCode1(codes[0]);
-        record->caliberCode2(codes[1]);
-        record->caliberCode3(codes[2]);
+        record->CaliberKey1(*keys[0]);
+        record->CaliberKey2(*keys[1]);
+        record->CaliberKey3(*keys[2]);
+        record->caliberCode1(*codes[0]);
+        record->caliberCode2(*codes[1]);
+        record->caliberCode3(*codes[2]);
       }
     }
     record->PeriodType(periodType);
     record->RowId(rowId);
     // A record loaded again in place keeps the key text it is held under.
     if (record->PKID() != key) record->SharedPKID(KeyText(key));
-    const std::shared_ptr<clsFactDataPeriodValues> values = record->PeriodValues();
-    values->Reserve(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) {
-      values->AddLoaded(static_cast<int16_t>(i + 1), periods[i], periods[i].factValue);
-    }
+    record->LoadPeriods(periods.data(), columns.size());
     if (!reload) items_.Put(record->SharedPKID(), record);
+    record->MarkAsBuilt();
     return record;
   } catch (...) {
     ResourceError::Raise(kAddFailed, ResourceError::Current());

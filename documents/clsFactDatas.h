@@ -77,6 +77,13 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   // held gives the held record without database access. Errors 1028 (up to
   // the first row), 1030 (from its conversion on).
   std::shared_ptr<clsFactData> Find(const std::shared_ptr<clsFactData>& obj);
+  // Find for a caller that holds `obj` only to replace it by what is found:
+  // `obj` becomes the record found, or stays as it is when none is (false).
+  // A record held by nobody but this collection and the caller may then be
+  // loaded with its budget in place rather than built anew beside it, which
+  // the caller, letting go of it, cannot tell; after an error it may hold
+  // what the failed load left in it, as the collection does.
+  bool FindInPlace(std::shared_ptr<clsFactData>& obj);
 
   int32_t Count() const;
 
@@ -126,8 +133,12 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   int16_t SplitRule(const std::shared_ptr<clsFactData>& obj);
   // Appends the calibers' part of a record's FactDataKey, which follows its item and target.
   static void AppendCaliberKeyPart(std::string& key, const clsFactData& obj);
+  // Find; `letGo`, when given, is a record whose one holder besides this
+  // collection lets go of it for what is found (see AddItemByRow).
+  std::shared_ptr<clsFactData> FindLettingGo(const std::shared_ptr<clsFactData>& obj,
+                                             const clsFactData* letGo);
   std::shared_ptr<clsFactData> LoadWithBudget(const std::shared_ptr<clsFactData>& obj,
-                                              const std::string& key);
+                                              const std::string& key, const clsFactData* letGo);
   // How a write-back statement assigns a record's value columns: every column
   // of its layout, in one text for each layout, or only the columns the
   // record changes, in a text for each set of columns, which a driver that
@@ -175,9 +186,12 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   DocumentFactRows::Rows LookupRows(const char* procedure, const std::shared_ptr<clsFactData>& obj,
                                     bool withBudget);
   // The record of `row`, held under its key; it shares the item and calibers
-  // of `previous` (the record of the lookup's row before) when they match.
+  // of `previous` (the record of the lookup's row before) when they match. A
+  // held record nobody else can tell apart (held besides only by the caller
+  // letting go of `letGo`) is loaded in place, or taken as it is while it is
+  // still as built from a row that gives the same.
   std::shared_ptr<clsFactData> AddItemByRow(const Variant* row, const FactRowLayout& layout,
-                                            const clsFactData* previous);
+                                            const clsFactData* previous, const clsFactData* letGo);
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 

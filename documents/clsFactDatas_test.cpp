@@ -115,6 +115,32 @@ void ExpectValues(const std::vector<double>& actual, const std::vector<double>& 
   }
 }
 
+// Everything a caller reads of a record, each value to the last digit.
+std::string Described(const std::shared_ptr<clsFactData>& record) {
+  std::ostringstream text;
+  text.precision(17);
+  text << record->PKID() << '|' << record->itemCode() << '|' << record->TargetCode() << '|'
+       << record->CaliberKey1() << '|' << record->caliberCode1() << '|' << record->CaliberKey2()
+       << '|' << record->caliberCode2() << '|' << record->CaliberKey3() << '|'
+       << record->caliberCode3() << '|' << record->PeriodType() << '|' << record->RowId() << '|'
+       << record->IsUpdate() << record->IsFinded();
+  for (int16_t p = 1; p <= record->PeriodValues()->Count(); ++p) {
+    std::shared_ptr<clsFactDataPeriodValue> value = PeriodOf(record, p);
+    text << '|' << value->Period() << ':' << value->BudgetValue() << ',' << value->FactValue()
+         << ',' << value->OldValue() << ',' << value->StoredValue().value_or(-1) << ','
+         << value->IsFactValueSet();
+  }
+  return text.str();
+}
+
+// `datas` holds what `expected` holds, in its order, record for record.
+void ExpectSameRecords(clsFactDatas& datas, clsFactDatas& expected) {
+  ASSERT_EQ(datas.Count(), expected.Count());
+  for (int32_t i = 0; i < expected.Count(); ++i) {
+    EXPECT_EQ(Described(datas.Item(Variant(i))), Described(expected.Item(Variant(i))));
+  }
+}
+
 }  // namespace
 
 // Fact data of item 0101 reached as the context reaches it: through the
@@ -1421,29 +1447,122 @@ TEST_F(clsFactDatasTest, ABudgetLookupLoadsAgainInPlaceWhatOnlyTheCollectionHold
 
   // Record for record, what a caller reads is what a collection that held
   // nothing before gives.
-  auto described = [](const std::shared_ptr<clsFactData>& record) {
-    std::ostringstream text;
-    text.precision(17);
-    text << record->PKID() << '|' << record->itemCode() << '|' << record->TargetCode() << '|'
-         << record->CaliberKey1() << '|' << record->caliberCode1() << '|' << record->CaliberKey2()
-         << '|' << record->caliberCode2() << '|' << record->CaliberKey3() << '|'
-         << record->caliberCode3() << '|' << record->PeriodType() << '|' << record->IsUpdate()
-         << record->IsFinded();
-    for (int16_t p = 1; p <= record->PeriodValues()->Count(); ++p) {
-      std::shared_ptr<clsFactDataPeriodValue> value = PeriodOf(record, p);
-      text << '|' << value->Period() << ':' << value->BudgetValue() << ',' << value->FactValue()
-           << ',' << value->OldValue() << ',' << value->StoredValue().value_or(-1) << ','
-           << value->IsFactValueSet();
-    }
-    return text.str();
+  ExpectSameRecords(*datas_, *fresh);
+}
+
+// A record the budget lookup meets as the actual lookup built it is taken as
+// it stands; one that anything changed since is loaded again from its row, and
+// a caller reads exactly what a collection that held nothing before gives.
+TEST_F(clsFactDatasTest, ABudgetLookupLoadsAgainWhatChangedSinceItWasBuilt) {
+  MonthlyFamily();
+  std::shared_ptr<clsFactDatas> fresh = NewCollection(cnn_);
+  ASSERT_TRUE(fresh->Find(Probe(kAmount)));
+  const auto line = std::make_shared<Object>();
+  std::optional<double> before;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
   };
-  ASSERT_EQ(datas_->Count(), fresh->Count());
-  for (int32_t i = 0; i < fresh->Count(); ++i) {
-    std::shared_ptr<clsFactData> expected = fresh->Item(Variant(i));
-    std::shared_ptr<clsFactData> held = datas_->Item(Variant(expected->PKID()));
-    ASSERT_TRUE(held) << expected->PKID();
-    EXPECT_EQ(described(held), described(expected));
+  const std::vector<Case> cases = {
+      {"nothing", [] {}},
+      {"an actual through its object", [&] { PeriodOf(Held(kAmount), 3)->FactValue(99); }},
+      {"an actual as loaded through its object", [&] { PeriodOf(Held(kAmount), 3)->OldValue(99); }},
+      {"a stored value through its object", [&] { PeriodOf(Held(kAmount), 3)->StoredValue(99); }},
+      {"a set mark through its object", [&] { PeriodOf(Held(kAmount), 3)->IsFactValueSet(true); }},
+      {"a period removed", [&] { Held(kAmount)->PeriodValues()->Remove(12); }},
+      {"a period added", [&] { Held(kAmount)->PeriodValues()->AddFigures(13, {}); }},
+      {"an actual through its figures", [&] { Held(kAmount)->FiguresOf(3)->factValue = 99; }},
+      {"a stored value", [&] { Held(kAmount)->StoredValueOf(3, 99); }},
+      {"a set mark", [&] { Held(kAmount)->IsFactValueSetOf(3, true); }},
+      {"a posting written back",
+       [&] {
+         Held(kAmount)->FiguresOf(3)->FactValue(15);
+         Held(kAmount)->TakeFactAsStored(3, before);
+       }},
+      {"a line's posting",
+       [&] {
+         Held(kAmount)->NotePostingOf(line);
+         Held(kAmount)->FiguresOf(3)->FactValue(15);
+         Held(kAmount)->IsUpdate(true);
+       }},
+      {"a posting noted", [&] { Held(kAmount)->NotePostingOf(line); }},
+      {"marked for the write-back", [&] { Held(kAmount)->IsUpdate(true); }},
+      {"a year-begin opening",
+       [&] {
+         Held(kOpening)->FiguresOf(1)->FactValue(70);
+         Held(kOpening)->IsFactValueSetOf(1, true);
+       }},
+      {"the preset formula", [&] { clsFactDatas::ApplyPresetFormula(Held(kAmount), *datas_); }},
+      {"the layout", [&] { Held(kAmount)->PeriodType(1); }},
+      {"the row id", [&] { Held(kAmount)->RowId(Held(kAmount)->RowId() + 100); }},
+      {"the key", [&] { Held(kAmount)->PKID("other"); }},
+      {"a code", [&] { Held(kAmount)->caliberCode2("other"); }},
+      {"the target", [&] { Held(kCumulative)->TargetCode(kClosing); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    datas_->RemoveAll();
+    datas_->FindControlFactDatas(Probe(kAmount));
+    c.change();
+    ASSERT_TRUE(datas_->Find(Probe(kAmount)));
+    ExpectSameRecords(*datas_, *fresh);
+    EXPECT_TRUE(Held(kAmount)->NotePostingOf(line));
   }
+}
+
+// A record as the actual lookup built it is loaded again when the budget
+// lookup's row gives other values than the row it was built from.
+TEST_F(clsFactDatasTest, ARecordAsBuiltIsLoadedAgainFromARowThatChanged) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"an actual", "update BG_CtrlFactDatas set fPeriod3 = 31 where cTargetCode = '12211001'"},
+      {"the layout", "update BG_CtrlFactDatas set cPeriod = '1' where cTargetCode = '12211001'"},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    Budget("delete from BG_CtrlFactDatas");
+    Budget("delete from BG_BudgetDatas");
+    MonthlyFamily();
+    datas_->RemoveAll();
+    datas_->FindControlFactDatas(Probe(kAmount));
+    Budget(change);
+    std::shared_ptr<clsFactDatas> fresh = NewCollection(cnn_);
+    ASSERT_TRUE(fresh->Find(Probe(kAmount)));
+    ASSERT_TRUE(datas_->Find(Probe(kAmount)));
+    ExpectSameRecords(*datas_, *fresh);
+  }
+}
+
+// A caller that lets go of the record it visits for what is found gets that
+// very record back, loaded with its budget in place, while nobody else holds
+// it; held elsewhere too, it stays as it was there and the collection holds
+// one built anew. Without rows the caller keeps its record.
+TEST_F(clsFactDatasTest, FindInPlaceLoadsTheVisitedRecordInPlaceWhileNobodyElseHoldsIt) {
+  MonthlyFamily();
+  std::shared_ptr<clsFactDatas> fresh = NewCollection(cnn_);
+  ASSERT_TRUE(fresh->Find(Probe(kAmount)));
+  for (bool heldElsewhere : {false, true}) {
+    SCOPED_TRACE(heldElsewhere ? "held elsewhere" : "held by the collection alone");
+    datas_->RemoveAll();
+    datas_->FindControlFactDatas(Probe(kAmount));
+    std::shared_ptr<clsFactData> visited = Held(kAmount);
+    const std::weak_ptr<clsFactData> before = visited;
+    std::shared_ptr<clsFactData> elsewhere = heldElsewhere ? visited : nullptr;
+
+    ASSERT_TRUE(datas_->FindInPlace(visited));
+    EXPECT_EQ(visited, Held(kAmount));
+    EXPECT_EQ(visited == before.lock(), !heldElsewhere);
+    EXPECT_TRUE(visited->IsFinded());
+    ExpectSameRecords(*datas_, *fresh);
+    if (elsewhere) {
+      EXPECT_FALSE(elsewhere->IsFinded());
+      EXPECT_EQ(PeriodOf(elsewhere, 1)->BudgetValue(), 0);
+    }
+  }
+  Budget("delete from BG_CtrlFactDatas");
+  std::shared_ptr<clsFactData> probe = Probe(kAmount);
+  const std::shared_ptr<clsFactData> given = probe;
+  EXPECT_FALSE(datas_->FindInPlace(probe));
+  EXPECT_EQ(probe, given);
 }
 
 TEST_F(clsFactDatasTest, FindOfAFoundRecordTakesTheShortcut) {
