@@ -121,12 +121,12 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void CaliberKeyName3(const std::string& value) { common_.Assign(kCaliberKeyName3, value); }
   const std::string& CaliberKeyName3() const { return common_.Text(kCaliberKeyName3); }
 
-  void caliberCode1(const std::string& value) { caliberCode1_.Assign(value); }
-  const std::string& caliberCode1() const { return caliberCode1_.Text(); }
-  void caliberCode2(const std::string& value) { caliberCode2_.Assign(value); }
-  const std::string& caliberCode2() const { return caliberCode2_.Text(); }
-  void caliberCode3(const std::string& value) { caliberCode3_.Assign(value); }
-  const std::string& caliberCode3() const { return caliberCode3_.Text(); }
+  void caliberCode1(const std::string& value) { caliberCodes_[0].Assign(value); }
+  const std::string& caliberCode1() const { return caliberCodes_[0].Text(); }
+  void caliberCode2(const std::string& value) { caliberCodes_[1].Assign(value); }
+  const std::string& caliberCode2() const { return caliberCodes_[1].Text(); }
+  void caliberCode3(const std::string& value) { caliberCodes_[2].Assign(value); }
+  const std::string& caliberCode3() const { return caliberCodes_[2].Text(); }
 
   void CaliberCodeName1(const std::string& value) { caliberCodeName1_.Assign(value); }
   const std::string& CaliberCodeName1() const { return caliberCodeName1_.Text(); }
@@ -200,6 +200,12 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void RowID(const std::string& value) { rowID_.Assign(value); }
   const std::string& RowID() const { return rowID_.Text(); }
 
+  // The line's texts as the line holds them, held here too rather than
+  // copied: RowID, DisplayRowID, and caliberCode1 to 3 (`n` 1 to 3).
+  void HoldRowID(const SharedText& value) { rowID_ = value; }
+  void HoldDisplayRowID(const SharedText& value) { displayRowID_ = value; }
+  void HoldCaliberCode(int n, const SharedText& value) { caliberCodes_[n - 1] = value; }
+
   void OverBudgetValue(double value) { overBudgetValue_ = value; }
   double OverBudgetValue() const;
 
@@ -259,9 +265,7 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   SharedText ctrlPointValue_;
   SharedText subjectName_;
   SharedText subjectCode_;
-  SharedText caliberCode1_;
-  SharedText caliberCode2_;
-  SharedText caliberCode3_;
+  SharedText caliberCodes_[3];
   SharedText caliberCodeName1_;
   SharedText caliberCodeName2_;
   SharedText caliberCodeName3_;
