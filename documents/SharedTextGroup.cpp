@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "documents/SharedText.h"
+
 namespace corvane {
 
 namespace {
-const std::string kEmpty;
+const KeyText kNoText;
 }  // namespace
 
 SharedTextGroup::SharedTextGroup(const SharedTextGroup& other) noexcept
@@ -21,16 +23,12 @@ SharedTextGroup& SharedTextGroup::operator=(const SharedTextGroup& other) noexce
 
 SharedTextGroup::~SharedTextGroup() { Release(held_); }
 
-const std::string& SharedTextGroup::Text(size_t field) const {
-  return held_ != nullptr ? held_->texts[field].Text() : kEmpty;
-}
+const std::string& SharedTextGroup::Text(size_t field) const { return TextOf(held_, field).Text(); }
 
 void SharedTextGroup::Assign(size_t field, const std::string& text) {
   // Also keeps a text assigned from itself.
   if (Text(field) == text) return;
-  SharedText piece;
-  piece.Assign(text);
-  Set* next = WithText(held_, field, piece);
+  Set* next = WithText(held_, field, text.empty() ? kNoText : SharedText::Recent(text));
   Release(held_);
   held_ = next;
 }
@@ -43,8 +41,20 @@ size_t SharedTextGroup::Mark(size_t field, const std::string& text) {
   return (place ^ (field + 1) * 0x9E3779B97F4A7C15ULL) * 0xFF51AFD7ED558CCDULL;
 }
 
+const KeyText& SharedTextGroup::TextOf(const Set* set, size_t field) {
+  return set != nullptr ? set->texts[field] : kNoText;
+}
+
+bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const KeyText& text) {
+  if (!set.texts[field].SameAs(text)) return false;
+  for (size_t other = 0; other < kFields; ++other) {
+    if (other != field && !set.texts[other].SameAs(TextOf(held, other))) return false;
+  }
+  return true;
+}
+
 SharedTextGroup::Set* SharedTextGroup::WithText(const Set* held, size_t field,
-                                                const SharedText& text) {
+                                                const KeyText& text) {
   // The sets last made or found on this thread, in groups by their hash, each
   // group in the order they came. Objects filled one after another, field
   // after field in the same order, pass through the same sets, so each step
@@ -57,22 +67,14 @@ SharedTextGroup::Set* SharedTextGroup::WithText(const Set* held, size_t field,
       for (Set* set : sets) Release(set);
     }
   } recent;
-  const std::string& before = held != nullptr ? held->texts[field].Text() : kEmpty;
   const size_t baseHash = held != nullptr ? held->hash : 0;
-  const size_t hash = baseHash - Mark(field, before) + Mark(field, text.Text());
+  const size_t hash = baseHash - Mark(field, TextOf(held, field).Text()) + Mark(field, text.Text());
   // The marks' low bits follow the fields rather than the texts: the group
   // comes from the high ones.
   Set** group = &recent.sets[(hash >> 58) % kGroups * kWays];
   for (size_t way = 0; way < kWays; ++way) {
     Set* set = group[way];
-    if (set == nullptr || set->hash != hash) continue;
-    bool same = &set->texts[field].Text() == &text.Text();
-    for (size_t other = 0; other < kFields && same; ++other) {
-      if (other == field) continue;
-      const std::string& own = held != nullptr ? held->texts[other].Text() : kEmpty;
-      same = own.empty() ? set->texts[other].Text().empty() : &set->texts[other].Text() == &own;
-    }
-    if (same) return Share(set);
+    if (set != nullptr && set->hash == hash && Holds(*set, held, field, text)) return Share(set);
   }
   Set* made = new Set{{1}, hash, {}};
   if (held != nullptr) made->texts = held->texts;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "documents/SharedText.h"
 #include "platform/Export.h"
+#include "platform/KeyText.h"
 
 namespace corvane {
 
@@ -16,11 +16,12 @@ namespace corvane {
 // detail): the set is held once for all objects holding equal texts, each text
 // in it a SharedText. An object that changes a field moves to a set that has
 // the change, found among the sets made shortly before on the same thread or
-// made anew; a set is never changed once made. A text read stays valid while
+// made anew; a set is never changed once made. Each text is shared as a
+// SharedText shares it. A text read stays valid while
 // the group lives and until that field is assigned again.
 class CORVANE_EXPORT SharedTextGroup {
  public:
-  static constexpr size_t kFields = 20;
+  static constexpr size_t kFields = 22;
 
   SharedTextGroup() = default;
   SharedTextGroup(const SharedTextGroup& other) noexcept;
@@ -36,13 +37,17 @@ class CORVANE_EXPORT SharedTextGroup {
     std::atomic<int32_t> users;
     // The sum of the fields' marks (see Mark): what the recent sets are found by.
     size_t hash;
-    std::array<SharedText, kFields> texts;
+    std::array<KeyText, kFields> texts;
   };
 
   // A field's share of a set's hash, from the text it holds; 0 for an empty text.
   static size_t Mark(size_t field, const std::string& text);
+  // The text of `field` in `set`; an empty one while there is no set.
+  static const KeyText& TextOf(const Set* set, size_t field);
+  // Whether `set` holds `held`'s texts with `text` in `field`.
+  static bool Holds(const Set& set, const Set* held, size_t field, const KeyText& text);
   // A set holding `held`'s texts with `text` in `field`, shared with the caller.
-  static Set* WithText(const Set* held, size_t field, const SharedText& text);
+  static Set* WithText(const Set* held, size_t field, const KeyText& text);
   static Set* Share(Set* set);
   static void Release(Set* set);
 

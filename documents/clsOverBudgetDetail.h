@@ -60,8 +60,8 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void TargetName(const std::string& value) { common_.Assign(kTargetName, value); }
   const std::string& TargetName() const { return common_.Text(kTargetName); }
 
-  void targetType(const std::string& value) { targetType_.Assign(value); }
-  const std::string& targetType() const { return targetType_.Text(); }
+  void targetType(const std::string& value) { common_.Assign(kTargetType, value); }
+  const std::string& targetType() const { return common_.Text(kTargetType); }
 
   // The control value compared against, as number text.
   void CtrlPointValue(const std::string& value) { ctrlPointValue_.Assign(value); }
@@ -181,8 +181,8 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   const std::string& RuleName() const { return common_.Text(kRuleName); }
   void RuleName(const std::string& value) { common_.Assign(kRuleName, value); }
 
-  const std::string& AuditOpinion() const { return auditOpinion_.Text(); }
-  void AuditOpinion(const std::string& value) { auditOpinion_.Assign(value); }
+  const std::string& AuditOpinion() const { return common_.Text(kAuditOpinion); }
+  void AuditOpinion(const std::string& value) { common_.Assign(kAuditOpinion, value); }
 
   // "True" or "False". The write takes a Boolean word (any letter case) or a
   // number (0 is False); any other text raises 13 and keeps the value.
@@ -229,8 +229,8 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
 
  private:
   // The texts a detail takes from its rule, parameter and target group, the
-  // same on every line compared under them: held as one group for all those
-  // details.
+  // same on every line compared under them, and those the component leaves
+  // empty: held as one group for all those details.
   enum CommonField : size_t {
     kRuleName,
     kCalcOperator,
@@ -252,6 +252,9 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
     kCaliberKeyName1,
     kCaliberKeyName2,
     kCaliberKeyName3,
+    // Set by callers only.
+    kTargetType,
+    kAuditOpinion,
     kCommonFields
   };
   static_assert(kCommonFields == SharedTextGroup::kFields);
@@ -261,7 +264,6 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   // the members are grouped by size so no padding is spent.
   SharedTextGroup common_;
   SharedText summary_;
-  SharedText targetType_;
   SharedText ctrlPointValue_;
   SharedText subjectName_;
   SharedText subjectCode_;
@@ -269,7 +271,6 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   SharedText caliberCodeName1_;
   SharedText caliberCodeName2_;
   SharedText caliberCodeName3_;
-  SharedText auditOpinion_;
   SharedText displayRowID_;
   SharedText rowID_;
   double budgetValue_ = 0;
