@@ -8,7 +8,8 @@
 namespace corvane {
 
 namespace {
-const KeyText kNoText;
+// The texts while there is no set.
+const std::array<KeyText, SharedTextGroup::kFields> kNoTexts{};
 }  // namespace
 
 SharedTextGroup::SharedTextGroup(const SharedTextGroup& other) noexcept
@@ -28,7 +29,7 @@ const std::string& SharedTextGroup::Text(size_t field) const { return TextOf(hel
 void SharedTextGroup::Assign(size_t field, const std::string& text) {
   // Also keeps a text assigned from itself.
   if (Text(field) == text) return;
-  Set* next = WithText(held_, field, text.empty() ? kNoText : SharedText::Recent(text));
+  Set* next = WithText(held_, field, text.empty() ? kNoTexts[field] : SharedText::Recent(text));
   Release(held_);
   held_ = next;
 }
@@ -42,13 +43,14 @@ size_t SharedTextGroup::Mark(size_t field, const std::string& text) {
 }
 
 const KeyText& SharedTextGroup::TextOf(const Set* set, size_t field) {
-  return set != nullptr ? set->texts[field] : kNoText;
+  return set != nullptr ? set->texts[field] : kNoTexts[field];
 }
 
 bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const KeyText& text) {
   if (!set.texts[field].SameAs(text)) return false;
+  const std::array<KeyText, kFields>& texts = held != nullptr ? held->texts : kNoTexts;
   for (size_t other = 0; other < kFields; ++other) {
-    if (other != field && !set.texts[other].SameAs(TextOf(held, other))) return false;
+    if (other != field && !set.texts[other].SameAs(texts[other])) return false;
   }
   return true;
 }
