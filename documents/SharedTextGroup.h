@@ -13,12 +13,12 @@ namespace corvane {
 
 // A fixed set of text fields of objects made by the thousand whose fields
 // mostly repeat together (the texts of one rule and parameter on every line's
-// detail): the set is held once for all objects holding equal texts, each text
-// in it a SharedText. An object that changes a field moves to a set that has
-// the change, found among the sets made shortly before on the same thread or
-// made anew; a set is never changed once made. Each text is shared as a
-// SharedText shares it. A text read stays valid while
-// the group lives and until that field is assigned again.
+// over-budget detail): one set of texts is held for all objects holding equal
+// texts, each text shared as SharedText shares it. An object that changes a
+// field moves to a set that has the change, found among the sets made shortly
+// before on the same thread or made anew; a set is never changed once made. A
+// text read stays valid while the group lives and until that field is
+// assigned again.
 class CORVANE_EXPORT SharedTextGroup {
  public:
   static constexpr size_t kFields = 22;
