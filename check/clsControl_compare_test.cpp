@@ -433,6 +433,43 @@ TEST_F(CheckOverByParameterTest, DetailDescribesTheComparison) {
   EXPECT_DOUBLE_EQ(d->BudgetValueOfYear(), 4000);
 }
 
+// A detail's row ids and codes are the line's and the actual record's as they
+// were when it was filled: the record's codes whether or not the line has the
+// same, and nothing the line is given afterwards.
+TEST_F(CheckOverByParameterTest, DetailKeepsTheRowIdsAndCodesItWasFilledWith) {
+  struct Case {
+    const char* name;
+    std::string lineCode, displayRowID;
+  };
+  const std::vector<Case> cases = {
+      {"the line's own code", "01", ""},
+      {"a code under the record's", "0101", ""},
+      {"no code", "", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<clsVoucherChild> line = ControlledLine();
+    line->CaliberKey1("dept");
+    line->caliberCode1(c.lineCode);
+    line->caliberCode2(c.lineCode);
+    line->DisplayRowID(c.displayRowID);
+    std::shared_ptr<clsFactData> record = MonthRecord(1, 900, 1000);
+    record->caliberCode3("03");
+    EXPECT_TRUE(Check(line, record, Parameter(">=", 2, 500), 1));
+    line->RowID("2");
+    line->DisplayRowID("8");
+    line->caliberCode1("02");
+    line->caliberCode2("02");
+    line->caliberCode3("02");
+    std::shared_ptr<clsOverBudgetDetail> d = LastDetail(*line);
+    EXPECT_EQ(d->RowID(), "1");
+    EXPECT_EQ(d->DisplayRowID(), c.displayRowID.empty() ? "1" : c.displayRowID);
+    EXPECT_EQ(d->caliberCode1(), "01");
+    EXPECT_EQ(d->caliberCode2(), "");
+    EXPECT_EQ(d->caliberCode3(), "03");
+  }
+}
+
 // The group fields follow the target-group type; without a relation the
 // relation's fields stay empty, and the row shown is the line's own.
 TEST_F(CheckOverByParameterTest, DetailFieldsFollowTargetGroupType) {

@@ -35,6 +35,7 @@ set(CORVANE_PUBLIC_HEADERS
     documents/ItemPeriodType.h
     documents/ItemPeriodTypes.h
     documents/SharedText.h
+    documents/SharedTextGroup.h
     documents/clsFactData.h
     documents/clsFactDataPeriodValue.h
     documents/clsFactDataPeriodValues.h

@@ -14,7 +14,7 @@ void SharedText::Assign(const std::string& text) {
   held_ = text.empty() ? KeyText() : Recent(text);
 }
 
-KeyText SharedText::Recent(const std::string& text) {
+const KeyText& SharedText::Recent(const std::string& text) {
   // The texts last assigned on this thread, in sets by their hash, each set in
   // the order the texts came. Objects filled one after another (the lines of a
   // rule) repeat the rule's, the item's and the parameter's texts, so an equal

@@ -16,10 +16,12 @@ class CORVANE_EXPORT SharedText {
   const std::string& Text() const { return held_.Text(); }
   void Assign(const std::string& text);
 
- private:
-  // A held text equal to `text` (not empty), shared with the caller.
-  static KeyText Recent(const std::string& text);
+  // A held text equal to `text` (not empty), one of those last assigned on
+  // this thread: valid until the next call on this thread, for the caller to
+  // copy what it keeps.
+  static const KeyText& Recent(const std::string& text);
 
+ private:
   KeyText held_;
 };
 

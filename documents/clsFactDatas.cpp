@@ -503,11 +503,12 @@ bool clsFactDatas::Init(const std::shared_ptr<ado::Connection>& objCn,
                         const std::shared_ptr<clsOption>& objOption,
                         const std::string& ctrlAccountID, const std::string& sBudgetDataBaseName) {
   try {
-    cnn_ = objCn;
-    budgetDataBaseName_ = sBudgetDataBaseName;
+    Loading& loading = OwnLoading();
+    loading.cnn = objCn;
+    loading.budgetDataBaseName = sBudgetDataBaseName;
     modGlobal::RequireDatabaseName(sBudgetDataBaseName);
     if (!objOption) RaisePlatform(errnum::kObjectNotSet, "no control option");
-    OwnLoading().ctrlAccountID = ctrlAccountID;
+    loading.ctrlAccountID = ctrlAccountID;
     return true;
   } catch (...) {
     ResourceError::Raise(kInitFailed, ResourceError::Current());
@@ -625,7 +626,7 @@ void clsFactDatas::FindControlFactDatas(const std::shared_ptr<clsFactData>& obj)
 void clsFactDatas::PlanDocumentRows(const std::vector<DocumentFactRows::Probe>& probes) {
   try {
     auto rows = std::make_shared<DocumentFactRows>();
-    rows->Plan(budgetDataBaseName_, probes);
+    rows->Plan(BudgetDataBaseName(), probes);
     Loading& loading = OwnLoading();
     loading.documentRows = rows;
     loading.documentSplitRules.clear();
@@ -726,8 +727,8 @@ std::string clsFactDatas::ProcedureCall(const std::string& procedure,
                                         const std::shared_ptr<clsFactData>& obj) const {
   if (!obj) RaisePlatform(errnum::kObjectNotSet, "no fact-data probe");
   // Checked again here: a failed Init leaves the name in place.
-  modGlobal::RequireDatabaseName(budgetDataBaseName_);
-  return "exec " + budgetDataBaseName_ + procedure + SqlText::Escape(obj->itemCode()) + "','" +
+  modGlobal::RequireDatabaseName(BudgetDataBaseName());
+  return "exec " + BudgetDataBaseName() + procedure + SqlText::Escape(obj->itemCode()) + "','" +
          SqlText::Escape(TargetGroupOf(obj->TargetCode())) + "','" +
          SqlText::Escape(obj->CaliberKey1()) + "','" + SqlText::Escape(obj->caliberCode1()) +
          "','" + SqlText::Escape(obj->CaliberKey2()) + "','" +
@@ -796,7 +797,8 @@ std::shared_ptr<clsFactData> clsFactDatas::LoadWithBudget(const std::shared_ptr<
 
 clsFactDatas::UpdateForm clsFactDatas::FormOfUpdates() const {
   // The server is sent the text of every column it has always been sent.
-  return cnn_ && cnn_->PreparesBatchShapes() ? UpdateForm::ChangedColumns : UpdateForm::EveryColumn;
+  const ado::Connection* cnn = Connection();
+  return cnn && cnn->PreparesBatchShapes() ? UpdateForm::ChangedColumns : UpdateForm::EveryColumn;
 }
 
 void clsFactDatas::WriteBatches(const std::vector<std::shared_ptr<clsFactData>>& records) {
@@ -859,7 +861,7 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
   }
   // Nothing changed (or a layout without value columns): no statement.
   if (!changed) return false;
-  modGlobal::RequireDatabaseName(budgetDataBaseName_);
+  modGlobal::RequireDatabaseName(BudgetDataBaseName());
   UpdateColumns assigned;
   std::vector<Variant> values = form == UpdateForm::ChangedColumns
                                     ? ChangedValues(writes, columns.size(), assigned)
@@ -871,7 +873,7 @@ bool clsFactDatas::AddUpdateStatement(const std::shared_ptr<clsFactData>& record
     values.emplace_back(*code);
   }
   if (byRowId) values.emplace_back(static_cast<double>(record->RowId()));
-  batch.Add(UpdateShape(budgetDataBaseName_, record->PeriodType(), byRowId, assigned),
+  batch.Add(UpdateShape(BudgetDataBaseName(), record->PeriodType(), byRowId, assigned),
             std::move(values));
   return true;
 }
@@ -895,10 +897,11 @@ void clsFactDatas::MarkWritten(std::vector<std::shared_ptr<clsFactData>> records
     periods.push_back(static_cast<uint8_t>(count));
     record->IsUpdate(false);
   }
-  if (records.empty() || !cnn_) return;
+  ado::Connection* cnn = Connection();
+  if (records.empty() || !cnn) return;
   // Rolled back after all (by the caller, or with what the caller wrote after
   // it): nothing was written, and the next write-back writes it all again.
-  cnn_->AtRollback(
+  cnn->AtRollback(
       [records = std::move(records), stored = std::move(stored), periods = std::move(periods)] {
         size_t next = 0;
         for (size_t i = 0; i < records.size(); ++i) {
@@ -1054,7 +1057,7 @@ std::shared_ptr<clsRules> clsFactDatas::GetRules() {
   Loading& loading = OwnLoading();
   if (!loading.rules) {
     loading.rules = std::make_shared<clsRules>();
-    loading.rules->Init(cnn_, loading.ctrlAccountID, budgetDataBaseName_);
+    loading.rules->Init(loading.cnn, loading.ctrlAccountID, loading.budgetDataBaseName);
   }
   return loading.rules;
 }
@@ -1069,8 +1072,17 @@ DocumentFactRows* clsFactDatas::DocumentRows() const {
 }
 
 const std::shared_ptr<ado::Connection>& clsFactDatas::GetCnn() const {
-  if (!cnn_) RaisePlatform(errnum::kObjectNotSet, "the fact data have no connection");
-  return cnn_;
+  if (!Connection()) RaisePlatform(errnum::kObjectNotSet, "the fact data have no connection");
+  return loading_->cnn;
+}
+
+ado::Connection* clsFactDatas::Connection() const {
+  return loading_ ? loading_->cnn.get() : nullptr;
+}
+
+const std::string& clsFactDatas::BudgetDataBaseName() const {
+  static const std::string kNone;
+  return loading_ ? loading_->budgetDataBaseName : kNone;
 }
 
 }  // namespace corvane

@@ -195,9 +195,11 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   std::shared_ptr<clsRules> GetRules();
   const std::shared_ptr<ado::Connection>& GetCnn() const;
 
-  // What only a collection that loads uses: a check holds many collections
-  // that only hold records.
+  // What only a collection that loads or writes uses: a check holds many
+  // collections (one or two a line) that only hold records.
   struct Loading {
+    std::shared_ptr<ado::Connection> cnn;
+    std::string budgetDataBaseName;
     std::string ctrlAccountID;
     std::shared_ptr<clsRules> rules;
     std::shared_ptr<DocumentFactRows> documentRows;
@@ -207,10 +209,11 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   Loading& OwnLoading();
   // The planned rows; nullptr when none are planned.
   DocumentFactRows* DocumentRows() const;
+  // What Init kept: no connection and "" before it.
+  ado::Connection* Connection() const;
+  const std::string& BudgetDataBaseName() const;
 
   KeyedCollection<clsFactData> items_;
-  std::shared_ptr<ado::Connection> cnn_;
-  std::string budgetDataBaseName_;
   // None until Init or a plan.
   std::unique_ptr<Loading> loading_;
 };

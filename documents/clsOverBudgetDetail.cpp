@@ -34,7 +34,7 @@ double clsOverBudgetDetail::BudgetValueOfYear() const { return NumberRead(budget
 
 std::string clsOverBudgetDetail::CtrlPoint() const {
   if (ctrlType_ != kCtrlTypeRatio) return ctrlPointValue_.Text();
-  std::string rounded = FormatNumberPattern(ParseNumber(ctrlPoint_.Text()) * 100, "###.##");
+  std::string rounded = FormatNumberPattern(ParseNumber(common_.Text(kCtrlPoint)) * 100, "###.##");
   return NumberText(LeadingNumber(rounded)) + "%";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/SharedText.h"
+#include "documents/SharedTextGroup.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
 
@@ -38,27 +39,29 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   const std::string& Summary() const { return summary_.Text(); }
 
   // "1" money, "2" quantity, "3" foreign currency.
-  void TargetGroupType(const std::string& value) { targetGroupType_.Assign(value); }
-  const std::string& TargetGroupType() const { return targetGroupType_.Text(); }
+  void TargetGroupType(const std::string& value) { common_.Assign(kTargetGroupType, value); }
+  const std::string& TargetGroupType() const { return common_.Text(kTargetGroupType); }
 
-  void TargetGroupName(const std::string& value) { targetGroupName_.Assign(value); }
-  const std::string& TargetGroupName() const { return targetGroupName_.Text(); }
+  void TargetGroupName(const std::string& value) { common_.Assign(kTargetGroupName, value); }
+  const std::string& TargetGroupName() const { return common_.Text(kTargetGroupName); }
 
-  void TargetGroupTypeName(const std::string& value) { targetGroupTypeName_.Assign(value); }
-  const std::string& TargetGroupTypeName() const { return targetGroupTypeName_.Text(); }
+  void TargetGroupTypeName(const std::string& value) {
+    common_.Assign(kTargetGroupTypeName, value);
+  }
+  const std::string& TargetGroupTypeName() const { return common_.Text(kTargetGroupTypeName); }
 
-  void TargetCode(const std::string& value) { targetCode_.Assign(value); }
-  const std::string& TargetCode() const { return targetCode_.Text(); }
+  void TargetCode(const std::string& value) { common_.Assign(kTargetCode, value); }
+  const std::string& TargetCode() const { return common_.Text(kTargetCode); }
 
   // "001", "002" or "003".
-  void TargetGroupCode(const std::string& value) { targetGroupCode_.Assign(value); }
-  const std::string& TargetGroupCode() const { return targetGroupCode_.Text(); }
+  void TargetGroupCode(const std::string& value) { common_.Assign(kTargetGroupCode, value); }
+  const std::string& TargetGroupCode() const { return common_.Text(kTargetGroupCode); }
 
-  void TargetName(const std::string& value) { targetName_.Assign(value); }
-  const std::string& TargetName() const { return targetName_.Text(); }
+  void TargetName(const std::string& value) { common_.Assign(kTargetName, value); }
+  const std::string& TargetName() const { return common_.Text(kTargetName); }
 
-  void targetType(const std::string& value) { targetType_.Assign(value); }
-  const std::string& targetType() const { return targetType_.Text(); }
+  void targetType(const std::string& value) { common_.Assign(kTargetType, value); }
+  const std::string& targetType() const { return common_.Text(kTargetType); }
 
   // The control value compared against, as number text.
   void CtrlPointValue(const std::string& value) { ctrlPointValue_.Assign(value); }
@@ -74,11 +77,11 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void SequenceNum(int16_t value) { sequenceNum_ = value; }
   int16_t SequenceNum() const { return sequenceNum_; }
 
-  void OverMessage(const std::string& value) { overMessage_.Assign(value); }
-  const std::string& OverMessage() const { return overMessage_.Text(); }
+  void OverMessage(const std::string& value) { common_.Assign(kOverMessage, value); }
+  const std::string& OverMessage() const { return common_.Text(kOverMessage); }
 
-  void itemCode(const std::string& value) { itemCode_.Assign(value); }
-  const std::string& itemCode() const { return itemCode_.Text(); }
+  void itemCode(const std::string& value) { common_.Assign(kItemCode, value); }
+  const std::string& itemCode() const { return common_.Text(kItemCode); }
 
   void BudgetValue(double value) { budgetValue_ = value; }
   double BudgetValue() const;
@@ -98,32 +101,32 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   // CtrlType 1 (a ratio) the read is that point as a percentage ("80%" for
   // 0.8; error 13 when the stored text is no number); otherwise it is
   // CtrlPointValue.
-  void CtrlPoint(const std::string& value) { ctrlPoint_.Assign(value); }
+  void CtrlPoint(const std::string& value) { common_.Assign(kCtrlPoint, value); }
   std::string CtrlPoint() const;
 
-  void ItemName(const std::string& value) { itemName_.Assign(value); }
-  const std::string& ItemName() const { return itemName_.Text(); }
+  void ItemName(const std::string& value) { common_.Assign(kItemName, value); }
+  const std::string& ItemName() const { return common_.Text(kItemName); }
 
-  void CaliberKey1(const std::string& value) { caliberKey1_.Assign(value); }
-  const std::string& CaliberKey1() const { return caliberKey1_.Text(); }
-  void CaliberKey2(const std::string& value) { caliberKey2_.Assign(value); }
-  const std::string& CaliberKey2() const { return caliberKey2_.Text(); }
-  void CaliberKey3(const std::string& value) { caliberKey3_.Assign(value); }
-  const std::string& CaliberKey3() const { return caliberKey3_.Text(); }
+  void CaliberKey1(const std::string& value) { common_.Assign(kCaliberKey1, value); }
+  const std::string& CaliberKey1() const { return common_.Text(kCaliberKey1); }
+  void CaliberKey2(const std::string& value) { common_.Assign(kCaliberKey2, value); }
+  const std::string& CaliberKey2() const { return common_.Text(kCaliberKey2); }
+  void CaliberKey3(const std::string& value) { common_.Assign(kCaliberKey3, value); }
+  const std::string& CaliberKey3() const { return common_.Text(kCaliberKey3); }
 
-  void CaliberKeyName1(const std::string& value) { caliberKeyName1_.Assign(value); }
-  const std::string& CaliberKeyName1() const { return caliberKeyName1_.Text(); }
-  void CaliberKeyName2(const std::string& value) { caliberKeyName2_.Assign(value); }
-  const std::string& CaliberKeyName2() const { return caliberKeyName2_.Text(); }
-  void CaliberKeyName3(const std::string& value) { caliberKeyName3_.Assign(value); }
-  const std::string& CaliberKeyName3() const { return caliberKeyName3_.Text(); }
+  void CaliberKeyName1(const std::string& value) { common_.Assign(kCaliberKeyName1, value); }
+  const std::string& CaliberKeyName1() const { return common_.Text(kCaliberKeyName1); }
+  void CaliberKeyName2(const std::string& value) { common_.Assign(kCaliberKeyName2, value); }
+  const std::string& CaliberKeyName2() const { return common_.Text(kCaliberKeyName2); }
+  void CaliberKeyName3(const std::string& value) { common_.Assign(kCaliberKeyName3, value); }
+  const std::string& CaliberKeyName3() const { return common_.Text(kCaliberKeyName3); }
 
-  void caliberCode1(const std::string& value) { caliberCode1_.Assign(value); }
-  const std::string& caliberCode1() const { return caliberCode1_.Text(); }
-  void caliberCode2(const std::string& value) { caliberCode2_.Assign(value); }
-  const std::string& caliberCode2() const { return caliberCode2_.Text(); }
-  void caliberCode3(const std::string& value) { caliberCode3_.Assign(value); }
-  const std::string& caliberCode3() const { return caliberCode3_.Text(); }
+  void caliberCode1(const std::string& value) { caliberCodes_[0].Assign(value); }
+  const std::string& caliberCode1() const { return caliberCodes_[0].Text(); }
+  void caliberCode2(const std::string& value) { caliberCodes_[1].Assign(value); }
+  const std::string& caliberCode2() const { return caliberCodes_[1].Text(); }
+  void caliberCode3(const std::string& value) { caliberCodes_[2].Assign(value); }
+  const std::string& caliberCode3() const { return caliberCodes_[2].Text(); }
 
   void CaliberCodeName1(const std::string& value) { caliberCodeName1_.Assign(value); }
   const std::string& CaliberCodeName1() const { return caliberCodeName1_.Text(); }
@@ -132,11 +135,11 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void CaliberCodeName3(const std::string& value) { caliberCodeName3_.Assign(value); }
   const std::string& CaliberCodeName3() const { return caliberCodeName3_.Text(); }
 
-  void OverColor(const std::string& value) { overColor_.Assign(value); }
-  const std::string& OverColor() const { return overColor_.Text(); }
+  void OverColor(const std::string& value) { common_.Assign(kOverColor, value); }
+  const std::string& OverColor() const { return common_.Text(kOverColor); }
 
-  void Note(const std::string& value) { note_.Assign(value); }
-  const std::string& Note() const { return note_.Text(); }
+  void Note(const std::string& value) { common_.Assign(kNote, value); }
+  const std::string& Note() const { return common_.Text(kNote); }
 
   void CtrlBase(int16_t value) { ctrlBase_ = value; }
   int16_t CtrlBase() const { return ctrlBase_; }
@@ -172,14 +175,14 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   int16_t CtrlDataType() const { return ctrlDataType_; }
   void CtrlDataType(int16_t value) { ctrlDataType_ = value; }
 
-  const std::string& CalcOperator() const { return calcOperator_.Text(); }
-  void CalcOperator(const std::string& value) { calcOperator_.Assign(value); }
+  const std::string& CalcOperator() const { return common_.Text(kCalcOperator); }
+  void CalcOperator(const std::string& value) { common_.Assign(kCalcOperator, value); }
 
-  const std::string& RuleName() const { return ruleName_.Text(); }
-  void RuleName(const std::string& value) { ruleName_.Assign(value); }
+  const std::string& RuleName() const { return common_.Text(kRuleName); }
+  void RuleName(const std::string& value) { common_.Assign(kRuleName, value); }
 
-  const std::string& AuditOpinion() const { return auditOpinion_.Text(); }
-  void AuditOpinion(const std::string& value) { auditOpinion_.Assign(value); }
+  const std::string& AuditOpinion() const { return common_.Text(kAuditOpinion); }
+  void AuditOpinion(const std::string& value) { common_.Assign(kAuditOpinion, value); }
 
   // "True" or "False". The write takes a Boolean word (any letter case) or a
   // number (0 is False); any other text raises 13 and keeps the value.
@@ -196,6 +199,12 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
 
   void RowID(const std::string& value) { rowID_.Assign(value); }
   const std::string& RowID() const { return rowID_.Text(); }
+
+  // The line's texts as the line holds them, held here too rather than
+  // copied: RowID, DisplayRowID, and caliberCode1 to 3 (`n` 1 to 3).
+  void HoldRowID(const SharedText& value) { rowID_ = value; }
+  void HoldDisplayRowID(const SharedText& value) { displayRowID_ = value; }
+  void HoldCaliberCode(int n, const SharedText& value) { caliberCodes_[n - 1] = value; }
 
   void OverBudgetValue(double value) { overBudgetValue_ = value; }
   double OverBudgetValue() const;
@@ -219,41 +228,49 @@ class CORVANE_EXPORT clsOverBudgetDetail : public Object {
   void UserCanSee(bool value) { userCanSee_ = value; }
 
  private:
+  // The texts a detail takes from its rule, parameter and target group, the
+  // same on every line compared under them, and those the component leaves
+  // empty: held as one group for all those details.
+  enum CommonField : size_t {
+    kRuleName,
+    kCalcOperator,
+    kItemCode,
+    kItemName,
+    kTargetGroupType,
+    kTargetGroupName,
+    kTargetGroupTypeName,
+    kTargetGroupCode,
+    kTargetName,
+    kTargetCode,
+    kNote,
+    kCtrlPoint,
+    kOverColor,
+    kOverMessage,
+    kCaliberKey1,
+    kCaliberKey2,
+    kCaliberKey3,
+    kCaliberKeyName1,
+    kCaliberKeyName2,
+    kCaliberKeyName3,
+    // Set by callers only.
+    kTargetType,
+    kAuditOpinion,
+    kCommonFields
+  };
+  static_assert(kCommonFields == SharedTextGroup::kFields);
+
   // A detail is kept per line and rule, and details repeat most of their
-  // texts: each text is held shared, and the members are grouped by size so no
-  // padding is spent.
+  // texts: the line's texts are each held shared, the others as a group, and
+  // the members are grouped by size so no padding is spent.
+  SharedTextGroup common_;
   SharedText summary_;
-  SharedText targetGroupType_;
-  SharedText targetGroupName_;
-  SharedText targetGroupTypeName_;
-  SharedText targetCode_;
-  SharedText targetGroupCode_;
-  SharedText targetName_;
-  SharedText targetType_;
   SharedText ctrlPointValue_;
   SharedText subjectName_;
   SharedText subjectCode_;
-  SharedText overMessage_;
-  SharedText itemCode_;
-  SharedText ctrlPoint_;
-  SharedText itemName_;
-  SharedText caliberKey1_;
-  SharedText caliberKey2_;
-  SharedText caliberKey3_;
-  SharedText caliberKeyName1_;
-  SharedText caliberKeyName2_;
-  SharedText caliberKeyName3_;
-  SharedText caliberCode1_;
-  SharedText caliberCode2_;
-  SharedText caliberCode3_;
+  SharedText caliberCodes_[3];
   SharedText caliberCodeName1_;
   SharedText caliberCodeName2_;
   SharedText caliberCodeName3_;
-  SharedText overColor_;
-  SharedText note_;
-  SharedText calcOperator_;
-  SharedText ruleName_;
-  SharedText auditOpinion_;
   SharedText displayRowID_;
   SharedText rowID_;
   double budgetValue_ = 0;

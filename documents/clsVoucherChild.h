@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "documents/SharedText.h"
 #include "platform/Dictionary.h"
 #include "platform/Export.h"
 #include "platform/Object.h"
@@ -61,8 +62,8 @@ class CORVANE_EXPORT clsVoucherChild : public Object {
   void CaliberKey3Name(const std::string& value) { caliberKey3Name_ = value; }
 
   // The line's key within its document.
-  const std::string& RowID() const { return rowID_; }
-  void RowID(const std::string& value) { rowID_ = value; }
+  const std::string& RowID() const { return rowID_.Text(); }
+  void RowID(const std::string& value) { rowID_.Assign(value); }
   double OverValue() const { return overValue_; }
   void OverValue(double value);
 
@@ -72,12 +73,17 @@ class CORVANE_EXPORT clsVoucherChild : public Object {
   void CaliberKey2(const std::string& value) { caliberKey2_ = value; }
   const std::string& CaliberKey3() const { return caliberKey3_; }
   void CaliberKey3(const std::string& value) { caliberKey3_ = value; }
-  const std::string& caliberCode1() const { return caliberCode1_; }
-  void caliberCode1(const std::string& value) { caliberCode1_ = value; }
-  const std::string& caliberCode2() const { return caliberCode2_; }
-  void caliberCode2(const std::string& value) { caliberCode2_ = value; }
-  const std::string& caliberCode3() const { return caliberCode3_; }
-  void caliberCode3(const std::string& value) { caliberCode3_ = value; }
+  const std::string& caliberCode1() const { return caliberCodes_[0].Text(); }
+  void caliberCode1(const std::string& value) { caliberCodes_[0].Assign(value); }
+  const std::string& caliberCode2() const { return caliberCodes_[1].Text(); }
+  void caliberCode2(const std::string& value) { caliberCodes_[1].Assign(value); }
+  const std::string& caliberCode3() const { return caliberCodes_[2].Text(); }
+  void caliberCode3(const std::string& value) { caliberCodes_[2].Assign(value); }
+
+  // The row id and caliber code `n` (1 to 3) as the line holds them: the
+  // details of the line hold the same texts rather than copies.
+  const SharedText& HeldRowID() const { return rowID_; }
+  const SharedText& HeldCaliberCode(int n) const { return caliberCodes_[n - 1]; }
 
   // Account subject code of the line.
   const std::string& Code() const { return code_; }
@@ -197,10 +203,10 @@ class CORVANE_EXPORT clsVoucherChild : public Object {
   std::string moneyTargetGroupName_;
   std::string quantityTargetGroupName_;
   std::string caliberKey1Name_, caliberKey2Name_, caliberKey3Name_;
-  std::string rowID_;
+  SharedText rowID_;
   double overValue_ = 0;
   std::string caliberKey1_, caliberKey2_, caliberKey3_;
-  std::string caliberCode1_, caliberCode2_, caliberCode3_;
+  SharedText caliberCodes_[3];
   std::string code_;
   int16_t direction_ = 0;
   double factValue_ = 0;

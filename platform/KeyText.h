@@ -24,6 +24,8 @@ class CORVANE_EXPORT KeyText {
   ~KeyText() { Release(held_); }
 
   const std::string& Text() const { return held_ != nullptr ? held_->text : kEmpty; }
+  // Whether both hold one text, or are both empty: equal texts held apart are not.
+  bool SameAs(const KeyText& other) const { return held_ == other.held_; }
 
  private:
   struct Held {

@@ -40,6 +40,30 @@ TEST(KeyTextTest, CopiesShareOneTextThatOutlivesEachOfThem) {
   }
 }
 
+// Only copies of one text are the same text: an equal text held apart is not,
+// and every empty text is the same as every other.
+TEST(KeyTextTest, CopiesAreTheSameTextAndEqualTextsHeldApartAreNot) {
+  const KeyText original(kLong);
+  const KeyText copy(original);
+  const KeyText apart(kLong);
+  const KeyText empty;
+  const KeyText madeEmpty{std::string()};
+  struct Case {
+    const char* name;
+    const KeyText& left;
+    const KeyText& right;
+    bool same;
+  };
+  const Case cases[] = {{"copy", original, copy, true},
+                        {"held apart", original, apart, false},
+                        {"empty and text", empty, original, false},
+                        {"empty twice", empty, madeEmpty, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.left.SameAs(c.right), c.same) << c.name;
+    EXPECT_EQ(c.right.SameAs(c.left), c.same) << c.name;
+  }
+}
+
 // Four threads copying and dropping one text at once leave it intact for the
 // holder (the sanitizers tell a lost count).
 TEST(KeyTextTest, ThreadsShareAndDropOneText) {
