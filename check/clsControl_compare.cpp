@@ -218,30 +218,13 @@ std::string ItemNameOf(clsControl& control, const std::string& itemCode) {
   return item->ItemName();
 }
 
-// Caliber code `n` of the actual record: the line's own text when the line
-// has the same code.
-void FillCode(clsOverBudgetDetail& detail, const clsVoucherChild& line, int n,
-              const std::string& code) {
-  if (line.HeldCaliberCode(n).Text() == code) {
-    detail.HoldCaliberCode(n, line.HeldCaliberCode(n));
-  } else if (n == 1) {
-    detail.caliberCode1(code);
-  } else if (n == 2) {
-    detail.caliberCode2(code);
-  } else {
-    detail.caliberCode3(code);
-  }
-}
-
 // The actual record's calibers with their names.
-void FillCalibers(clsControl& control, clsOverBudgetDetail& detail, const clsVoucherChild& line,
-                  const clsFactData& actual) {
+void FillCalibers(clsControl& control, clsOverBudgetDetail& detail, const clsFactData& actual) {
   detail.CaliberKey1(actual.CaliberKey1());
   detail.CaliberKey2(actual.CaliberKey2());
   detail.CaliberKey3(actual.CaliberKey3());
-  FillCode(detail, line, 1, actual.caliberCode1());
-  FillCode(detail, line, 2, actual.caliberCode2());
-  FillCode(detail, line, 3, actual.caliberCode3());
+  // The record's own texts, held rather than copied.
+  for (int n = 1; n <= 3; ++n) detail.HoldCaliberCode(n, actual.HeldCaliberCode(n));
   detail.CaliberKeyName1(control.GetArchiveTypeName(actual.CaliberKey1()));
   detail.CaliberKeyName2(control.GetArchiveTypeName(actual.CaliberKey2()));
   detail.CaliberKeyName3(control.GetArchiveTypeName(actual.CaliberKey3()));
@@ -288,7 +271,7 @@ void FillDetail(clsControl& control, clsOverBudgetDetail& detail, const clsVouch
   detail.CtrlPoint(NumberText(parameter.CtrlPoint()));
   detail.OverColor(parameter.OverColor());
   detail.OverMessage(parameter.OverMessage());
-  FillCalibers(control, detail, line, actual);
+  FillCalibers(control, detail, actual);
   detail.BudgetValueOfYear(FactDataLookup::PeriodFigures(actual, actual.PeriodCount()).budgetValue);
 }
 

@@ -53,6 +53,11 @@ class CORVANE_EXPORT clsFactData : public Object {
   const std::string& caliberCode3() const { return codes_->caliberCode3.Text(); }
   void caliberCode3(const std::string& value) { ChangedCodes().caliberCode3.Assign(value); }
 
+  // Caliber code `n` (1 to 3) as the record holds it, for a copy that shares its text.
+  const SharedText& HeldCaliberCode(int n) const {
+    return n == 1 ? codes_->caliberCode1 : n == 2 ? codes_->caliberCode2 : codes_->caliberCode3;
+  }
+
   // Takes the item and calibers of `other`, held once for both until either
   // changes one.
   void CodesOf(const clsFactData& other) {

@@ -80,10 +80,9 @@ class CORVANE_EXPORT clsVoucherChild : public Object {
   const std::string& caliberCode3() const { return caliberCodes_[2].Text(); }
   void caliberCode3(const std::string& value) { caliberCodes_[2].Assign(value); }
 
-  // The row id and caliber code `n` (1 to 3) as the line holds them: the
-  // details of the line hold the same texts rather than copies.
+  // The row id as the line holds it: the details of the line hold the same
+  // text rather than copies.
   const SharedText& HeldRowID() const { return rowID_; }
-  const SharedText& HeldCaliberCode(int n) const { return caliberCodes_[n - 1]; }
 
   // Account subject code of the line.
   const std::string& Code() const { return code_; }

@@ -41,6 +41,14 @@ class ReadCacheScopeTest : public ::testing::TestWithParam<test::Driver> {
   }
 
   std::string Budget() const { return server_.BudgetDatabase(); }
+  // Table T_Many holding the numbers 1 to `count` in iNo.
+  void MakeNumbers(int count) const {
+    server_.Exec(Budget(),
+                 "CREATE TABLE T_Many (iNo INTEGER);"
+                 "INSERT INTO T_Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                 "i + 1 FROM n WHERE i < " +
+                     std::to_string(count) + ") SELECT i FROM n;");
+  }
 
   static std::string Name(Connection& connection, const std::string& tsql = kReadName) {
     return connection.Execute(tsql)->Value("cName").ToString();
@@ -342,10 +350,7 @@ TEST_P(ReadCacheScopeTest, WritesProcedureResultsAndReadsThatChangeByThemselvesR
 // A small result is kept on its first read; a larger one from its second, so
 // a large read that runs once is not copied; a very large one never.
 TEST_P(ReadCacheScopeTest, ALargerResultIsKeptFromItsSecondRead) {
-  server_.Exec(Budget(),
-               "CREATE TABLE T_Many (iNo INTEGER);"
-               "INSERT INTO T_Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-               "FROM n WHERE i < 5000) SELECT i FROM n;");
+  MakeNumbers(5000);
   struct Case {
     int rows;
     int64_t statements;  // of three runs
@@ -370,10 +375,7 @@ TEST_P(ReadCacheScopeTest, ALargerResultIsKeptFromItsSecondRead) {
 // A scope does not copy a large result read once in it because an earlier
 // scope read the same statement (a document checked again).
 TEST_P(ReadCacheScopeTest, ALargerResultReadInAnEarlierScopeWaitsForItsSecondReadAgain) {
-  server_.Exec(Budget(),
-               "CREATE TABLE T_Many (iNo INTEGER);"
-               "INSERT INTO T_Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-               "FROM n WHERE i < 300) SELECT i FROM n;");
+  MakeNumbers(300);
   const std::string tsql = "select iNo from T_Many";
   {
     ReadCacheScope scope({budget_});

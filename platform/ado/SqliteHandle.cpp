@@ -462,8 +462,8 @@ bool SqliteHandle::CurrentStamp(int database, LastingReads::Stamp& stamp) {
     stamp = lockedStamps_[database];
     return true;
   }
-  // The header's file format versions, then its change counter, page count
-  // and free-list fields. A commit in write-ahead logging leaves the counter
+  // The header's page size and file format versions, then its change counter
+  // and page count. A commit in write-ahead logging leaves the counter
   // as it was, so only a file in rollback-journal format has a stamp.
   constexpr int kStampOffset = 16;
   constexpr unsigned char kRollbackJournal = 1;
