@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Recordset.h"
 #include "tests/Drivers.h"
@@ -676,6 +677,37 @@ TEST_P(ConnectionTest, StatementsOfSharedShapesRunWithTheirOwnValues) {
                            "select group_concat(cCode || '=' || iNum, ' ') from (select * "
                            "from t order by cCode)"),
             "a1=6 a2=21");
+}
+
+// A text is stored and found byte for byte as it was given, whichever way it is bound: a value
+// of a statement of a shared shape, a value given by name, a literal of a looked-up text; each
+// text is followed by shorter and longer ones.
+TEST_P(ConnectionTest, TextsAreStoredAndFoundExactlyAsGiven) {
+  const std::vector<std::string> texts = {
+      "a text longer than the few bytes a short text is held in, with 'quotes' inside",
+      "", "x", "Ünïcødé 预算 text", "it's"};
+  server_.Exec("acct", "create table texts (iNum int, cName text)");
+  auto shaped = std::make_shared<const StatementBatch::Shape>(
+      StatementBatch::Shape{"insert into texts (iNum, cName) values (@n, @t)", {"@n", "@t"}});
+  StatementBatch batch;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    batch.Add(shaped, {Variant(static_cast<int32_t>(i)), Variant(texts[i])});
+    batch.Add("insert into texts (iNum, cName) values (@n, @t)",
+              {{"@n", Variant(static_cast<int32_t>(100 + i))}, {"@t", Variant(texts[i])}});
+  }
+  auto connection = server_.Connect("acct");
+  connection->ExecuteBatch(batch);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i]);
+    const std::string quoted = "'" + text::Replace(texts[i], "'", "''") + "'";
+    EXPECT_EQ(server_.Scalar("acct", "select group_concat(iNum) from texts where hex(cName) = "
+                                     "hex(" + quoted + ")"),
+              std::to_string(i) + "," + std::to_string(100 + i));
+    auto found = connection->Execute("select iNum from texts where cName = " + quoted +
+                                     " order by iNum");
+    ASSERT_FALSE(found->Eof());
+    EXPECT_EQ(found->Value("iNum"), Variant(static_cast<int32_t>(i)));
+  }
 }
 
 // Each statement of a shape is bound with its own values only: a Null after a value, names

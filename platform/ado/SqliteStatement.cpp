@@ -298,7 +298,7 @@ void SqliteStatement::Bind(const Bindings& bindings, const std::vector<std::stri
     const int index = static_cast<int>(position) + 1;
     const Parameter& parameter = parameters_[position];
     if (parameter.literal >= 0 && static_cast<size_t>(parameter.literal) < literals.size()) {
-      BindValue(index, Variant(literals[parameter.literal]));
+      BindHeldText(index, literals[parameter.literal]);
       continue;
     }
     while (next != bindings.end() && next->first < parameter.key) ++next;
@@ -332,16 +332,23 @@ void SqliteStatement::BindValue(int index, const Variant& value) {
     case Variant::Type::Double:
       code = sqlite3_bind_double(statement_, index, value.ToDouble());
       break;
-    case Variant::Type::Date:
-    case Variant::Type::String: {
+    case Variant::Type::Date: {
       // Held by the parameter until it is bound again, so the engine need not copy it.
       std::string& text = parameters_[static_cast<size_t>(index) - 1].text;
-      text = value.type() == Variant::Type::Date ? DateText(value.ToDate()) : value.ToString();
-      code = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_STATIC);
-      break;
+      text = DateText(value.ToDate());
+      BindHeldText(index, text);
+      return;
     }
+    case Variant::Type::String:
+      BindHeldText(index, *value.HeldText());
+      return;
   }
+  if (code != SQLITE_OK) Fail();
+}
+
+void SqliteStatement::BindHeldText(int index, const std::string& text) {
+  const int code = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                                     SQLITE_STATIC);
   if (code != SQLITE_OK) Fail();
 }
 

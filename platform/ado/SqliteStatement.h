@@ -61,7 +61,11 @@ class SqliteStatement {
   const std::vector<size_t>& ValueIndexesOf(const std::vector<std::string>& names);
   // Runs the bound statement to its end (see Run).
   RowSet Step(int64_t& rowCount);
+  // Binds `value`; a text is bound where the value holds it, so it must stay as it is until
+  // the run ends (the values of a run do).
   void BindValue(int index, const Variant& value);
+  // Binds `text` where it lies, unchanged until the run ends.
+  void BindHeldText(int index, const std::string& text);
   [[noreturn]] void RaiseUndeclared(int index) const;
   struct EngineValue;
   // Whether a value of `storage` in a column of `kind` is read as its text.
@@ -81,7 +85,7 @@ class SqliteStatement {
   struct Parameter {
     std::string key;   // the name lower-cased, as bindings are keyed; "" without a name
     int literal = -1;  // for a literal parameter, the index of its value
-    std::string text;  // the text bound to it last
+    std::string text;  // the text of the date bound to it last
   };
   std::vector<Parameter> parameters_;
   std::vector<size_t> named_;  // the positions in parameters_ of those with a name, by name
