@@ -684,8 +684,8 @@ TEST_P(ConnectionTest, StatementsOfSharedShapesRunWithTheirOwnValues) {
 // text is followed by shorter and longer ones.
 TEST_P(ConnectionTest, TextsAreStoredAndFoundExactlyAsGiven) {
   const std::vector<std::string> texts = {
-      "a text longer than the few bytes a short text is held in, with 'quotes' inside",
-      "", "x", "Ünïcødé 预算 text", "it's"};
+      "a text longer than the few bytes a short text is held in, with 'quotes' inside", "", "x",
+      "Ünïcødé 预算 text", "it's"};
   server_.Exec("acct", "create table texts (iNum int, cName text)");
   auto shaped = std::make_shared<const StatementBatch::Shape>(
       StatementBatch::Shape{"insert into texts (iNum, cName) values (@n, @t)", {"@n", "@t"}});
@@ -700,11 +700,11 @@ TEST_P(ConnectionTest, TextsAreStoredAndFoundExactlyAsGiven) {
   for (size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(texts[i]);
     const std::string quoted = "'" + text::Replace(texts[i], "'", "''") + "'";
-    EXPECT_EQ(server_.Scalar("acct", "select group_concat(iNum) from texts where hex(cName) = "
-                                     "hex(" + quoted + ")"),
-              std::to_string(i) + "," + std::to_string(100 + i));
-    auto found = connection->Execute("select iNum from texts where cName = " + quoted +
-                                     " order by iNum");
+    const std::string byBytes =
+        "select group_concat(iNum) from texts where hex(cName) = hex(" + quoted + ")";
+    EXPECT_EQ(server_.Scalar("acct", byBytes), std::to_string(i) + "," + std::to_string(100 + i));
+    auto found =
+        connection->Execute("select iNum from texts where cName = " + quoted + " order by iNum");
     ASSERT_FALSE(found->Eof());
     EXPECT_EQ(found->Value("iNum"), Variant(static_cast<int32_t>(i)));
   }
