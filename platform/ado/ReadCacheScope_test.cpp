@@ -269,6 +269,50 @@ TEST_P(ReadCacheScopeTest, ALaterScopeRunsAReadAgainOnlyWhenItsDatabaseChanged) 
   }
 }
 
+// A transaction is served a small read kept before it while nothing has changed
+// its database; after anything has (another process before it began, a write of
+// its own to that database or another), the read runs and sees the change.
+TEST_P(ReadCacheScopeTest, ATransactionIsServedAKeptReadUntilItsFirstWrite) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // the change before the transaction begins
+    std::function<void()> inside;  // the change inside it, before the read
+    const char* expected;
+    bool runsAgain;
+  };
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"nothing", nothing, nothing, "old", false},
+      {"a write by another process before it", [&] { ChangeNameDirectly("new"); }, nothing, "new",
+       true},
+      {"its own write to the database read", nothing,
+       [&] { budget_->Execute("update T_Cache set cName = 'new'"); }, "new", true},
+      {"its own write to another database", nothing,
+       [&] { account_->Execute("insert into T_Other values ('other')"); }, "old", true},
+  };
+  server_.Exec(server_.AccountDatabase(), "CREATE TABLE T_Other (cName TEXT)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      ReadCacheScope scope({budget_});
+      EXPECT_EQ(Name(*budget_), "old");
+    }
+    c.before();
+    budget_->BeginTrans();
+    c.inside();
+    {
+      ReadCacheScope scope({account_, budget_});
+      std::string name;
+      const int64_t statements = test::StatementsOf(*budget_, [&] { name = Name(*budget_); });
+      EXPECT_EQ(name, c.expected);
+      const bool embedded = GetParam() == test::Driver::Embedded;
+      EXPECT_EQ(statements, !embedded || c.runsAgain ? 1 : 0);
+    }
+    budget_->RollbackTrans();
+    ChangeNameDirectly("old");
+  }
+}
+
 // A commit in write-ahead logging leaves the file's header as it was.
 TEST_P(ReadCacheScopeTest, AWriteInWriteAheadLoggingIsSeenByTheNextScope) {
   server_.Exec(Budget(), "PRAGMA journal_mode=WAL");

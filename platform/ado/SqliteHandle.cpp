@@ -429,8 +429,9 @@ void SqliteHandle::EndReadTransaction() {
 
 const RowSet* SqliteHandle::KeptRead(const std::string& sql) {
   if (const RowSet* kept = kept_.Read(sql)) return kept;
-  // Inside a transaction this handle may have written what a kept read shows.
-  if (readCacheScopes_ == 0 || !levels_.Empty()) return nullptr;
+  // Also inside a transaction: its first write forgets the lasting reads, so one that is
+  // left was kept before it and shows what its databases held then.
+  if (readCacheScopes_ == 0) return nullptr;
   const LastingReads::Read* lasting = lasting_.Find(sql);
   if (!lasting) return nullptr;
   if (StillAsRead(*lasting)) return &lasting->rows;
@@ -443,17 +444,22 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) {
 // not locked: an unchanged stamp shows the result is what the database holds
 // now, as a statement run on its own would show it.
 bool SqliteHandle::StillAsRead(const LastingReads::Read& read) {
+  // A transaction holds every attached database locked from its beginning.
+  if (levels_.Empty()) LockScopeDatabasesOf(read);
+  LastingReads::Stamp now;
+  for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
+    if (!CurrentStamp(stamp.first, now) || now != stamp.second) return false;
+  }
+  return true;
+}
+
+void SqliteHandle::LockScopeDatabasesOf(const LastingReads::Read& read) {
   DatabaseSet databases = 0;
   for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
     databases |= DatabaseSet{1} << stamp.first;
   }
   const DatabaseSet lockFirst = databases & scopeDatabases_ & ~lockedDatabases_;
   if (lockFirst != 0) LockForRead(lockFirst);
-  LastingReads::Stamp now;
-  for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
-    if (!CurrentStamp(stamp.first, now) || now != stamp.second) return false;
-  }
-  return true;
 }
 
 bool SqliteHandle::CurrentStamp(int database, LastingReads::Stamp& stamp) {

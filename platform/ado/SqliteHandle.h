@@ -45,9 +45,10 @@ namespace corvane::ado {
 // rollback, forgets everything kept; closing the last scope forgets what it kept.
 // Writes of other handles (other threads or processes) are not seen by a
 // kept result while the scope lasts. Small results of reads of attached
-// databases outlast the scope (LastingReads): a later scope, outside
-// transactions, serves one again while the databases it read show the stamps
-// they showed when it ran; a write of this handle forgets them too. Outside
+// databases outlast the scope (LastingReads): a later scope serves one again
+// while the databases it read show the stamps they showed when it ran; a write
+// of this handle forgets them too, so a transaction is served them until its
+// first write (it holds every database locked, so none changes meanwhile). Outside
 // transactions, the reads of a scope share one read transaction (the engine
 // would otherwise lock and unlock the database files for each statement); it
 // ends before anything is written or a transaction begins, and when the last
@@ -179,6 +180,9 @@ class SqliteHandle {
   void LockForRead(DatabaseSet databases);
   // Whether each database `read` read still shows the stamp it showed then.
   bool StillAsRead(const LastingReads::Read& read);
+  // Outside transactions: locks the databases of `read` that the scope's statements lock
+  // anyway (see StillAsRead).
+  void LockScopeDatabasesOf(const LastingReads::Read& read);
   // The stamp of attached database `database` now; false when it has none (a
   // file not yet written, or one in write-ahead logging). Read once per read
   // transaction while it is locked.
@@ -207,7 +211,7 @@ class SqliteHandle {
   // Hashes of the texts of large statements prepared once and not kept.
   std::unordered_set<size_t> largeTextsSeen_;
   int32_t readCacheScopes_ = 0;
-  bool readTransaction_ = false;  // the reads of a scope share one transaction
+  bool readTransaction_ = false;     // the reads of a scope share one transaction
   DatabaseSet lockedDatabases_ = 0;  // the databases that transaction holds
   // The databases the statements of the last scope read: a scope locks them
   // together at its first read, so that later ones seldom lock more.
