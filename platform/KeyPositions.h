@@ -34,12 +34,17 @@ class CORVANE_EXPORT KeyPositions {
  private:
   bool Indexed() const { return !slots_.empty(); }
   size_t Search(std::string_view key) const;
-  // The slot holding `key`, or the empty slot it would take.
-  size_t SlotOf(std::string_view key) const;
+  static uint32_t HashOf(std::string_view key);
+  // The slot holding `key` (whose hash is `hash`), or the empty slot it would take.
+  size_t SlotOf(std::string_view key, uint32_t hash) const;
   // Indexes every key again in `slotCount` slots.
   void Rebuild(size_t slotCount);
 
   std::vector<KeyText> keys_;
+  // The hash of each key while indexed: a slot of another key is passed over,
+  // and the index rebuilt, without reading the key texts. Its low bits choose
+  // the first slot (an index never has 2^32 slots).
+  std::vector<uint32_t> hashes_;
   // Open addressing: a slot holds its key's position plus one, 0 when empty;
   // a power of two in number and at most half full, so a search ends soon.
   // Empty while the keys are searched one by one.
