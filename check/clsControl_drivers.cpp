@@ -221,13 +221,23 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
   return lineDatas;
 }
 
-// Calls `visit` for every record of the line collection that belongs to the
-// rule's item and matches the parameter's target and the line's calibers.
+// The records of a line's collection in their order, taken once for the
+// visits of every rule and parameter (nothing adds to the collection meanwhile).
+using LineRecords = std::vector<std::shared_ptr<clsFactData>>;
+
+LineRecords RecordsOf(clsFactDatas& lineDatas) {
+  LineRecords records;
+  records.reserve(static_cast<size_t>(lineDatas.Count()));
+  for (int32_t k = 0; k < lineDatas.Count(); ++k) records.push_back(lineDatas.Item(Variant(k)));
+  return records;
+}
+
+// Calls `visit` for every record of the line that belongs to the rule's item
+// and matches the parameter's target and the line's calibers.
 template <class Visit>
 void ForMatchingRecords(clsControl& control, const clsRule& rule, const clsParameter& parameter,
-                        const LineCalibers& c, clsFactDatas& lineDatas, Visit visit) {
-  for (int32_t k = 0; k < lineDatas.Count(); ++k) {
-    std::shared_ptr<clsFactData> record = lineDatas.Item(Variant(k));
+                        const LineCalibers& c, const LineRecords& records, Visit visit) {
+  for (const std::shared_ptr<clsFactData>& record : records) {
     if (record->itemCode() == rule.itemCode() &&
         control.IsFactDataMatch(record, parameter.TargetCode(), rule.itemCode(), c.key1, c.key2,
                                 c.key3, c.code1, c.code2, c.code3)) {
@@ -250,7 +260,7 @@ void KeepDeeper(std::string& deepest, const std::string& itemCode) {
 // whether the record lies in the parameter's caliber group; an admitted
 // record marks the line as controlled through a group.
 DeepestItems AdmitByCaliberGroups(clsControl& control, clsRules& rules, clsVoucherChild& line,
-                                  const LineCalibers& c, clsFactDatas& lineDatas) {
+                                  const LineCalibers& c, const LineRecords& records) {
   DeepestItems deepest;
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
@@ -259,7 +269,7 @@ DeepestItems AdmitByCaliberGroups(clsControl& control, clsRules& rules, clsVouch
     std::shared_ptr<clsParameters> parameters = rule->Parameters();
     for (int32_t p = 0; p < parameters->Count(); ++p) {
       std::shared_ptr<clsParameter> parameter = parameters->Item(Variant(p));
-      ForMatchingRecords(control, *rule, *parameter, c, lineDatas, [&](const auto& record) {
+      ForMatchingRecords(control, *rule, *parameter, c, records, [&](const auto& record) {
         if (!control.IsInCaliberGroup(
                 parameter->CtrlCaliberGroupCode(), rule->itemCode(), rule->TargetGroupCode(),
                 record->CaliberKey1(), record->caliberCode1(), record->CaliberKey2(),
@@ -289,14 +299,14 @@ void AddOnce(clsFactDatas& lineSide, const std::shared_ptr<clsFactData>& record,
 // admitted item and of every rule item above it, one per key. A line no group
 // admitted gets none.
 void AssignRecords(clsControl& control, clsRules& rules, clsVoucherChild& line,
-                   const LineCalibers& c, clsFactDatas& lineDatas, const DeepestItems& deepest) {
+                   const LineCalibers& c, const LineRecords& records, const DeepestItems& deepest) {
   for (int32_t r = 0; r < rules.Count(); ++r) {
     std::shared_ptr<clsRule> rule = RuleAt(rules, r);
     if (!Covers(*rule, line)) continue;
     const int16_t type = control.GetRuleTargetGroupType(*rule);
     std::shared_ptr<clsParameters> parameters = rule->Parameters();
     for (int32_t p = 0; p < parameters->Count(); ++p) {
-      ForMatchingRecords(control, *rule, *parameters->Item(Variant(p)), c, lineDatas,
+      ForMatchingRecords(control, *rule, *parameters->Item(Variant(p)), c, records,
                          [&](const auto& record) {
                            if (line.IsCtrlMoney() && IsMoneyType(type)) {
                              AddOnce(*line.FactDatasOfValue(), record, deepest.money);
@@ -503,11 +513,12 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
       continue;
     }
     const LineCalibers calibers = CalibersOf(*line, generalLedger);
-    const DeepestItems deepest = AdmitByCaliberGroups(*this, *rules, *line, calibers, *lineDatas);
+    const LineRecords records = RecordsOf(*lineDatas);
+    const DeepestItems deepest = AdmitByCaliberGroups(*this, *rules, *line, calibers, records);
     if (!generalLedger && line->IsCtrl() && !line->IsCtrlByCtrlCaliberGroup()) {
       NoBudget(*this, *objVoucher, *line);
     }
-    AssignRecords(*this, *rules, *line, calibers, *lineDatas, deepest);
+    AssignRecords(*this, *rules, *line, calibers, records, deepest);
   }
   objVoucher->FactDatas(documentDatas->Count() > 0 ? documentDatas : nullptr);
 }

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/clsControl.h"
@@ -96,14 +95,16 @@ std::string clsControl::GetCaliberValueName(const std::string& key, const std::s
 void clsControl::KeepCaliberValueNames(const std::string& key,
                                        const std::vector<std::string>& codes) {
   if (!mKeepCheckReads) return;
-  std::unordered_set<std::string> distinct;
+  // Each code's name key, built once for the test and for keeping its name.
+  std::unordered_map<std::string, std::string> nameKeys;
   std::unordered_map<std::string, int> folded;
   std::vector<std::string> candidates;
   for (const std::string& code : codes) {
-    if (!IsPlainCode(code) || !distinct.insert(code).second ||
-        KeptName(CaliberValueNameKey(key, code))) {
-      continue;
-    }
+    if (!IsPlainCode(code) || nameKeys.count(code) != 0) continue;
+    std::string nameKey = CaliberValueNameKey(key, code);
+    const bool kept = KeptName(nameKey) != nullptr;
+    nameKeys.emplace(code, std::move(nameKey));
+    if (kept) continue;
     ++folded[text::LCase(code)];
     candidates.push_back(code);
   }
@@ -125,21 +126,22 @@ void clsControl::KeepCaliberValueNames(const std::string& key,
                  "' and cItemCode in (" + list + ")",
              GetCnn());
     bool foreign = false;
+    // The columns by their place in the select, not looked up by name row after row.
     while (!rst.Eof()) {
-      auto found = rows.find(modGlobal::TextColumn(rst, "cItemCode"));
+      auto found = rows.find(modGlobal::NullToStr(rst.CurrentValue(0)).ToString());
       if (found == rows.end()) {
         foreign = true;
         break;
       }
-      if (++found->second.count == 1) found->second.name = modGlobal::TextColumn(rst, "cItemName");
+      if (++found->second.count == 1) {
+        found->second.name = modGlobal::NullToStr(rst.CurrentValue(1)).ToString();
+      }
       rst.MoveNext();
     }
     rst.Close();
     if (foreign) continue;
     for (const auto& [code, read] : rows) {
-      if (read.count <= 1) {
-        KeepName(CaliberValueNameKey(key, code), read.name);
-      }
+      if (read.count <= 1) KeepName(nameKeys.at(code), read.name);
     }
   }
 }

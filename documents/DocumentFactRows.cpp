@@ -165,51 +165,55 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
 void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes) {
   modGlobal::RequireDatabaseName(budgetDatabase);
   budgetDatabase_ = budgetDatabase;
-  // Probes of one item, each once.
-  std::unordered_map<std::string, std::vector<const Probe*>> pending;
+  // Probes of one item, each once, with its key (held by `seen`, whose
+  // elements stay where they are).
+  std::unordered_map<std::string, std::vector<Planned>> pending;
   std::vector<std::string> order;
   std::unordered_set<std::string> seen;
   for (const Probe& probe : probes) {
-    const std::string key = ProbeKey(probe);
-    if (probeBlocks_.count(key) != 0 || !seen.insert(key).second) continue;
-    std::vector<const Probe*>& list = pending[Field(probe.itemCode)];
+    std::string key = ProbeKey(probe);
+    if (probeBlocks_.count(key) != 0) continue;
+    const size_t calibersAt = Field(probe.itemCode).size() + Field(probe.targetGroup).size();
+    auto [held, added] = seen.insert(std::move(key));
+    if (!added) continue;
+    std::vector<Planned>& list = pending[Field(probe.itemCode)];
     if (list.empty()) order.push_back(Field(probe.itemCode));
-    list.push_back(&probe);
+    list.push_back({&probe, &*held, std::string_view(*held).substr(calibersAt)});
   }
   // In blocks of about kProbesPerBlock probes, each block for every group its
   // probes name; the probes of one calibers (of a line) stay in one block.
   for (const std::string& item : order) {
-    std::vector<const Probe*> block;
-    std::unordered_set<std::string> calibers;
-    for (const Probe* probe : pending[item]) {
-      const std::string own = CalibersKey(*probe);
-      if (calibers.count(own) == 0 && block.size() >= kProbesPerBlock) {
+    std::vector<Planned> block;
+    std::unordered_set<std::string_view> calibers;
+    for (const Planned& planned : pending[item]) {
+      if (calibers.count(planned.calibers) == 0 && block.size() >= kProbesPerBlock) {
         PlanBlock(block);
         block.clear();
         calibers.clear();
       }
-      calibers.insert(own);
-      block.push_back(probe);
+      calibers.insert(planned.calibers);
+      block.push_back(planned);
     }
     PlanBlock(block);
   }
 }
 
-void DocumentFactRows::PlanBlock(const std::vector<const Probe*>& probes) {
+void DocumentFactRows::PlanBlock(const std::vector<Planned>& probes) {
   Block block;
-  block.itemCode = probes.front()->itemCode;
+  block.itemCode = probes.front().probe->itemCode;
   block.keys = {""};
   block.prefixes = {""};
-  for (const Probe* probe : probes) {
-    block.groups.insert(probe->targetGroup);
+  for (const Planned& planned : probes) {
+    const Probe& probe = *planned.probe;
+    block.groups.insert(probe.targetGroup);
     for (int n = 0; n < 3; ++n) {
-      block.keys.insert(probe->key[n]);
-      AddPrefixes(probe->code[n], block.prefixes);
+      block.keys.insert(probe.key[n]);
+      AddPrefixes(probe.code[n], block.prefixes);
     }
   }
   blocks_.push_back(std::move(block));
   const size_t index = blocks_.size() - 1;
-  for (const Probe* probe : probes) probeBlocks_[ProbeKey(*probe)] = index;
+  for (const Planned& planned : probes) probeBlocks_[*planned.key] = index;
   itemBlocks_[CaliberCover::Fold(blocks_[index].itemCode)].push_back(index);
 }
 

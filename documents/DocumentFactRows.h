@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -94,7 +95,13 @@ class DocumentFactRows {
   static void ExactKey(const std::string& group, const Calibers& calibers, std::string& key);
   // Adds `position` under `key`, copying the key only when it is new.
   static void AddToIndex(RankIndex& index, const std::string& key, size_t position);
-  void PlanBlock(const std::vector<const Probe*>& probes);
+  // A probe to plan, with its key and the part of the key its calibers give.
+  struct Planned {
+    const Probe* probe;
+    const std::string* key;
+    std::string_view calibers;
+  };
+  void PlanBlock(const std::vector<Planned>& probes);
   void Read(ado::Connection& cnn, size_t index);
 
   std::string budgetDatabase_;

@@ -15,10 +15,11 @@ namespace {
 // The stored form of a number member: the value read back from its general
 // number text, so it keeps at most 15 significant digits (0.1 + 0.2 is 0.3).
 // Infinity and NaN have no number text to go through: they overflow, as the
-// arithmetic that made them would have.
+// arithmetic that made them would have. The value is worked out without
+// writing the text, which every comparison of every line would.
 double ThroughNumberText(double value) {
   if (!std::isfinite(value)) RaisePlatform(errnum::kOverflow);
-  return LeadingNumber(NumberText(value));
+  return NumberTextValue(value);
 }
 
 }  // namespace

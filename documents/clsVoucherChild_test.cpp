@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "documents/clsFactDatas.h"
 #include "documents/clsOverBudgetDetails.h"
 #include "platform/Error.h"
+#include "platform/Variant.h"
 #include "tests/ExpectObjectMember.h"
 #include "tests/TestErrors.h"
 
@@ -113,6 +116,48 @@ TEST(VoucherChildTest, NumberMembersKeepFifteenSignificantDigits) {
       clsVoucherChild line;
       member.write(line, c.written);
       EXPECT_EQ(member.read(line), c.stored) << member.name << " " << c.written;
+    }
+  }
+}
+
+TEST(VoucherChildTest, NumberMembersStoreWhatTheirNumberTextReadsBackAs) {
+  // Whole, cent, long and extreme values, on both sides of 0: each member
+  // stores, bit for bit, what reading its general number text back gives.
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -42.0,
+                           999999999999999.0,
+                           1e15,
+                           -1e15 - 2,
+                           1234567890123456789.0,
+                           0.01,
+                           -19.99,
+                           0.1 + 0.2,
+                           2.0 / 3.0,
+                           -123456.7890123456,
+                           1e-7,
+                           -3.5e-300,
+                           5e-324,
+                           1.7976931348623157e308};
+  // The bits of what `read` gives, or the number of the error it raises
+  // (the largest double's text reads back beyond the range).
+  auto outcome = [](const std::function<double()>& read) {
+    try {
+      return "bits " + std::to_string(std::bit_cast<uint64_t>(read()));
+    } catch (const Error& error) {
+      return "error " + std::to_string(error.number());
+    }
+  };
+  for (const NumberMember& member : kNumberMembers) {
+    for (double value : values) {
+      clsVoucherChild line;
+      const std::string stored = outcome([&] {
+        member.write(line, value);
+        return member.read(line);
+      });
+      EXPECT_EQ(stored, outcome([&] { return LeadingNumber(NumberText(value)); }))
+          << member.name << " " << NumberText(value);
     }
   }
 }
