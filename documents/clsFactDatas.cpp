@@ -90,6 +90,15 @@ bool IsYearlyDesign(const std::string& design) { return design == "2" || design 
 std::string KindOf(const std::string& targetCode) { return text::Mid(targetCode, 3, 1); }
 std::string TargetGroupOf(const std::string& targetCode) { return text::Mid(targetCode, 6, 3); }
 
+// The item's read holds the rules of its other target groups too: the document's
+// lookups of those groups need not read and build them again.
+void KeepSplitRules(const clsRules& rules, std::unordered_map<std::string, int16_t>& splitRules) {
+  for (int32_t i = 0; i < rules.Count(); ++i) {
+    const std::shared_ptr<clsRule> rule = rules.Item(Variant(i));
+    splitRules.emplace(rule->itemCode() + "'" + rule->TargetGroupCode(), rule->AverageFunction());
+  }
+}
+
 // The figures of period `period` of `record`, without making the period's
 // object; error 91 when the record or the period is not there (what reading
 // through a missing object gives).
@@ -750,7 +759,10 @@ int16_t clsFactDatas::SplitRule(const std::shared_ptr<clsFactData>& obj) {
     RaisePlatform(errnum::kObjectNotSet,
                   "no control rule of item " + obj->itemCode() + " for target group " + group);
   }
-  if (DocumentRows()) loading_->documentSplitRules.emplace(key, rule->AverageFunction());
+  if (DocumentRows()) {
+    loading_->documentSplitRules.emplace(key, rule->AverageFunction());
+    KeepSplitRules(*rules, loading_->documentSplitRules);
+  }
   return rule->AverageFunction();
 }
 

@@ -1356,6 +1356,49 @@ TEST_F(clsFactDatasTest, TheSplitRuleIsReadOncePerPlannedDocument) {
   EXPECT_EQ(amountBudgets(*datas_), remaining);
 }
 
+// One read of an item's split rules serves the document's lookups of every
+// target group of the item: each group keeps its own rule, and a group's rule
+// changed after that read is not read again while the rows are planned.
+TEST_F(clsFactDatasTest, AnItemsSplitRulesOfAllTargetGroupsAreReadTogether) {
+  auto rule = [&](const char* id, const char* group, int averageFunction) {
+    Budget("delete from BG_CtrlRulesMaster where cId = '" + std::string(id) + "'");
+    Budget(
+        "insert into BG_CtrlRulesMaster (cId, cItemCode, cTargetGroup, iAverageFunction, "
+        "bStartCtrl) values ('" +
+        std::string(id) + "', '0101', '" + group + "', " + std::to_string(averageFunction) +
+        ", 1)");
+  };
+  // The targets of a group end in its code; the amount's budgets show its split.
+  auto amountBudgets = [&](clsFactDatas& datas, const std::string& group) {
+    datas.RemoveAll();
+    datas.Find(Probe("12511" + group));
+    return Budgets(
+        datas.Item(Variant(datas.GetFactDataKey(Probe("12211" + group), "12211" + group))));
+  };
+  Budget("delete from BG_CtrlRulesMaster");
+  rule("R1", "001", 0);
+  rule("R2", "002", 1);
+  for (const std::string group : {"001", "002"}) {
+    for (const char* target : {"121", "122", "123", "125"}) {
+      const std::string code = target + std::string("11") + group;
+      FactRow(code, "0",
+              code == "12211" + group ? std::vector<double>{150, 50} : std::vector<double>{});
+      BudgetRow(code, "'2'", {1200});
+    }
+  }
+  const std::vector<double> even(12, 100);
+  datas_->PlanDocumentRows(
+      {{"0101", "001", {"", "", ""}, {"", "", ""}}, {"0101", "002", {"", "", ""}, {"", "", ""}}});
+  const std::vector<double> remaining = amountBudgets(*datas_, "001");
+  ASSERT_NE(remaining, even);
+
+  rule("R2", "002", 0);
+  EXPECT_EQ(amountBudgets(*datas_, "002"), even);
+  EXPECT_EQ(amountBudgets(*datas_, "001"), remaining);
+  datas_->DropDocumentRows();
+  EXPECT_EQ(amountBudgets(*datas_, "002"), remaining);
+}
+
 TEST_F(clsFactDatasTest, TheLastDesignAnyRowNamesHoldsForTheWholeLookup) {
   struct Case {
     const char* name;
