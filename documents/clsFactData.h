@@ -88,8 +88,16 @@ class CORVANE_EXPORT clsFactData : public Object {
   // for the many reads of one computation, which need not share the collection.
   clsFactDataPeriodValue* PeriodValueOf(int16_t period);
   // The figures of period `period` in PeriodValues, without making its object;
-  // nullptr when it holds none.
+  // nullptr when it holds none. ReadFiguresOf and PutFigures read and write
+  // them without holding anything apart (see clsFactDataPeriodValues).
   clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
+  const clsFactDataPeriodValue::Figures* ReadFiguresOf(int16_t period) const {
+    return periodValues_.ReadFiguresOf(period);
+  }
+  bool PutFigures(int16_t period, const clsFactDataPeriodValue::Figures& figures) {
+    Changed();
+    return periodValues_.PutFigures(period, figures);
+  }
   // The actual as loaded, the stored value and the set mark of period
   // `period` in PeriodValues, as its object gives them, without making it;
   // see clsFactDataPeriodValues.

@@ -1,7 +1,6 @@
 #include "documents/clsFactDataPeriodValues.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -29,16 +28,42 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return &(*object)->figures();
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return nullptr;
+  // Whatever the caller writes, the actual as loaded stays as it was.
+  PutLoadedApart(slot);
+  return &slots_[slot];
+}
+
+const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::ReadFiguresOf(
+    int16_t period) const {
   // A loaded record's periods, 1 to Count in order, without tags or objects:
   // read at their place, as the many reads of a check's computations do.
   if (!extras_) {
     const size_t place = static_cast<size_t>(period) - 1;
-    return period >= 1 && place < slots_.size() ? &slots_[place].figures : nullptr;
+    return period >= 1 && place < slots_.size() ? &slots_[place] : nullptr;
   }
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
   const size_t slot = SlotOf(period);
-  return slot == kNotHeld ? nullptr : &slots_[slot].figures;
+  return slot == kNotHeld ? nullptr : &slots_[slot];
+}
+
+bool clsFactDataPeriodValues::PutFigures(int16_t period, const Figures& figures) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->figures() = figures;
+    return true;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return false;
+  // An actual given again (the preset formula over a family nothing changed)
+  // leaves the record as lean as it was.
+  if (!SameBits(slots_[slot].factValue, figures.factValue)) PutLoadedApart(slot);
+  slots_[slot] = figures;
+  return true;
 }
 
 double clsFactDataPeriodValues::OldValueOf(int16_t period) const {
@@ -98,7 +123,7 @@ clsFactDataPeriodValues::Written clsFactDataPeriodValues::WrittenOf(int16_t peri
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return Written{nullptr, std::nullopt, false};
   const Marks marks = MarksAt(slot);
-  return Written{&slots_[slot].figures,
+  return Written{&slots_[slot],
                  marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt,
                  marks.isFactValueSet};
 }
@@ -114,7 +139,7 @@ bool clsFactDataPeriodValues::TakeFactAsStored(int16_t period, std::optional<dou
   if (slot == kNotHeld) return false;
   Marks marks = MarksAt(slot);
   before = marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt;
-  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].figures.factValue);
+  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].factValue);
   marks.hasStoredValue = true;
   SetMarksAt(slot, marks);
   return true;
@@ -136,15 +161,13 @@ void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, 
 }
 
 bool clsFactDataPeriodValues::HoldsLoaded(const Figures* figures, size_t count) const {
-  if (extras_ || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) return false;
-  const auto same = [](double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
+  // With nothing apart, each actual is also its actual as loaded.
+  if (extras_ || LoadedApart() || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) {
+    return false;
+  }
   for (size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots_[i];
-    if (!same(slot.figures.budgetValue, figures[i].budgetValue) ||
-        !same(slot.figures.factValue, figures[i].factValue) ||
-        !same(slot.loaded, figures[i].factValue)) {
+    if (!SameBits(slots_[i].budgetValue, figures[i].budgetValue) ||
+        !SameBits(slots_[i].factValue, figures[i].factValue)) {
       return false;
     }
   }
@@ -155,19 +178,21 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
                                    double storedValue, Marks marks) {
   // The next period of a record being loaded, which most holds are: appended
   // as it comes, nothing else to look up or to hold apart.
-  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) && IsLoaded(marks) &&
-      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
-    slots_.push_back(Slot{figures, oldValue});
+  if (!extras_ && !LoadedApart() && period == static_cast<int16_t>(slots_.size() + 1) &&
+      IsLoaded(marks) && SameBits(oldValue, figures.factValue) &&
+      SameBits(storedValue, figures.factValue)) {
+    slots_.push_back(figures);
     return;
   }
   DropObject(period);
   const size_t held = SlotOf(period);
   if (held != kNotHeld) {
-    slots_[held].figures = figures;
+    slots_[held] = figures;
     SetAmountsAt(held, oldValue, storedValue);
     SetMarksAt(held, marks);
     return;
   }
+  if (LoadedApart()) PutAmountsApart();
   const size_t place = PlaceOf(period);
   const bool implied = !Tagged() && place == slots_.size() &&
                        period == static_cast<int16_t>(slots_.size() + 1) &&
@@ -176,7 +201,7 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
   const auto at = [place](auto& items) {
     return items.begin() + static_cast<std::ptrdiff_t>(place);
   };
-  slots_.insert(at(slots_), Slot{figures, oldValue});
+  slots_.insert(at(slots_), figures);
   if (implied) {
     SetMarksAt(place, marks);
   } else {
@@ -193,6 +218,7 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   const size_t slot = SlotOf(iPeriod);
   if (slot == kNotHeld) return;
   DropObject(iPeriod);
+  if (LoadedApart()) PutAmountsApart();
   // The periods after it keep their numbers, which their places no longer tell.
   if (slot + 1 != slots_.size()) TagAll();
   const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
@@ -207,6 +233,7 @@ void clsFactDataPeriodValues::Clear() {
   unstored_ = 0;
   factSet_ = 0;
   extras_.reset();
+  loaded_.reset();
 }
 
 int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
@@ -224,11 +251,15 @@ clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot)
 }
 
 double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
-  return AmountsApart() ? extras_->amounts[slot].oldValue : slots_[slot].loaded;
+  if (AmountsApart()) return extras_->amounts[slot].oldValue;
+  return LoadedApart() && slot >= loadedFrom_ ? loaded_[slot - loadedFrom_]
+                                              : slots_[slot].factValue;
 }
 
 double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
-  return AmountsApart() ? extras_->amounts[slot].storedValue : slots_[slot].loaded;
+  if (AmountsApart()) return extras_->amounts[slot].storedValue;
+  return LoadedApart() && slot >= loadedFrom_ ? loaded_[slot - loadedFrom_]
+                                              : slots_[slot].factValue;
 }
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
@@ -263,9 +294,9 @@ void clsFactDataPeriodValues::TagAll() {
 
 void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   if (!Tagged() && slot < kMarkedSlots) {
-    const uint32_t bit = uint32_t{1} << slot;
-    unstored_ = marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit;
-    factSet_ = marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit;
+    const auto bit = static_cast<uint16_t>(1u << slot);
+    unstored_ = static_cast<uint16_t>(marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit);
+    factSet_ = static_cast<uint16_t>(marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit);
     return;
   }
   if (!Tagged()) {
@@ -275,18 +306,35 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   extras_->tags[slot].marks = marks;
 }
 
+void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
+  if (AmountsApart() || (LoadedApart() && slot >= loadedFrom_)) return;
+  const size_t from = LoadedApart() ? loadedFrom_ : slots_.size();
+  auto loaded = std::make_unique_for_overwrite<double[]>(slots_.size() - slot);
+  for (size_t i = slot; i < slots_.size(); ++i) {
+    loaded[i - slot] = i < from ? slots_[i].factValue : loaded_[i - from];
+  }
+  loaded_ = std::move(loaded);
+  loadedFrom_ = static_cast<uint32_t>(slot);
+}
+
 void clsFactDataPeriodValues::PutAmountsApart() {
   if (AmountsApart()) return;
-  std::vector<Amounts>& amounts = OwnExtras().amounts;
+  std::vector<Amounts> amounts;
   amounts.reserve(slots_.capacity());
-  for (const Slot& slot : slots_) amounts.push_back(Amounts{slot.loaded, slot.loaded});
+  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+    amounts.push_back(Amounts{OldValueAt(slot), StoredValueAt(slot)});
+  }
+  OwnExtras().amounts = std::move(amounts);
+  loaded_.reset();
 }
 
 void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
-  // The same bits, so that held as one they read back as each was given.
-  if (!AmountsApart() &&
-      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
-    slots_[slot].loaded = oldValue;
+  // Held at the first level that holds them to the bit, so that they read
+  // back as each was given.
+  if (!AmountsApart() && SameBits(oldValue, storedValue)) {
+    if (!LoadedApart() && SameBits(oldValue, slots_[slot].factValue)) return;
+    PutLoadedApart(slot);
+    loaded_[slot - loadedFrom_] = oldValue;
     return;
   }
   PutAmountsApart();
@@ -313,9 +361,9 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
   if (object) return object;
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return nullptr;
-  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot].figures,
-                                                              OldValueAt(slot), StoredValueAt(slot),
-                                                              MarksAt(slot)));
+  KeepObject(period,
+             std::make_shared<clsFactDataPeriodValue>(period, slots_[slot], OldValueAt(slot),
+                                                      StoredValueAt(slot), MarksAt(slot)));
   return &extras_->made.back().second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,8 +36,16 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   clsFactDataPeriodValue* ByPeriod(int16_t period) const;
   // The figures held for `period`, wherever they are held, without making an
   // object; valid until the next Add, Remove or object made; nullptr when
-  // none are held.
+  // none are held. A caller may change them as it likes: the actual as loaded
+  // of every period is held apart first.
   Figures* FiguresOf(int16_t period);
+  // FiguresOf for reading: holds nothing apart.
+  const Figures* ReadFiguresOf(int16_t period) const;
+  // Holds `figures` as the budget and actual of `period`, taken as given;
+  // false, changing nothing, when the period is not held. An actual that
+  // changes (to the bit) holds the actual as loaded of every period apart
+  // first; a budget, or an actual given again, does not.
+  bool PutFigures(int16_t period, const Figures& figures);
 
   // The actual as loaded, the stored value and the set mark of `period`,
   // wherever they are held, as its object gives them; 0, none and false when
@@ -50,7 +59,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // What the write-back reads of a period, found once: its figures (nullptr
   // when the period is not held), stored value and set mark.
   struct Written {
-    Figures* figures;
+    const Figures* figures;
     std::optional<double> storedValue;
     bool isFactValueSet;
   };
@@ -82,13 +91,14 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
-  struct Slot {
-    Figures figures;
-    // The actual as loaded and the stored value, while they agree.
-    double loaded;
-  };
-  // The actual as loaded and the stored value of a slot, held once they
-  // differ in some slot (after a write-back, for one).
+  // The actual as loaded and the stored value of a slot are held at one of
+  // three levels, the first that can hold them: its own actual, while they
+  // agree with it in every slot (most records a check loads never change); the
+  // loaded actuals apart, while they agree with each other (a posting changes
+  // the actual); both amounts of every slot apart (a write-back changes the
+  // stored value).
+  using Slot = Figures;
+  // The actual as loaded and the stored value of a slot, held apart.
   struct Amounts {
     double oldValue;
     double storedValue;
@@ -100,7 +110,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
     int16_t period;
     Marks marks;
   };
-  // What few records need: the tags and loaded amounts of their slots, and the
+  // What few records need: the tags and amounts of their slots, and the
   // objects handed out or added, by the period they are held under.
   struct Extras {
     std::vector<Tag> tags;         // empty, or one per slot
@@ -110,8 +120,11 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   static constexpr Marks kLoaded{true, false};
   // The slots whose marks the bits below hold while no slot has a tag.
-  static constexpr size_t kMarkedSlots = 32;
+  static constexpr size_t kMarkedSlots = 16;
 
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  }
   static bool IsLoaded(Marks marks) {
     return marks.hasStoredValue == kLoaded.hasStoredValue &&
            marks.isFactValueSet == kLoaded.isFactValueSet;
@@ -119,6 +132,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
   bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
+  bool LoadedApart() const { return loaded_ != nullptr; }
   int16_t PeriodAt(size_t slot) const;
   Marks MarksAt(size_t slot) const;
   double OldValueAt(size_t slot) const;
@@ -134,7 +148,11 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   Marks MarksByBits(size_t slot) const;
   // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
-  // Holds the loaded amounts of every slot apart, as they were until now.
+  // Holds the loaded actual of `slot` apart, as it was until now, unless the
+  // amounts are apart already; before the slot's actual changes.
+  void PutLoadedApart(size_t slot);
+  // Holds both amounts of every slot apart, as they were until now; before
+  // they differ in a slot, or slots are added or removed.
   void PutAmountsApart();
   void SetMarksAt(size_t slot, Marks marks);
   void SetAmountsAt(size_t slot, double oldValue, double storedValue);
@@ -154,10 +172,17 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
   // each: slots without a stored value, and slots whose actual was set (an
   // opening's first period, for one). The bits of slots not held are clear.
-  uint32_t unstored_ = 0;
-  uint32_t factSet_ = 0;
+  uint16_t unstored_ = 0;
+  uint16_t factSet_ = 0;
+  // The first slot loaded_ holds (see below).
+  uint32_t loadedFrom_ = 0;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
+  // While the loaded actuals are apart (see Slot), one per slot from
+  // loadedFrom_ on, the slots before it still holding theirs: a posting
+  // changes its period and the ones after it, never one before. None before,
+  // and none once both amounts are apart.
+  std::unique_ptr<double[]> loaded_;
 };
 
 }  // namespace corvane
