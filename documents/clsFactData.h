@@ -88,8 +88,9 @@ class CORVANE_EXPORT clsFactData : public Object {
   // for the many reads of one computation, which need not share the collection.
   clsFactDataPeriodValue* PeriodValueOf(int16_t period);
   // The figures of period `period` in PeriodValues, without making its object;
-  // nullptr when it holds none. ReadFiguresOf and PutFigures read and write
-  // them without holding anything apart (see clsFactDataPeriodValues).
+  // nullptr when it holds none. ReadFiguresOf reads them; PutFigures writes
+  // them, keeping the record lean unless the actual changes (see
+  // clsFactDataPeriodValues).
   clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
   const clsFactDataPeriodValue::Figures* ReadFiguresOf(int16_t period) const {
     return periodValues_.ReadFiguresOf(period);

@@ -36,15 +36,15 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   clsFactDataPeriodValue* ByPeriod(int16_t period) const;
   // The figures held for `period`, wherever they are held, without making an
   // object; valid until the next Add, Remove or object made; nullptr when
-  // none are held. A caller may change them as it likes: the actual as loaded
-  // of every period is held apart first.
+  // none are held. A caller may change them as it likes: the period's actual
+  // as loaded is held apart first.
   Figures* FiguresOf(int16_t period);
   // FiguresOf for reading: holds nothing apart.
   const Figures* ReadFiguresOf(int16_t period) const;
   // Holds `figures` as the budget and actual of `period`, taken as given;
   // false, changing nothing, when the period is not held. An actual that
-  // changes (to the bit) holds the actual as loaded of every period apart
-  // first; a budget, or an actual given again, does not.
+  // changes (to the bit) holds the period's actual as loaded apart first; a
+  // budget, or an actual given again, does not.
   bool PutFigures(int16_t period, const Figures& figures);
 
   // The actual as loaded, the stored value and the set mark of `period`,
@@ -148,8 +148,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   Marks MarksByBits(size_t slot) const;
   // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
-  // Holds the loaded actual of `slot` apart, as it was until now, unless the
-  // amounts are apart already; before the slot's actual changes.
+  // Holds the loaded actuals of `slot` and the slots after it apart, as they
+  // were until now, unless the amounts are apart already; before the slot's
+  // actual changes.
   void PutLoadedApart(size_t slot);
   // Holds both amounts of every slot apart, as they were until now; before
   // they differ in a slot, or slots are added or removed.

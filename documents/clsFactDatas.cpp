@@ -711,18 +711,18 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
       // Taken as they stand: the closing figures were just set, so they are
       // already as a setter leaves them.
       if (i != 1) O.Put(i, C(i - 1));
-      clsFactDataPeriodValue::Figures closing = C(i);
-      closing.FactValue(P(i).factValue + O(i).factValue);
-      closing.BudgetValue(P(i).budgetValue + O(i).budgetValue);
-      C.Put(i, closing);
+      clsFactDataPeriodValue::Figures closed = C(i);
+      closed.FactValue(P(i).factValue + O(i).factValue);
+      closed.BudgetValue(P(i).budgetValue + O(i).budgetValue);
+      C.Put(i, closed);
       // The running total adds the periods in the same order as summing them afresh, so it
       // gives the same values.
       const double factBefore = i == 1 ? 0 : U(i - 1).factValue;
       const double budgetBefore = i == 1 ? 0 : U(i - 1).budgetValue;
-      clsFactDataPeriodValue::Figures cumulative = U(i);
-      cumulative.FactValue(P(i).factValue + factBefore);
-      cumulative.BudgetValue(P(i).budgetValue + budgetBefore);
-      U.Put(i, cumulative);
+      clsFactDataPeriodValue::Figures total = U(i);
+      total.FactValue(P(i).factValue + factBefore);
+      total.BudgetValue(P(i).budgetValue + budgetBefore);
+      U.Put(i, total);
     }
     opening->IsUpdate(true);
     closing->IsUpdate(true);
