@@ -332,7 +332,8 @@ void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double 
   // Held at the first level that holds them to the bit, so that they read
   // back as each was given.
   if (!AmountsApart() && SameBits(oldValue, storedValue)) {
-    if (!LoadedApart() && SameBits(oldValue, slots_[slot].factValue)) return;
+    const bool inSlot = !LoadedApart() || slot < loadedFrom_;
+    if (inSlot && SameBits(oldValue, slots_[slot].factValue)) return;
     PutLoadedApart(slot);
     loaded_[slot - loadedFrom_] = oldValue;
     return;

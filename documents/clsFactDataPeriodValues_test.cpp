@@ -397,6 +397,14 @@ TEST(clsFactDataPeriodValuesTest, EveryWayOfWritingAnActualKeepsTheLoadedAndStor
        {{2, 120, 10, 99.0}},
        false},
       {"written back unchanged", [&](auto& v) { writeBack(v, 2); }, {}, true},
+      {"an earlier period written back after a later posting",
+       [&](auto& v) {
+         put(v, 3, 33);
+         writeBack(v, 1);
+         put(v, 2, 22);
+       },
+       {{2, 22, 10, 10.0}, {3, 33, 20, 20.0}},
+       false},
       {"a period added before the first after a posting",
        [&](auto& v) {
          put(v, 3, 33);
