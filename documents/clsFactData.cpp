@@ -60,10 +60,7 @@ void clsFactData::Reload() {
 
 void clsFactData::LoadPeriods(const clsFactDataPeriodValue::Figures* figures, size_t count) {
   Changed();
-  periodValues_.Reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    periodValues_.AddLoaded(static_cast<int16_t>(i + 1), figures[i], figures[i].factValue);
-  }
+  periodValues_.AddLoadedPeriods(figures, count);
 }
 
 bool clsFactData::HoldsAsBuilt(int16_t periodType, int64_t rowId,

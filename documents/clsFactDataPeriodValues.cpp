@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(slots_.size()); }
+int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(count_); }
 
 std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
     const Variant& iPeriod) const {
@@ -43,7 +43,7 @@ const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::ReadFiguresOf(
   // read at their place, as the many reads of a check's computations do.
   if (!extras_) {
     const size_t place = static_cast<size_t>(period) - 1;
-    return period >= 1 && place < slots_.size() ? &slots_[place] : nullptr;
+    return period >= 1 && place < count_ ? &slots_[place] : nullptr;
   }
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
@@ -160,9 +160,22 @@ void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, 
   Hold(period, figures, loaded, loaded, kLoaded);
 }
 
+void clsFactDataPeriodValues::AddLoadedPeriods(const Figures* figures, size_t count) {
+  if (count_ != 0 || extras_ || LoadedApart()) {
+    for (size_t i = 0; i < count; ++i) {
+      AddLoaded(static_cast<int16_t>(i + 1), figures[i], figures[i].factValue);
+    }
+    return;
+  }
+  if (count == 0) return;
+  slots_ = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count));
+  std::copy(figures, figures + count, slots_.get());
+  count_ = static_cast<uint32_t>(count);
+}
+
 bool clsFactDataPeriodValues::HoldsLoaded(const Figures* figures, size_t count) const {
   // With nothing apart, each actual is also its actual as loaded.
-  if (extras_ || LoadedApart() || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) {
+  if (extras_ || LoadedApart() || unstored_ != 0 || factSet_ != 0 || count_ != count) {
     return false;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -178,10 +191,9 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
                                    double storedValue, Marks marks) {
   // The next period of a record being loaded, which most holds are: appended
   // as it comes, nothing else to look up or to hold apart.
-  if (!extras_ && !LoadedApart() && period == static_cast<int16_t>(slots_.size() + 1) &&
-      IsLoaded(marks) && SameBits(oldValue, figures.factValue) &&
-      SameBits(storedValue, figures.factValue)) {
-    slots_.push_back(figures);
+  if (!extras_ && !LoadedApart() && period == static_cast<int16_t>(count_ + 1) && IsLoaded(marks) &&
+      SameBits(oldValue, figures.factValue) && SameBits(storedValue, figures.factValue)) {
+    InsertSlot(count_, figures);
     return;
   }
   DropObject(period);
@@ -194,14 +206,13 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
   }
   if (LoadedApart()) PutAmountsApart();
   const size_t place = PlaceOf(period);
-  const bool implied = !Tagged() && place == slots_.size() &&
-                       period == static_cast<int16_t>(slots_.size() + 1) &&
+  const bool implied = !Tagged() && place == count_ && period == static_cast<int16_t>(count_ + 1) &&
                        (place < kMarkedSlots || IsLoaded(marks));
   if (!implied) TagAll();
   const auto at = [place](auto& items) {
     return items.begin() + static_cast<std::ptrdiff_t>(place);
   };
-  slots_.insert(at(slots_), figures);
+  InsertSlot(place, figures);
   if (implied) {
     SetMarksAt(place, marks);
   } else {
@@ -220,16 +231,17 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   DropObject(iPeriod);
   if (LoadedApart()) PutAmountsApart();
   // The periods after it keep their numbers, which their places no longer tell.
-  if (slot + 1 != slots_.size()) TagAll();
+  if (slot + 1 != count_) TagAll();
   const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
   if (!Tagged()) SetMarksAt(slot, kLoaded);
-  slots_.erase(at(slots_));
+  EraseSlot(slot);
   if (Tagged()) extras_->tags.erase(at(extras_->tags));
   if (AmountsApart()) extras_->amounts.erase(at(extras_->amounts));
 }
 
 void clsFactDataPeriodValues::Clear() {
-  slots_.clear();
+  slots_.reset();
+  count_ = 0;
   unstored_ = 0;
   factSet_ = 0;
   extras_.reset();
@@ -264,13 +276,13 @@ double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
   const size_t place = PlaceOf(period);
-  return place < slots_.size() && PeriodAt(place) == period ? place : kNotHeld;
+  return place < count_ && PeriodAt(place) == period ? place : kNotHeld;
 }
 
 size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
   if (!Tagged()) {
     if (period < 1) return 0;
-    return std::min(static_cast<size_t>(period) - 1, slots_.size());
+    return std::min(static_cast<size_t>(period) - 1, static_cast<size_t>(count_));
   }
   const std::vector<Tag>& tags = extras_->tags;
   const size_t place = static_cast<size_t>(period) - 1;
@@ -281,11 +293,30 @@ size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
   return static_cast<size_t>(position - tags.begin());
 }
 
+void clsFactDataPeriodValues::InsertSlot(size_t place, const Slot& slot) {
+  Slot* const first = slots_.get();
+  if (count_ + 1 > CapacityFor(count_)) {
+    auto grown = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count_ + 1));
+    std::copy(first, first + place, grown.get());
+    std::copy(first + place, first + count_, grown.get() + place + 1);
+    slots_ = std::move(grown);
+  } else {
+    std::copy_backward(first + place, first + count_, first + count_ + 1);
+  }
+  slots_[place] = slot;
+  ++count_;
+}
+
+void clsFactDataPeriodValues::EraseSlot(size_t place) {
+  std::copy(slots_.get() + place + 1, slots_.get() + count_, slots_.get() + place);
+  --count_;
+}
+
 void clsFactDataPeriodValues::TagAll() {
   if (Tagged()) return;
   std::vector<Tag>& tags = OwnExtras().tags;
-  tags.reserve(slots_.capacity());
-  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+  tags.reserve(count_);
+  for (size_t slot = 0; slot < count_; ++slot) {
     tags.push_back(Tag{static_cast<int16_t>(slot + 1), MarksByBits(slot)});
   }
   unstored_ = 0;
@@ -294,9 +325,9 @@ void clsFactDataPeriodValues::TagAll() {
 
 void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   if (!Tagged() && slot < kMarkedSlots) {
-    const auto bit = static_cast<uint16_t>(1u << slot);
-    unstored_ = static_cast<uint16_t>(marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit);
-    factSet_ = static_cast<uint16_t>(marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit);
+    const auto bit = static_cast<uint8_t>(1u << slot);
+    unstored_ = static_cast<uint8_t>(marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit);
+    factSet_ = static_cast<uint8_t>(marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit);
     return;
   }
   if (!Tagged()) {
@@ -308,20 +339,20 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
 
 void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
   if (AmountsApart() || (LoadedApart() && slot >= loadedFrom_)) return;
-  const size_t from = LoadedApart() ? loadedFrom_ : slots_.size();
-  auto loaded = std::make_unique_for_overwrite<double[]>(slots_.size() - slot);
-  for (size_t i = slot; i < slots_.size(); ++i) {
+  const size_t from = LoadedApart() ? loadedFrom_ : count_;
+  auto loaded = std::make_unique_for_overwrite<double[]>(count_ - slot);
+  for (size_t i = slot; i < count_; ++i) {
     loaded[i - slot] = i < from ? slots_[i].factValue : loaded_[i - from];
   }
   loaded_ = std::move(loaded);
-  loadedFrom_ = static_cast<uint32_t>(slot);
+  loadedFrom_ = static_cast<uint16_t>(slot);
 }
 
 void clsFactDataPeriodValues::PutAmountsApart() {
   if (AmountsApart()) return;
   std::vector<Amounts> amounts;
-  amounts.reserve(slots_.capacity());
-  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+  amounts.reserve(count_);
+  for (size_t slot = 0; slot < count_; ++slot) {
     amounts.push_back(Amounts{OldValueAt(slot), StoredValueAt(slot)});
   }
   OwnExtras().amounts = std::move(amounts);

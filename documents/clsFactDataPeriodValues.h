@@ -77,8 +77,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // Holds `figures` under `period` as read from the database: `loaded` is
   // both the actual as loaded and the stored value, and the actual was posted.
   void AddLoaded(int16_t period, const Figures& figures, double loaded);
-  // Makes room for `count` values, for a record built with all its periods.
-  void Reserve(size_t count) { slots_.reserve(count); }
+  // AddLoaded of `figures[p - 1]` for periods p = 1 to `count`, in turn; in
+  // an empty collection, at once.
+  void AddLoadedPeriods(const Figures* figures, size_t count);
   // Whether it holds exactly what AddLoaded of `figures[p - 1]` for periods
   // p = 1 to `count`, in turn, holds in an empty collection: those periods
   // alone, each amount to the bit, with no marks and no objects.
@@ -120,7 +121,10 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   static constexpr Marks kLoaded{true, false};
   // The slots whose marks the bits below hold while no slot has a tag.
-  static constexpr size_t kMarkedSlots = 16;
+  static constexpr size_t kMarkedSlots = 8;
+  // The most periods a record loaded from a row holds: up to that many, the
+  // slots take no more room than they need.
+  static constexpr size_t kRowPeriods = 12;
 
   static bool SameBits(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
@@ -146,6 +150,12 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   size_t PlaceOf(int16_t period) const;
   // The marks of `slot` by its bits.
   Marks MarksByBits(size_t slot) const;
+  // The slots the array of `count` slots has room for.
+  static size_t CapacityFor(size_t count) {
+    return count <= kRowPeriods ? count : std::bit_ceil(count);
+  }
+  void InsertSlot(size_t place, const Slot& slot);
+  void EraseSlot(size_t place);
   // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
   // Holds the loaded actuals of `slot` and the slots after it apart, as they
@@ -166,17 +176,12 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // Holds `object` under `period`.
   void KeepObject(int16_t period, std::shared_ptr<clsFactDataPeriodValue> object) const;
 
-  // One per period held, ordered by period; looked up on every read of an
-  // amount, and a record holds a dozen at most. A period with an object keeps
-  // its slot for order and count only.
-  std::vector<Slot> slots_;
-  // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
-  // each: slots without a stored value, and slots whose actual was set (an
-  // opening's first period, for one). The bits of slots not held are clear.
-  uint16_t unstored_ = 0;
-  uint16_t factSet_ = 0;
-  // The first slot loaded_ holds (see below).
-  uint32_t loadedFrom_ = 0;
+  // One per period held, count_ of them in an array of CapacityFor(count_),
+  // ordered by period; looked up on every read of an amount, and a record
+  // holds a dozen at most. A period with an object keeps its slot for order
+  // and count only. Every record a check loads has them: held in as few bytes
+  // as the record's own allocation needs to stay in its smaller size class.
+  std::unique_ptr<Slot[]> slots_;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
   // While the loaded actuals are apart (see Slot), one per slot from
@@ -184,6 +189,14 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // changes its period and the ones after it, never one before. None before,
   // and none once both amounts are apart.
   std::unique_ptr<double[]> loaded_;
+  uint32_t count_ = 0;
+  // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
+  // each: slots without a stored value, and slots whose actual was set (an
+  // opening's first period, for one). The bits of slots not held are clear.
+  uint8_t unstored_ = 0;
+  uint8_t factSet_ = 0;
+  // The first slot loaded_ holds; below count_, itself at most 65,536.
+  uint16_t loadedFrom_ = 0;
 };
 
 }  // namespace corvane

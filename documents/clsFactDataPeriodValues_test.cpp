@@ -328,6 +328,38 @@ TEST(clsFactDataPeriodValuesTest, HoldsWhatWasLoadedOnlyWhileNothingOfItChanged)
   EXPECT_TRUE(clsFactDataPeriodValues().HoldsLoaded(nullptr, 0));
 }
 
+// However many periods are held, added in any order and some removed, each
+// keeps its own figures; periods loaded into a collection that holds some
+// replace just theirs.
+TEST(clsFactDataPeriodValuesTest, ManyPeriodsInAnyOrderKeepTheirFigures) {
+  constexpr int kPeriods = 40;
+  clsFactDataPeriodValues values;
+  for (int k = 0; k < kPeriods; ++k) {
+    const auto period = static_cast<int16_t>((k * 17) % kPeriods + 1);
+    clsFactDataPeriodValue::Figures figures;
+    figures.FactValue(period);
+    figures.BudgetValue(-period);
+    values.AddFigures(period, figures);
+  }
+  for (int16_t period = 3; period <= kPeriods; period += 3) values.Remove(period);
+  std::vector<clsFactDataPeriodValue::Figures> row(2);
+  row[0].FactValue(100);
+  row[1].FactValue(200);
+  values.AddLoadedPeriods(row.data(), row.size());
+  EXPECT_EQ(values.Count(), kPeriods - kPeriods / 3);
+  for (int16_t period = 1; period <= kPeriods; ++period) {
+    const clsFactDataPeriodValue::Figures* figures = values.ReadFiguresOf(period);
+    ASSERT_EQ(figures != nullptr, period % 3 != 0) << period;
+    if (!figures) continue;
+    const bool loaded = period <= 2;
+    EXPECT_EQ(figures->factValue, loaded ? 100.0 * period : period) << period;
+    EXPECT_EQ(figures->budgetValue, loaded ? 0 : -period) << period;
+    EXPECT_EQ(values.StoredValueOf(period),
+              loaded ? std::optional<double>(100.0 * period) : std::nullopt)
+        << period;
+  }
+}
+
 // Every way of writing an actual keeps each period's actual as loaded and its
 // stored value, which only a write-back moves; an actual given again to the
 // bit leaves the collection as loaded, and one of zero's other sign does not.
