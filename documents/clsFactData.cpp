@@ -71,11 +71,20 @@ bool clsFactData::HoldsAsBuilt(int16_t periodType, int64_t rowId,
 
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
   Changed();
-  if (!postedLines_) postedLines_ = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
-  for (const std::weak_ptr<const Object>& posted : *postedLines_) {
-    if (!posted.owner_before(line) && !line.owner_before(posted)) return false;
+  const auto same = [&line](const std::weak_ptr<const Object>& posted) {
+    return !posted.owner_before(line) && !line.owner_before(posted);
+  };
+  if (!postedLines_) {
+    postedLines_ = std::make_unique<PostedLines>(PostedLines{line, nullptr});
+    return true;
   }
-  postedLines_->push_back(line);
+  if (same(postedLines_->first)) return false;
+  std::unique_ptr<std::vector<std::weak_ptr<const Object>>>& more = postedLines_->more;
+  if (!more) more = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
+  for (const std::weak_ptr<const Object>& posted : *more) {
+    if (same(posted)) return false;
+  }
+  more->push_back(line);
   return true;
 }
 

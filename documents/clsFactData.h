@@ -190,6 +190,13 @@ class CORVANE_EXPORT clsFactData : public Object {
   }
   void Changed() { asBuilt_ = false; }
 
+  // The lines posted into the record: one line posts into most records a
+  // check posts into, the list of the others is made for a second.
+  struct PostedLines {
+    std::weak_ptr<const Object> first;
+    std::unique_ptr<std::vector<std::weak_ptr<const Object>>> more;
+  };
+
   KeyText pkid_;
   // One of the few target codes of the document's families, held shared.
   SharedText targetCode_;
@@ -204,7 +211,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   int16_t periodType_ = 0;
   // Weak, so that a record keeps no document line alive; compared by owner.
   // None until the first posting: most records a check loads get none.
-  std::unique_ptr<std::vector<std::weak_ptr<const Object>>> postedLines_;
+  std::unique_ptr<PostedLines> postedLines_;
 };
 
 }  // namespace corvane

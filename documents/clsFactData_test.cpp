@@ -246,6 +246,19 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
   }
 }
 
+// Each line is noted once, however many lines post into the record and in
+// whatever order they come again.
+TEST(clsFactDataTest, EachLinePostsIntoARecordOnce) {
+  clsFactData record;
+  const std::vector<std::shared_ptr<const Object>> lines = {
+      std::make_shared<Object>(), std::make_shared<Object>(), std::make_shared<Object>()};
+  const std::vector<std::pair<size_t, bool>> notes = {{0, true},  {0, false}, {1, true}, {2, true},
+                                                      {1, false}, {0, false}, {2, false}};
+  for (const auto& [line, first] : notes) {
+    EXPECT_EQ(record.NotePostingOf(lines[line]), first) << line;
+  }
+}
+
 // Marked as built, a record holds its row's layout, row id and periods as
 // long as the row gives the same.
 TEST(clsFactDataTest, ARecordAsBuiltHoldsJustWhatItsRowGives) {
