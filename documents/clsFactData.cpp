@@ -38,15 +38,45 @@ void clsFactData::IsFactValueSetOf(int16_t period, bool value) {
   periodValues_.IsFactValueSetOf(period, value);
 }
 
-const std::shared_ptr<clsFactData::Codes>& clsFactData::NoCodes() {
-  static const std::shared_ptr<Codes> kNone = std::make_shared<Codes>();
-  return kNone;
+clsFactData::~clsFactData() { Release(codes_); }
+
+void clsFactData::CodesOf(const clsFactData& other) {
+  Changed();
+  Codes* const held = codes_;
+  codes_ = Share(other.codes_);
+  Release(held);
+}
+
+clsFactData::Codes* clsFactData::NoCodes() {
+  // Never deleted: its own hold keeps its count above the records'.
+  static Codes kNone;
+  return &kNone;
+}
+
+clsFactData::Codes* clsFactData::Share(Codes* codes) {
+  codes->users.fetch_add(1, std::memory_order_relaxed);
+  return codes;
+}
+
+void clsFactData::Release(Codes* codes) {
+  if (codes->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete codes;
 }
 
 clsFactData::Codes& clsFactData::OwnCodes() {
   // Held by the empty default or by another record too: this record gets a
   // copy of its own. A record is used by one thread at a time.
-  if (codes_.use_count() != 1) codes_ = std::make_shared<Codes>(*codes_);
+  if (codes_->users.load(std::memory_order_acquire) != 1) {
+    Codes* const own = new Codes;
+    own->itemCode = codes_->itemCode;
+    own->caliberKey1 = codes_->caliberKey1;
+    own->caliberKey2 = codes_->caliberKey2;
+    own->caliberKey3 = codes_->caliberKey3;
+    own->caliberCode1 = codes_->caliberCode1;
+    own->caliberCode2 = codes_->caliberCode2;
+    own->caliberCode3 = codes_->caliberCode3;
+    Release(codes_);
+    codes_ = own;
+  }
   return *codes_;
 }
 

@@ -61,8 +61,10 @@ bool clsFactDataPeriodValues::PutFigures(int16_t period, const Figures& figures)
   if (slot == kNotHeld) return false;
   // An actual given again (the preset formula over a family nothing changed)
   // leaves the record as lean as it was.
-  if (!SameBits(slots_[slot].factValue, figures.factValue)) PutLoadedApart(slot);
-  slots_[slot] = figures;
+  // A copy: `figures` may be a period of this record, which the slots move.
+  const Figures given = figures;
+  if (!SameBits(slots_[slot].factValue, given.factValue)) PutLoadedApart(slot);
+  slots_[slot] = given;
   return true;
 }
 
@@ -245,7 +247,7 @@ void clsFactDataPeriodValues::Clear() {
   unstored_ = 0;
   factSet_ = 0;
   extras_.reset();
-  loaded_.reset();
+  loadedFrom_ = kNoneLoaded;
 }
 
 int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
@@ -264,14 +266,18 @@ clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot)
 
 double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
   if (AmountsApart()) return extras_->amounts[slot].oldValue;
-  return LoadedApart() && slot >= loadedFrom_ ? loaded_[slot - loadedFrom_]
-                                              : slots_[slot].factValue;
+  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
 }
 
 double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
   if (AmountsApart()) return extras_->amounts[slot].storedValue;
-  return LoadedApart() && slot >= loadedFrom_ ? loaded_[slot - loadedFrom_]
-                                              : slots_[slot].factValue;
+  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
+}
+
+double& clsFactDataPeriodValues::LoadedAt(size_t slot) const {
+  const size_t apart = slot - loadedFrom_;
+  Slot& pair = slots_[CapacityFor(count_) + apart / 2];
+  return apart % 2 == 0 ? pair.budgetValue : pair.factValue;
 }
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
@@ -339,13 +345,19 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
 
 void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
   if (AmountsApart() || (LoadedApart() && slot >= loadedFrom_)) return;
-  const size_t from = LoadedApart() ? loadedFrom_ : count_;
-  auto loaded = std::make_unique_for_overwrite<double[]>(count_ - slot);
-  for (size_t i = slot; i < count_; ++i) {
-    loaded[i - slot] = i < from ? slots_[i].factValue : loaded_[i - from];
+  if (slot >= kNoneLoaded) {
+    PutAmountsApart();
+    return;
   }
-  loaded_ = std::move(loaded);
+  std::vector<double> loaded;
+  loaded.reserve(count_ - slot);
+  for (size_t i = slot; i < count_; ++i) loaded.push_back(OldValueAt(i));
+  const size_t capacity = CapacityFor(count_);
+  auto moved = std::make_unique_for_overwrite<Slot[]>(capacity + (loaded.size() + 1) / 2);
+  std::copy(slots_.get(), slots_.get() + count_, moved.get());
+  slots_ = std::move(moved);
   loadedFrom_ = static_cast<uint16_t>(slot);
+  for (size_t i = slot; i < count_; ++i) LoadedAt(i) = loaded[i - slot];
 }
 
 void clsFactDataPeriodValues::PutAmountsApart() {
@@ -356,7 +368,7 @@ void clsFactDataPeriodValues::PutAmountsApart() {
     amounts.push_back(Amounts{OldValueAt(slot), StoredValueAt(slot)});
   }
   OwnExtras().amounts = std::move(amounts);
-  loaded_.reset();
+  loadedFrom_ = kNoneLoaded;
 }
 
 void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
@@ -366,8 +378,10 @@ void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double 
     const bool inSlot = !LoadedApart() || slot < loadedFrom_;
     if (inSlot && SameBits(oldValue, slots_[slot].factValue)) return;
     PutLoadedApart(slot);
-    loaded_[slot - loadedFrom_] = oldValue;
-    return;
+    if (LoadedApart()) {
+      LoadedAt(slot) = oldValue;
+      return;
+    }
   }
   PutAmountsApart();
   extras_->amounts[slot] = Amounts{oldValue, storedValue};

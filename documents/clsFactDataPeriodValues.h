@@ -35,9 +35,10 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // The value held for `period`, valid while it is held; nullptr when none is.
   clsFactDataPeriodValue* ByPeriod(int16_t period) const;
   // The figures held for `period`, wherever they are held, without making an
-  // object; valid until the next Add, Remove or object made; nullptr when
-  // none are held. A caller may change them as it likes: the period's actual
-  // as loaded is held apart first.
+  // object; valid until the next Add, Remove, object made or actual changed
+  // (by PutFigures or a FiguresOf); nullptr when none are held. A caller may
+  // change them as it likes: the period's actual as loaded is held apart
+  // first.
   Figures* FiguresOf(int16_t period);
   // FiguresOf for reading: holds nothing apart.
   const Figures* ReadFiguresOf(int16_t period) const;
@@ -125,6 +126,8 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // The most periods a record loaded from a row holds: up to that many, the
   // slots take no more room than they need.
   static constexpr size_t kRowPeriods = 12;
+  // loadedFrom_ while no loaded actual is apart.
+  static constexpr uint16_t kNoneLoaded = UINT16_MAX;
 
   static bool SameBits(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
@@ -136,7 +139,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
   bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
-  bool LoadedApart() const { return loaded_ != nullptr; }
+  bool LoadedApart() const { return loadedFrom_ != kNoneLoaded; }
   int16_t PeriodAt(size_t slot) const;
   Marks MarksAt(size_t slot) const;
   double OldValueAt(size_t slot) const;
@@ -154,13 +157,16 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static size_t CapacityFor(size_t count) {
     return count <= kRowPeriods ? count : std::bit_ceil(count);
   }
+  // The loaded actual of `slot`, from loadedFrom_ on, held apart after the
+  // slots: two to a Slot, so that each takes 8 bytes.
+  double& LoadedAt(size_t slot) const;
   void InsertSlot(size_t place, const Slot& slot);
   void EraseSlot(size_t place);
   // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
   // Holds the loaded actuals of `slot` and the slots after it apart, as they
   // were until now, unless the amounts are apart already; before the slot's
-  // actual changes.
+  // actual changes. Moves the slots.
   void PutLoadedApart(size_t slot);
   // Holds both amounts of every slot apart, as they were until now; before
   // they differ in a slot, or slots are added or removed.
@@ -181,22 +187,23 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // holds a dozen at most. A period with an object keeps its slot for order
   // and count only. Every record a check loads has them: held in as few bytes
   // as the record's own allocation needs to stay in its smaller size class.
+  // While the loaded actuals are apart (see Slot), the same array holds them
+  // after the slots (see LoadedAt), one per slot from loadedFrom_ on, the
+  // slots before it still holding theirs: a posting changes its period and
+  // the ones after it, never one before. None before, and none once both
+  // amounts are apart.
   std::unique_ptr<Slot[]> slots_;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
-  // While the loaded actuals are apart (see Slot), one per slot from
-  // loadedFrom_ on, the slots before it still holding theirs: a posting
-  // changes its period and the ones after it, never one before. None before,
-  // and none once both amounts are apart.
-  std::unique_ptr<double[]> loaded_;
   uint32_t count_ = 0;
   // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
   // each: slots without a stored value, and slots whose actual was set (an
   // opening's first period, for one). The bits of slots not held are clear.
   uint8_t unstored_ = 0;
   uint8_t factSet_ = 0;
-  // The first slot loaded_ holds; below count_, itself at most 65,536.
-  uint16_t loadedFrom_ = 0;
+  // The first slot whose loaded actual is apart, or kNoneLoaded; a slot past
+  // it puts both amounts apart instead.
+  uint16_t loadedFrom_ = kNoneLoaded;
 };
 
 }  // namespace corvane

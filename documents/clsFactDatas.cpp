@@ -370,9 +370,12 @@ class MemberPeriods {
   }
 
   // Holds `figures` as the period's, looked up first as a read looks it up.
+  // A changed actual may move the record's figures: the kept ones are
+  // looked up again.
   void Put(int period, const clsFactDataPeriodValue::Figures& figures) {
     (*this)(period);
     record_->PutFigures(static_cast<int16_t>(period), figures);
+    kept_.fill(nullptr);
   }
 
  private:
