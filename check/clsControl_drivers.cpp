@@ -509,6 +509,7 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
     }
     AssignRecords(*this, *rules, *line, calibers, *lineDatas, deepest);
   }
+  documentDatas->ShrinkToFit();
   objVoucher->FactDatas(documentDatas->Count() > 0 ? documentDatas : nullptr);
 }
 

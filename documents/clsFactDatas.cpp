@@ -545,6 +545,8 @@ bool clsFactDatas::Update() {
   }
 }
 
+void clsFactDatas::ShrinkToFit() { items_.ShrinkToFit(); }
+
 Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
   if (!obj) ResourceError::RaiseBusiness(kNoBudget);
   items_.Put(obj->SharedPKID(), obj);

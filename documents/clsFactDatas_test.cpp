@@ -341,6 +341,32 @@ TEST_F(clsFactDatasTest, AddItemAndExitsFollowTheKeys) {
   EXPECT_EQ(datas_->Count(), 0);
 }
 
+// A filled collection given back its spare room finds every record by key
+// and position as before, indexed or not, and takes more.
+TEST_F(clsFactDatasTest, RecordsAreFoundAsBeforeOnceTheSpareRoomIsGivenBack) {
+  for (const int count : {3, 20}) {
+    SCOPED_TRACE(count);
+    datas_->RemoveAll();
+    std::vector<std::shared_ptr<clsFactData>> records;
+    for (int i = 0; i < count; ++i) {
+      records.push_back(Probe(kAmount));
+      records.back()->PKID("key " + std::to_string(i));
+      datas_->Add(records.back());
+    }
+    datas_->ShrinkToFit();
+    auto more = Probe(kOpening);
+    more->PKID("one more");
+    datas_->Add(more);
+    records.push_back(more);
+    ASSERT_EQ(datas_->Count(), count + 1);
+    for (int i = 0; i <= count; ++i) {
+      EXPECT_EQ(datas_->Item(Variant(i)), records[static_cast<size_t>(i)]);
+      EXPECT_EQ(datas_->Item(Variant(records[static_cast<size_t>(i)]->PKID())),
+                records[static_cast<size_t>(i)]);
+    }
+  }
+}
+
 TEST_F(clsFactDatasTest, InitNeedsAnOptionObject) {
   auto datas = std::make_shared<clsFactDatas>();
   Error error = test::ErrorOf([&] { datas->Init(cnn_, nullptr, "acc", kBudgetName); });
