@@ -94,6 +94,25 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
   EXPECT_EQ(clsFactData().caliberCode3(), "");
 }
 
+// Codes taken from a record stay with the taker when that record goes, and a
+// record given its own codes keeps them.
+TEST(clsFactDataTest, CodesTakenFromARecordOutliveIt) {
+  clsFactData kept;
+  {
+    clsFactData source;
+    source.itemCode("6601");
+    source.caliberCode2("D000001");
+    kept.CodesOf(source);
+  }
+  EXPECT_EQ(kept.itemCode(), "6601");
+  EXPECT_EQ(kept.caliberCode2(), "D000001");
+  kept.CodesOf(kept);
+  EXPECT_EQ(kept.itemCode(), "6601");
+  kept.itemCode("6602");
+  EXPECT_EQ(kept.itemCode(), "6602");
+  EXPECT_EQ(kept.caliberCode2(), "D000001");
+}
+
 // The key and target code are held shared with other records (and with the
 // collections holding the record): a change to one record's is its own, and
 // the key as held reads as the key.
