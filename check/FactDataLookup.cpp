@@ -63,11 +63,11 @@ std::shared_ptr<clsFactDataPeriodValue> PeriodValue(clsFactData& record, int32_t
   return value;
 }
 
-clsFactDataPeriodValue::Figures& PeriodFigures(clsFactData& record, int32_t period) {
+const clsFactDataPeriodValue::Figures& PeriodFigures(const clsFactData& record, int32_t period) {
   // Periods are 16-bit numbers: one outside their range is held by no record.
-  clsFactDataPeriodValue::Figures* figures = period < INT16_MIN || period > INT16_MAX
-                                                 ? nullptr
-                                                 : record.FiguresOf(static_cast<int16_t>(period));
+  const clsFactDataPeriodValue::Figures* figures =
+      period < INT16_MIN || period > INT16_MAX ? nullptr
+                                               : record.ReadFiguresOf(static_cast<int16_t>(period));
   if (!figures) RaisePeriodNotFound(record, period);
   return *figures;
 }

@@ -39,8 +39,9 @@ std::shared_ptr<clsFactDataPeriodValue> PeriodValue(clsFactData& record, int32_t
 
 // The figures of period number `period` of `record`, as PeriodValue gives them
 // but without making the period's object: a check reads many periods of many
-// records and keeps none of them.
-clsFactDataPeriodValue::Figures& PeriodFigures(clsFactData& record, int32_t period);
+// records and keeps none of them. A change goes back through
+// clsFactData::PutFigures.
+const clsFactDataPeriodValue::Figures& PeriodFigures(const clsFactData& record, int32_t period);
 
 }  // namespace FactDataLookup
 

@@ -520,6 +520,7 @@ void clsControl::GetFactDataByVoucher(const std::shared_ptr<clsVoucher>& objVouc
     }
     AssignRecords(*this, *rules, *line, calibers, records, deepest);
   }
+  documentDatas->ShrinkToFit();
   objVoucher->FactDatas(documentDatas->Count() > 0 ? documentDatas : nullptr);
 }
 

@@ -97,6 +97,25 @@ double YearBeginSum(const std::string& answer) {
   return sum;
 }
 
+// The figures of period 1 of the opening-balance record `record`; error 91
+// when it has none. The figures themselves: a check sets the opening of many
+// records and keeps no period object of them.
+const clsFactDataPeriodValue::Figures& FirstPeriodOf(const clsFactData& record) {
+  const clsFactDataPeriodValue::Figures* first = record.ReadFiguresOf(1);
+  if (!first) {
+    RaisePlatform(errnum::kObjectNotSet,
+                  "the opening-balance record " + record.PKID() + " has no period 1");
+  }
+  return *first;
+}
+
+// Sets the actual of period 1 of `record`, rounded as a period's setter rounds.
+void SetFirstActual(clsFactData& record, double value) {
+  clsFactDataPeriodValue::Figures first = FirstPeriodOf(record);
+  first.FactValue(value);
+  record.PutFigures(1, first);
+}
+
 }  // namespace
 
 std::string clsControl::GetFactData(const std::string& strXml) {
@@ -123,14 +142,7 @@ ObjectPtr clsControl::GetGLCtrlObject() {
 
 void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
                                            const std::shared_ptr<clsFactData>& factData) {
-  // The figures themselves: a check sets the opening of many records and
-  // keeps no period object of them.
-  clsFactDataPeriodValue::Figures* first = factData->FiguresOf(1);
-  if (!first) {
-    RaisePlatform(errnum::kObjectNotSet,
-                  "the opening-balance record " + factData->PKID() + " has no period 1");
-  }
-  first->FactValue(0);
+  SetFirstActual(*factData, 0);
   // The general ledger's figure replaces what is stored: a write-back must
   // store it as set, since adding its change would count it once per writer.
   factData->IsFactValueSetOf(1, true);
@@ -150,7 +162,7 @@ void clsControl::GetFactDataYearBeginValue(const std::shared_ptr<clsRule>& rule,
   IniFunction::WriteLog(kYearBeginSection, "FactXml", request);
   const std::string answer = AskGeneralLedger(*this, request);
   IniFunction::WriteLog(kYearBeginSection, "YearBeginXml", answer);
-  first->FactValue(first->factValue + YearBeginSum(answer));
+  SetFirstActual(*factData, FirstPeriodOf(*factData).factValue + YearBeginSum(answer));
 }
 
 std::string clsControl::BuildFactDataRows(const std::shared_ptr<clsFactData>& factData,

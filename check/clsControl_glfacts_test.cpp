@@ -252,6 +252,39 @@ TEST_F(FactRequestTest, YearBeginValueSumsTheAnswersOfOneRequestForAllBalanceMap
   EXPECT_EQ(Requests(), std::vector<std::string>{expected + "</DataTable>"});
 }
 
+// The opening sets the first period's actual, whether the record holds it as
+// loaded or in an object, and keeps its actual as loaded and stored value for
+// the write-back.
+TEST_F(FactRequestTest, YearBeginValueKeepsTheActualAsLoadedAndTheStoredValue) {
+  auto rule = Rule({{.itemCode = "6601", .subjectCode = "1001", .ctrlDataType = 1}});
+  AnswerWith(
+      "<DataTable><DataRow><Period1><FactValue TargetCode='1211'>100</FactValue></Period1>"
+      "</DataRow></DataTable>");
+  auto loaded = OpeningRecord(0, 40);
+  loaded->Reload();
+  std::vector<clsFactDataPeriodValue::Figures> row(2);
+  row[0].FactValue(40);
+  row[1].FactValue(60);
+  loaded->LoadPeriods(row.data(), row.size());
+  struct Case {
+    const char* name;
+    std::shared_ptr<clsFactData> record;
+    double old;  // an object a caller made has none
+  };
+  const std::vector<Case> cases = {{"as loaded", loaded, 40},
+                                   {"in an object", OpeningRecord(0, 40), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.record->StoredValueOf(1, 40.0);
+    control_->GetFactDataYearBeginValue(rule, c.record);
+    EXPECT_EQ(c.record->ReadFiguresOf(1)->factValue, 100);
+    EXPECT_TRUE(c.record->IsFactValueSetOf(1));
+    EXPECT_EQ(c.record->OldValueOf(1), c.old);
+    EXPECT_EQ(c.record->StoredValueOf(1), std::optional<double>(40));
+    EXPECT_EQ(c.record->ReadFiguresOf(2) != nullptr, c.record == loaded);
+  }
+}
+
 TEST_F(FactRequestTest, YearBeginValueIsZeroWithoutBalanceMappingOrMatchingAnswer) {
   auto rule = Rule({{.itemCode = "6601", .subjectCode = "1001", .ctrlDataType = 0}});
   auto record = OpeningRecord(0, 40);

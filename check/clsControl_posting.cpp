@@ -186,10 +186,11 @@ void Post(clsVoucherChild& line, clsFactData& record, int16_t periodIndex,
   } else {
     line.CalcedFactValue(signedAmount);
   }
-  clsFactDataPeriodValue::Figures& value = FactDataLookup::PeriodFigures(record, periodIndex);
+  clsFactDataPeriodValue::Figures value = FactDataLookup::PeriodFigures(record, periodIndex);
   Variant current(value.factValue);
   Variant posted(quantitySide ? line.CalcedFactQuantity() : line.CalcedFactValue());
   value.FactValue(MathFunction::PreciseAdd(current, posted).ToDouble());
+  record.PutFigures(periodIndex, value);
   if (!quantitySide && IniFunction::IsLogOn()) {
     IniFunction::WriteLog("clsControl.CheckOverValue", "FactValue", NumberText(value.factValue));
   }

@@ -52,6 +52,11 @@ class KeyedCollection {
   std::string Key(const std::string& text) const { return ApplyKeyRule(rule_, text); }
 
   int32_t Count() const { return static_cast<int32_t>(elements_.size()); }
+  // Gives back the room kept for elements to come.
+  void ShrinkToFit() {
+    keys_.ShrinkToFit();
+    elements_.shrink_to_fit();
+  }
   // Whether the key (after the key rule) is held.
   bool Exists(const std::string& key) const { return Find(key) != KeyPositions::kNone; }
 

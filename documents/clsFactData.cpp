@@ -38,15 +38,45 @@ void clsFactData::IsFactValueSetOf(int16_t period, bool value) {
   periodValues_.IsFactValueSetOf(period, value);
 }
 
-const std::shared_ptr<clsFactData::Codes>& clsFactData::NoCodes() {
-  static const std::shared_ptr<Codes> kNone = std::make_shared<Codes>();
-  return kNone;
+clsFactData::~clsFactData() { Release(codes_); }
+
+void clsFactData::CodesOf(const clsFactData& other) {
+  Changed();
+  Codes* const held = codes_;
+  codes_ = Share(other.codes_);
+  Release(held);
+}
+
+clsFactData::Codes* clsFactData::NoCodes() {
+  // Never deleted: its own hold keeps its count above the records'.
+  static Codes kNone;
+  return &kNone;
+}
+
+clsFactData::Codes* clsFactData::Share(Codes* codes) {
+  codes->users.fetch_add(1, std::memory_order_relaxed);
+  return codes;
+}
+
+void clsFactData::Release(Codes* codes) {
+  if (codes->users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete codes;
 }
 
 clsFactData::Codes& clsFactData::OwnCodes() {
   // Held by the empty default or by another record too: this record gets a
   // copy of its own. A record is used by one thread at a time.
-  if (codes_.use_count() != 1) codes_ = std::make_shared<Codes>(*codes_);
+  if (codes_->users.load(std::memory_order_acquire) != 1) {
+    Codes* const own = new Codes;
+    own->itemCode = codes_->itemCode;
+    own->caliberKey1 = codes_->caliberKey1;
+    own->caliberKey2 = codes_->caliberKey2;
+    own->caliberKey3 = codes_->caliberKey3;
+    own->caliberCode1 = codes_->caliberCode1;
+    own->caliberCode2 = codes_->caliberCode2;
+    own->caliberCode3 = codes_->caliberCode3;
+    Release(codes_);
+    codes_ = own;
+  }
   return *codes_;
 }
 
@@ -60,10 +90,7 @@ void clsFactData::Reload() {
 
 void clsFactData::LoadPeriods(const clsFactDataPeriodValue::Figures* figures, size_t count) {
   Changed();
-  periodValues_.Reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    periodValues_.AddLoaded(static_cast<int16_t>(i + 1), figures[i], figures[i].factValue);
-  }
+  periodValues_.AddLoadedPeriods(figures, count);
 }
 
 bool clsFactData::HoldsAsBuilt(int16_t periodType, int64_t rowId,
@@ -74,11 +101,20 @@ bool clsFactData::HoldsAsBuilt(int16_t periodType, int64_t rowId,
 
 bool clsFactData::NotePostingOf(const std::shared_ptr<const Object>& line) {
   Changed();
-  if (!postedLines_) postedLines_ = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
-  for (const std::weak_ptr<const Object>& posted : *postedLines_) {
-    if (!posted.owner_before(line) && !line.owner_before(posted)) return false;
+  const auto same = [&line](const std::weak_ptr<const Object>& posted) {
+    return !posted.owner_before(line) && !line.owner_before(posted);
+  };
+  if (!postedLines_) {
+    postedLines_ = std::make_unique<PostedLines>(PostedLines{line, nullptr});
+    return true;
   }
-  postedLines_->push_back(line);
+  if (same(postedLines_->first)) return false;
+  std::unique_ptr<std::vector<std::weak_ptr<const Object>>>& more = postedLines_->more;
+  if (!more) more = std::make_unique<std::vector<std::weak_ptr<const Object>>>();
+  for (const std::weak_ptr<const Object>& posted : *more) {
+    if (same(posted)) return false;
+  }
+  more->push_back(line);
   return true;
 }
 

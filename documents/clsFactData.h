@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,11 @@ namespace corvane {
 // given; checks nothing.
 class CORVANE_EXPORT clsFactData : public Object {
  public:
+  clsFactData() = default;
+  clsFactData(const clsFactData&) = delete;
+  clsFactData& operator=(const clsFactData&) = delete;
+  ~clsFactData() override;
+
   // Key of the record in its collection (the FactDataKey form).
   const std::string& PKID() const { return pkid_.Text(); }
   void PKID(const std::string& value) {
@@ -60,10 +66,7 @@ class CORVANE_EXPORT clsFactData : public Object {
 
   // Takes the item and calibers of `other`, held once for both until either
   // changes one.
-  void CodesOf(const clsFactData& other) {
-    Changed();
-    codes_ = other.codes_;
-  }
+  void CodesOf(const clsFactData& other);
 
   int16_t PeriodType() const { return periodType_; }
   void PeriodType(int16_t value) {
@@ -88,8 +91,17 @@ class CORVANE_EXPORT clsFactData : public Object {
   // for the many reads of one computation, which need not share the collection.
   clsFactDataPeriodValue* PeriodValueOf(int16_t period);
   // The figures of period `period` in PeriodValues, without making its object;
-  // nullptr when it holds none.
+  // nullptr when it holds none. ReadFiguresOf reads them; PutFigures writes
+  // them, keeping the record lean unless the actual changes (see
+  // clsFactDataPeriodValues).
   clsFactDataPeriodValue::Figures* FiguresOf(int16_t period);
+  const clsFactDataPeriodValue::Figures* ReadFiguresOf(int16_t period) const {
+    return periodValues_.ReadFiguresOf(period);
+  }
+  bool PutFigures(int16_t period, const clsFactDataPeriodValue::Figures& figures) {
+    Changed();
+    return periodValues_.PutFigures(period, figures);
+  }
   // The actual as loaded, the stored value and the set mark of period
   // `period` in PeriodValues, as its object gives them, without making it;
   // see clsFactDataPeriodValues.
@@ -159,8 +171,11 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The members of a family, loaded together, differ only in their target
   // code: the rest is held once for them all. The item and caliber keys
   // repeat from family to family, and most codes are empty: each is held as
-  // a shared text.
+  // a shared text. Counted in place, which keeps the record's pointer to them
+  // at 8 bytes.
   struct Codes {
+    // The records holding them (and NoCodes' own hold).
+    std::atomic<int32_t> users{1};
     SharedText itemCode;
     SharedText caliberKey1;
     SharedText caliberKey2;
@@ -171,7 +186,11 @@ class CORVANE_EXPORT clsFactData : public Object {
   };
 
   // Empty codes, held by every record until it is given some; never changed.
-  static const std::shared_ptr<Codes>& NoCodes();
+  static Codes* NoCodes();
+  // `codes`, held once more.
+  static Codes* Share(Codes* codes);
+  // Lets go of one hold of `codes`, deleting them with the last.
+  static void Release(Codes* codes);
   // The codes, copied first when another record (or NoCodes) holds them too.
   Codes& OwnCodes();
   // OwnCodes, for a change to them.
@@ -181,10 +200,17 @@ class CORVANE_EXPORT clsFactData : public Object {
   }
   void Changed() { asBuilt_ = false; }
 
+  // The lines posted into the record: one line posts into most records a
+  // check posts into, the list of the others is made for a second.
+  struct PostedLines {
+    std::weak_ptr<const Object> first;
+    std::unique_ptr<std::vector<std::weak_ptr<const Object>>> more;
+  };
+
   KeyText pkid_;
   // One of the few target codes of the document's families, held shared.
   SharedText targetCode_;
-  std::shared_ptr<Codes> codes_ = NoCodes();
+  Codes* codes_ = Share(NoCodes());
   int64_t rowId_ = 0;
   // Held in the record: one allocation less per record, and no object of its
   // own to make for every record a check loads.
@@ -195,7 +221,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   int16_t periodType_ = 0;
   // Weak, so that a record keeps no document line alive; compared by owner.
   // None until the first posting: most records a check loads get none.
-  std::unique_ptr<std::vector<std::weak_ptr<const Object>>> postedLines_;
+  std::unique_ptr<PostedLines> postedLines_;
 };
 
 }  // namespace corvane

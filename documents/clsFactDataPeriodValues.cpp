@@ -1,7 +1,6 @@
 #include "documents/clsFactDataPeriodValues.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -10,7 +9,7 @@
 
 namespace corvane {
 
-int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(slots_.size()); }
+int32_t clsFactDataPeriodValues::Count() const { return static_cast<int32_t>(count_); }
 
 std::shared_ptr<clsFactDataPeriodValue> clsFactDataPeriodValues::Item(
     const Variant& iPeriod) const {
@@ -29,16 +28,44 @@ clsFactDataPeriodValue* clsFactDataPeriodValues::ByPeriod(int16_t period) const 
 }
 
 clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::FiguresOf(int16_t period) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) return &(*object)->figures();
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return nullptr;
+  // Whatever the caller writes, the actual as loaded stays as it was.
+  PutLoadedApart(slot);
+  return &slots_[slot];
+}
+
+const clsFactDataPeriodValues::Figures* clsFactDataPeriodValues::ReadFiguresOf(
+    int16_t period) const {
   // A loaded record's periods, 1 to Count in order, without tags or objects:
   // read at their place, as the many reads of a check's computations do.
   if (!extras_) {
     const size_t place = static_cast<size_t>(period) - 1;
-    return period >= 1 && place < slots_.size() ? &slots_[place].figures : nullptr;
+    return period >= 1 && place < count_ ? &slots_[place] : nullptr;
   }
   const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
   if (object) return &(*object)->figures();
   const size_t slot = SlotOf(period);
-  return slot == kNotHeld ? nullptr : &slots_[slot].figures;
+  return slot == kNotHeld ? nullptr : &slots_[slot];
+}
+
+bool clsFactDataPeriodValues::PutFigures(int16_t period, const Figures& figures) {
+  const std::shared_ptr<clsFactDataPeriodValue>* object = MadeOf(period);
+  if (object) {
+    (*object)->figures() = figures;
+    return true;
+  }
+  const size_t slot = SlotOf(period);
+  if (slot == kNotHeld) return false;
+  // An actual given again (the preset formula over a family nothing changed)
+  // leaves the record as lean as it was.
+  // A copy: `figures` may be a period of this record, which the slots move.
+  const Figures given = figures;
+  if (!SameBits(slots_[slot].factValue, given.factValue)) PutLoadedApart(slot);
+  slots_[slot] = given;
+  return true;
 }
 
 double clsFactDataPeriodValues::OldValueOf(int16_t period) const {
@@ -98,7 +125,7 @@ clsFactDataPeriodValues::Written clsFactDataPeriodValues::WrittenOf(int16_t peri
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return Written{nullptr, std::nullopt, false};
   const Marks marks = MarksAt(slot);
-  return Written{&slots_[slot].figures,
+  return Written{&slots_[slot],
                  marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt,
                  marks.isFactValueSet};
 }
@@ -114,7 +141,7 @@ bool clsFactDataPeriodValues::TakeFactAsStored(int16_t period, std::optional<dou
   if (slot == kNotHeld) return false;
   Marks marks = MarksAt(slot);
   before = marks.hasStoredValue ? std::optional<double>(StoredValueAt(slot)) : std::nullopt;
-  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].figures.factValue);
+  SetAmountsAt(slot, OldValueAt(slot), slots_[slot].factValue);
   marks.hasStoredValue = true;
   SetMarksAt(slot, marks);
   return true;
@@ -135,16 +162,27 @@ void clsFactDataPeriodValues::AddLoaded(int16_t period, const Figures& figures, 
   Hold(period, figures, loaded, loaded, kLoaded);
 }
 
+void clsFactDataPeriodValues::AddLoadedPeriods(const Figures* figures, size_t count) {
+  if (count_ != 0 || extras_ || LoadedApart()) {
+    for (size_t i = 0; i < count; ++i) {
+      AddLoaded(static_cast<int16_t>(i + 1), figures[i], figures[i].factValue);
+    }
+    return;
+  }
+  if (count == 0) return;
+  slots_ = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count));
+  std::copy(figures, figures + count, slots_.get());
+  count_ = static_cast<uint32_t>(count);
+}
+
 bool clsFactDataPeriodValues::HoldsLoaded(const Figures* figures, size_t count) const {
-  if (extras_ || unstored_ != 0 || factSet_ != 0 || slots_.size() != count) return false;
-  const auto same = [](double a, double b) {
-    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-  };
+  // With nothing apart, each actual is also its actual as loaded.
+  if (extras_ || LoadedApart() || unstored_ != 0 || factSet_ != 0 || count_ != count) {
+    return false;
+  }
   for (size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots_[i];
-    if (!same(slot.figures.budgetValue, figures[i].budgetValue) ||
-        !same(slot.figures.factValue, figures[i].factValue) ||
-        !same(slot.loaded, figures[i].factValue)) {
+    if (!SameBits(slots_[i].budgetValue, figures[i].budgetValue) ||
+        !SameBits(slots_[i].factValue, figures[i].factValue)) {
       return false;
     }
   }
@@ -155,28 +193,28 @@ void clsFactDataPeriodValues::Hold(int16_t period, const Figures& figures, doubl
                                    double storedValue, Marks marks) {
   // The next period of a record being loaded, which most holds are: appended
   // as it comes, nothing else to look up or to hold apart.
-  if (!extras_ && period == static_cast<int16_t>(slots_.size() + 1) && IsLoaded(marks) &&
-      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
-    slots_.push_back(Slot{figures, oldValue});
+  if (!extras_ && !LoadedApart() && period == static_cast<int16_t>(count_ + 1) && IsLoaded(marks) &&
+      SameBits(oldValue, figures.factValue) && SameBits(storedValue, figures.factValue)) {
+    InsertSlot(count_, figures);
     return;
   }
   DropObject(period);
   const size_t held = SlotOf(period);
   if (held != kNotHeld) {
-    slots_[held].figures = figures;
+    slots_[held] = figures;
     SetAmountsAt(held, oldValue, storedValue);
     SetMarksAt(held, marks);
     return;
   }
+  if (LoadedApart()) PutAmountsApart();
   const size_t place = PlaceOf(period);
-  const bool implied = !Tagged() && place == slots_.size() &&
-                       period == static_cast<int16_t>(slots_.size() + 1) &&
+  const bool implied = !Tagged() && place == count_ && period == static_cast<int16_t>(count_ + 1) &&
                        (place < kMarkedSlots || IsLoaded(marks));
   if (!implied) TagAll();
   const auto at = [place](auto& items) {
     return items.begin() + static_cast<std::ptrdiff_t>(place);
   };
-  slots_.insert(at(slots_), Slot{figures, oldValue});
+  InsertSlot(place, figures);
   if (implied) {
     SetMarksAt(place, marks);
   } else {
@@ -193,20 +231,23 @@ void clsFactDataPeriodValues::Remove(int16_t iPeriod) {
   const size_t slot = SlotOf(iPeriod);
   if (slot == kNotHeld) return;
   DropObject(iPeriod);
+  if (LoadedApart()) PutAmountsApart();
   // The periods after it keep their numbers, which their places no longer tell.
-  if (slot + 1 != slots_.size()) TagAll();
+  if (slot + 1 != count_) TagAll();
   const auto at = [slot](auto& items) { return items.begin() + static_cast<std::ptrdiff_t>(slot); };
   if (!Tagged()) SetMarksAt(slot, kLoaded);
-  slots_.erase(at(slots_));
+  EraseSlot(slot);
   if (Tagged()) extras_->tags.erase(at(extras_->tags));
   if (AmountsApart()) extras_->amounts.erase(at(extras_->amounts));
 }
 
 void clsFactDataPeriodValues::Clear() {
-  slots_.clear();
+  slots_.reset();
+  count_ = 0;
   unstored_ = 0;
   factSet_ = 0;
   extras_.reset();
+  loadedFrom_ = kNoneLoaded;
 }
 
 int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
@@ -224,22 +265,30 @@ clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot)
 }
 
 double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
-  return AmountsApart() ? extras_->amounts[slot].oldValue : slots_[slot].loaded;
+  if (AmountsApart()) return extras_->amounts[slot].oldValue;
+  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
 }
 
 double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
-  return AmountsApart() ? extras_->amounts[slot].storedValue : slots_[slot].loaded;
+  if (AmountsApart()) return extras_->amounts[slot].storedValue;
+  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
+}
+
+double& clsFactDataPeriodValues::LoadedAt(size_t slot) const {
+  const size_t apart = slot - loadedFrom_;
+  Slot& pair = slots_[CapacityFor(count_) + apart / 2];
+  return apart % 2 == 0 ? pair.budgetValue : pair.factValue;
 }
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
   const size_t place = PlaceOf(period);
-  return place < slots_.size() && PeriodAt(place) == period ? place : kNotHeld;
+  return place < count_ && PeriodAt(place) == period ? place : kNotHeld;
 }
 
 size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
   if (!Tagged()) {
     if (period < 1) return 0;
-    return std::min(static_cast<size_t>(period) - 1, slots_.size());
+    return std::min(static_cast<size_t>(period) - 1, static_cast<size_t>(count_));
   }
   const std::vector<Tag>& tags = extras_->tags;
   const size_t place = static_cast<size_t>(period) - 1;
@@ -250,11 +299,30 @@ size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
   return static_cast<size_t>(position - tags.begin());
 }
 
+void clsFactDataPeriodValues::InsertSlot(size_t place, const Slot& slot) {
+  Slot* const first = slots_.get();
+  if (count_ + 1 > CapacityFor(count_)) {
+    auto grown = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count_ + 1));
+    std::copy(first, first + place, grown.get());
+    std::copy(first + place, first + count_, grown.get() + place + 1);
+    slots_ = std::move(grown);
+  } else {
+    std::copy_backward(first + place, first + count_, first + count_ + 1);
+  }
+  slots_[place] = slot;
+  ++count_;
+}
+
+void clsFactDataPeriodValues::EraseSlot(size_t place) {
+  std::copy(slots_.get() + place + 1, slots_.get() + count_, slots_.get() + place);
+  --count_;
+}
+
 void clsFactDataPeriodValues::TagAll() {
   if (Tagged()) return;
   std::vector<Tag>& tags = OwnExtras().tags;
-  tags.reserve(slots_.capacity());
-  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+  tags.reserve(count_);
+  for (size_t slot = 0; slot < count_; ++slot) {
     tags.push_back(Tag{static_cast<int16_t>(slot + 1), MarksByBits(slot)});
   }
   unstored_ = 0;
@@ -263,9 +331,9 @@ void clsFactDataPeriodValues::TagAll() {
 
 void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   if (!Tagged() && slot < kMarkedSlots) {
-    const uint32_t bit = uint32_t{1} << slot;
-    unstored_ = marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit;
-    factSet_ = marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit;
+    const auto bit = static_cast<uint8_t>(1u << slot);
+    unstored_ = static_cast<uint8_t>(marks.hasStoredValue ? unstored_ & ~bit : unstored_ | bit);
+    factSet_ = static_cast<uint8_t>(marks.isFactValueSet ? factSet_ | bit : factSet_ & ~bit);
     return;
   }
   if (!Tagged()) {
@@ -275,19 +343,45 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   extras_->tags[slot].marks = marks;
 }
 
+void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
+  if (AmountsApart() || (LoadedApart() && slot >= loadedFrom_)) return;
+  if (slot >= kNoneLoaded) {
+    PutAmountsApart();
+    return;
+  }
+  std::vector<double> loaded;
+  loaded.reserve(count_ - slot);
+  for (size_t i = slot; i < count_; ++i) loaded.push_back(OldValueAt(i));
+  const size_t capacity = CapacityFor(count_);
+  auto moved = std::make_unique_for_overwrite<Slot[]>(capacity + (loaded.size() + 1) / 2);
+  std::copy(slots_.get(), slots_.get() + count_, moved.get());
+  slots_ = std::move(moved);
+  loadedFrom_ = static_cast<uint16_t>(slot);
+  for (size_t i = slot; i < count_; ++i) LoadedAt(i) = loaded[i - slot];
+}
+
 void clsFactDataPeriodValues::PutAmountsApart() {
   if (AmountsApart()) return;
-  std::vector<Amounts>& amounts = OwnExtras().amounts;
-  amounts.reserve(slots_.capacity());
-  for (const Slot& slot : slots_) amounts.push_back(Amounts{slot.loaded, slot.loaded});
+  std::vector<Amounts> amounts;
+  amounts.reserve(count_);
+  for (size_t slot = 0; slot < count_; ++slot) {
+    amounts.push_back(Amounts{OldValueAt(slot), StoredValueAt(slot)});
+  }
+  OwnExtras().amounts = std::move(amounts);
+  loadedFrom_ = kNoneLoaded;
 }
 
 void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
-  // The same bits, so that held as one they read back as each was given.
-  if (!AmountsApart() &&
-      std::bit_cast<uint64_t>(oldValue) == std::bit_cast<uint64_t>(storedValue)) {
-    slots_[slot].loaded = oldValue;
-    return;
+  // Held at the first level that holds them to the bit, so that they read
+  // back as each was given.
+  if (!AmountsApart() && SameBits(oldValue, storedValue)) {
+    const bool inSlot = !LoadedApart() || slot < loadedFrom_;
+    if (inSlot && SameBits(oldValue, slots_[slot].factValue)) return;
+    PutLoadedApart(slot);
+    if (LoadedApart()) {
+      LoadedAt(slot) = oldValue;
+      return;
+    }
   }
   PutAmountsApart();
   extras_->amounts[slot] = Amounts{oldValue, storedValue};
@@ -313,9 +407,9 @@ const std::shared_ptr<clsFactDataPeriodValue>* clsFactDataPeriodValues::ObjectOf
   if (object) return object;
   const size_t slot = SlotOf(period);
   if (slot == kNotHeld) return nullptr;
-  KeepObject(period, std::make_shared<clsFactDataPeriodValue>(period, slots_[slot].figures,
-                                                              OldValueAt(slot), StoredValueAt(slot),
-                                                              MarksAt(slot)));
+  KeepObject(period,
+             std::make_shared<clsFactDataPeriodValue>(period, slots_[slot], OldValueAt(slot),
+                                                      StoredValueAt(slot), MarksAt(slot)));
   return &extras_->made.back().second;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,9 +35,18 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // The value held for `period`, valid while it is held; nullptr when none is.
   clsFactDataPeriodValue* ByPeriod(int16_t period) const;
   // The figures held for `period`, wherever they are held, without making an
-  // object; valid until the next Add, Remove or object made; nullptr when
-  // none are held.
+  // object; valid until the next Add, Remove, object made or actual changed
+  // (by PutFigures or a FiguresOf); nullptr when none are held. A caller may
+  // change them as it likes: the period's actual as loaded is held apart
+  // first.
   Figures* FiguresOf(int16_t period);
+  // FiguresOf for reading: holds nothing apart.
+  const Figures* ReadFiguresOf(int16_t period) const;
+  // Holds `figures` as the budget and actual of `period`, taken as given;
+  // false, changing nothing, when the period is not held. An actual that
+  // changes (to the bit) holds the period's actual as loaded apart first; a
+  // budget, or an actual given again, does not.
+  bool PutFigures(int16_t period, const Figures& figures);
 
   // The actual as loaded, the stored value and the set mark of `period`,
   // wherever they are held, as its object gives them; 0, none and false when
@@ -50,7 +60,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // What the write-back reads of a period, found once: its figures (nullptr
   // when the period is not held), stored value and set mark.
   struct Written {
-    Figures* figures;
+    const Figures* figures;
     std::optional<double> storedValue;
     bool isFactValueSet;
   };
@@ -68,8 +78,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // Holds `figures` under `period` as read from the database: `loaded` is
   // both the actual as loaded and the stored value, and the actual was posted.
   void AddLoaded(int16_t period, const Figures& figures, double loaded);
-  // Makes room for `count` values, for a record built with all its periods.
-  void Reserve(size_t count) { slots_.reserve(count); }
+  // AddLoaded of `figures[p - 1]` for periods p = 1 to `count`, in turn; in
+  // an empty collection, at once.
+  void AddLoadedPeriods(const Figures* figures, size_t count);
   // Whether it holds exactly what AddLoaded of `figures[p - 1]` for periods
   // p = 1 to `count`, in turn, holds in an empty collection: those periods
   // alone, each amount to the bit, with no marks and no objects.
@@ -82,13 +93,14 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
-  struct Slot {
-    Figures figures;
-    // The actual as loaded and the stored value, while they agree.
-    double loaded;
-  };
-  // The actual as loaded and the stored value of a slot, held once they
-  // differ in some slot (after a write-back, for one).
+  // The actual as loaded and the stored value of a slot are held at one of
+  // three levels, the first that can hold them: its own actual, while they
+  // agree with it in every slot (most records a check loads never change); the
+  // loaded actuals apart, while they agree with each other (a posting changes
+  // the actual); both amounts of every slot apart (a write-back changes the
+  // stored value).
+  using Slot = Figures;
+  // The actual as loaded and the stored value of a slot, held apart.
   struct Amounts {
     double oldValue;
     double storedValue;
@@ -100,7 +112,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
     int16_t period;
     Marks marks;
   };
-  // What few records need: the tags and loaded amounts of their slots, and the
+  // What few records need: the tags and amounts of their slots, and the
   // objects handed out or added, by the period they are held under.
   struct Extras {
     std::vector<Tag> tags;         // empty, or one per slot
@@ -110,8 +122,16 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
   static constexpr Marks kLoaded{true, false};
   // The slots whose marks the bits below hold while no slot has a tag.
-  static constexpr size_t kMarkedSlots = 32;
+  static constexpr size_t kMarkedSlots = 8;
+  // The most periods a record loaded from a row holds: up to that many, the
+  // slots take no more room than they need.
+  static constexpr size_t kRowPeriods = 12;
+  // loadedFrom_ while no loaded actual is apart.
+  static constexpr uint16_t kNoneLoaded = UINT16_MAX;
 
+  static bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  }
   static bool IsLoaded(Marks marks) {
     return marks.hasStoredValue == kLoaded.hasStoredValue &&
            marks.isFactValueSet == kLoaded.isFactValueSet;
@@ -119,6 +139,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
 
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
   bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
+  bool LoadedApart() const { return loadedFrom_ != kNoneLoaded; }
   int16_t PeriodAt(size_t slot) const;
   Marks MarksAt(size_t slot) const;
   double OldValueAt(size_t slot) const;
@@ -132,9 +153,23 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   size_t PlaceOf(int16_t period) const;
   // The marks of `slot` by its bits.
   Marks MarksByBits(size_t slot) const;
+  // The slots the array of `count` slots has room for.
+  static size_t CapacityFor(size_t count) {
+    return count <= kRowPeriods ? count : std::bit_ceil(count);
+  }
+  // The loaded actual of `slot`, from loadedFrom_ on, held apart after the
+  // slots: two to a Slot, so that each takes 8 bytes.
+  double& LoadedAt(size_t slot) const;
+  void InsertSlot(size_t place, const Slot& slot);
+  void EraseSlot(size_t place);
   // Gives every slot its tag, as implied until now, and clears the bits.
   void TagAll();
-  // Holds the loaded amounts of every slot apart, as they were until now.
+  // Holds the loaded actuals of `slot` and the slots after it apart, as they
+  // were until now, unless the amounts are apart already; before the slot's
+  // actual changes. Moves the slots.
+  void PutLoadedApart(size_t slot);
+  // Holds both amounts of every slot apart, as they were until now; before
+  // they differ in a slot, or slots are added or removed.
   void PutAmountsApart();
   void SetMarksAt(size_t slot, Marks marks);
   void SetAmountsAt(size_t slot, double oldValue, double storedValue);
@@ -147,17 +182,28 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // Holds `object` under `period`.
   void KeepObject(int16_t period, std::shared_ptr<clsFactDataPeriodValue> object) const;
 
-  // One per period held, ordered by period; looked up on every read of an
-  // amount, and a record holds a dozen at most. A period with an object keeps
-  // its slot for order and count only.
-  std::vector<Slot> slots_;
+  // One per period held, count_ of them in an array of CapacityFor(count_),
+  // ordered by period; looked up on every read of an amount, and a record
+  // holds a dozen at most. A period with an object keeps its slot for order
+  // and count only. Every record a check loads has them: held in as few bytes
+  // as the record's own allocation needs to stay in its smaller size class.
+  // While the loaded actuals are apart (see Slot), the same array holds them
+  // after the slots (see LoadedAt), one per slot from loadedFrom_ on, the
+  // slots before it still holding theirs: a posting changes its period and
+  // the ones after it, never one before. None before, and none once both
+  // amounts are apart.
+  std::unique_ptr<Slot[]> slots_;
+  // None until the first tag or object, which most loaded records never get.
+  mutable std::unique_ptr<Extras> extras_;
+  uint32_t count_ = 0;
   // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
   // each: slots without a stored value, and slots whose actual was set (an
   // opening's first period, for one). The bits of slots not held are clear.
-  uint32_t unstored_ = 0;
-  uint32_t factSet_ = 0;
-  // None until the first tag or object, which most loaded records never get.
-  mutable std::unique_ptr<Extras> extras_;
+  uint8_t unstored_ = 0;
+  uint8_t factSet_ = 0;
+  // The first slot whose loaded actual is apart, or kNoneLoaded; a slot past
+  // it puts both amounts apart instead.
+  uint16_t loadedFrom_ = kNoneLoaded;
 };
 
 }  // namespace corvane

@@ -328,5 +328,172 @@ TEST(clsFactDataPeriodValuesTest, HoldsWhatWasLoadedOnlyWhileNothingOfItChanged)
   EXPECT_TRUE(clsFactDataPeriodValues().HoldsLoaded(nullptr, 0));
 }
 
+// However many periods are held, added in any order and some removed, each
+// keeps its own figures; periods loaded into a collection that holds some
+// replace just theirs.
+TEST(clsFactDataPeriodValuesTest, ManyPeriodsInAnyOrderKeepTheirFigures) {
+  constexpr int kPeriods = 40;
+  clsFactDataPeriodValues values;
+  for (int k = 0; k < kPeriods; ++k) {
+    const auto period = static_cast<int16_t>((k * 17) % kPeriods + 1);
+    clsFactDataPeriodValue::Figures figures;
+    figures.FactValue(period);
+    figures.BudgetValue(-period);
+    values.AddFigures(period, figures);
+  }
+  for (int16_t period = 3; period <= kPeriods; period += 3) values.Remove(period);
+  std::vector<clsFactDataPeriodValue::Figures> row(2);
+  row[0].FactValue(100);
+  row[1].FactValue(200);
+  values.AddLoadedPeriods(row.data(), row.size());
+  EXPECT_EQ(values.Count(), kPeriods - kPeriods / 3);
+  for (int16_t period = 1; period <= kPeriods; ++period) {
+    const clsFactDataPeriodValue::Figures* figures = values.ReadFiguresOf(period);
+    ASSERT_EQ(figures != nullptr, period % 3 != 0) << period;
+    if (!figures) continue;
+    const bool loaded = period <= 2;
+    EXPECT_EQ(figures->factValue, loaded ? 100.0 * period : period) << period;
+    EXPECT_EQ(figures->budgetValue, loaded ? 0 : -period) << period;
+    EXPECT_EQ(values.StoredValueOf(period),
+              loaded ? std::optional<double>(100.0 * period) : std::nullopt)
+        << period;
+  }
+}
+
+// Every way of writing an actual keeps each period's actual as loaded and its
+// stored value, which only a write-back moves; an actual given again to the
+// bit leaves the collection as loaded, and one of zero's other sign does not.
+TEST(clsFactDataPeriodValuesTest, EveryWayOfWritingAnActualKeepsTheLoadedAndStoredValues) {
+  using Figures = clsFactDataPeriodValue::Figures;
+  struct Period {
+    int16_t period;
+    double fact;
+    double old;
+    std::optional<double> stored;
+  };
+  auto put = [](clsFactDataPeriodValues& values, int16_t period, double fact) {
+    Figures figures = *values.ReadFiguresOf(period);
+    figures.factValue = fact;
+    ASSERT_TRUE(values.PutFigures(period, figures));
+  };
+  auto writeBack = [](clsFactDataPeriodValues& values, int16_t period) {
+    std::optional<double> before;
+    ASSERT_TRUE(values.TakeFactAsStored(period, before));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(clsFactDataPeriodValues&)> change;
+    std::vector<Period> differ;  // from the loaded periods 1 to 4
+    bool asLoaded;
+  };
+  const std::vector<Case> cases = {
+      {"an actual put", [&](auto& v) { put(v, 2, 99); }, {{2, 99, 10, 10.0}}, false},
+      {"the same actual put again", [&](auto& v) { put(v, 2, 10); }, {}, true},
+      {"a budget put",
+       [](auto& v) {
+         Figures figures = *v.ReadFiguresOf(3);
+         figures.BudgetValue(5);
+         v.PutFigures(3, figures);
+       },
+       {},
+       false},
+      {"zero of the other sign put", [&](auto& v) { put(v, 1, -0.0); }, {{1, -0.0, 0, 0.0}}, false},
+      {"an earlier period after a later one",
+       [&](auto& v) {
+         put(v, 3, 33);
+         put(v, 1, 11);
+       },
+       {{1, 11, 0, 0.0}, {3, 33, 20, 20.0}},
+       false},
+      {"another period's figures put as they are held",
+       [](auto& v) { ASSERT_TRUE(v.PutFigures(2, *v.ReadFiguresOf(1))); },
+       {{2, 0, 10, 10.0}},
+       false},
+      {"figures handed out and written",
+       [](auto& v) { v.FiguresOf(4)->FactValue(44); },
+       {{4, 44, 30, 30.0}},
+       false},
+      {"an object's actual",
+       [](auto& v) { v.Item(Variant(int16_t{2}))->FactValue(22); },
+       {{2, 22, 10, 10.0}},
+       false},
+      {"written back",
+       [&](auto& v) {
+         put(v, 2, 99);
+         writeBack(v, 2);
+       },
+       {{2, 99, 10, 99.0}},
+       false},
+      {"written back, then written again",
+       [&](auto& v) {
+         put(v, 2, 99);
+         writeBack(v, 2);
+         put(v, 2, 120);
+       },
+       {{2, 120, 10, 99.0}},
+       false},
+      {"written back unchanged", [&](auto& v) { writeBack(v, 2); }, {}, true},
+      {"an earlier period written back after a later posting",
+       [&](auto& v) {
+         put(v, 3, 33);
+         writeBack(v, 1);
+         put(v, 2, 22);
+       },
+       {{2, 22, 10, 10.0}, {3, 33, 20, 20.0}},
+       false},
+      {"a period added before the first after a posting",
+       [&](auto& v) {
+         put(v, 3, 33);
+         v.AddLoaded(0, {}, 40);
+       },
+       {{0, 0, 40, 40.0}, {3, 33, 20, 20.0}},
+       false},
+      {"the first period removed after a posting",
+       [&](auto& v) {
+         put(v, 3, 33);
+         v.Remove(1);
+       },
+       {{1, 0, 0, std::nullopt}, {3, 33, 20, 20.0}},
+       false},
+      {"a stored value set after a posting",
+       [&](auto& v) {
+         put(v, 3, 33);
+         v.StoredValueOf(4, 31.0);
+       },
+       {{3, 33, 20, 20.0}, {4, 30, 30, 31.0}},
+       false},
+  };
+  std::vector<Figures> loaded(4);
+  for (size_t i = 0; i < loaded.size(); ++i) loaded[i].FactValue(10.0 * static_cast<double>(i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clsFactDataPeriodValues values;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      values.AddLoaded(static_cast<int16_t>(i + 1), loaded[i], loaded[i].factValue);
+    }
+    c.change(values);
+    EXPECT_EQ(values.HoldsLoaded(loaded.data(), loaded.size()), c.asLoaded);
+    for (int16_t period = 0; period <= 5; ++period) {
+      const bool held = period >= 1 && period <= 4;
+      const double as = held ? 10.0 * (period - 1) : 0;
+      Period expected{period, as, as, held ? std::optional<double>(as) : std::nullopt};
+      for (const Period& differ : c.differ) {
+        if (differ.period == period) expected = differ;
+      }
+      if (!values.ReadFiguresOf(period)) {
+        EXPECT_FALSE(expected.stored) << period;
+        continue;
+      }
+      const double fact = values.ReadFiguresOf(period)->factValue;
+      EXPECT_EQ(fact, expected.fact) << period;
+      EXPECT_EQ(std::signbit(fact), std::signbit(expected.fact)) << period;
+      EXPECT_EQ(values.OldValueOf(period), expected.old) << period;
+      EXPECT_FALSE(std::signbit(values.OldValueOf(period))) << period;
+      EXPECT_EQ(values.StoredValueOf(period), expected.stored) << period;
+      EXPECT_EQ(values.Item(Variant(period))->OldValue(), expected.old) << period;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvane

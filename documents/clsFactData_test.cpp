@@ -94,6 +94,25 @@ TEST(clsFactDataTest, ACodeChangedOnOneOfRecordsSharingThemIsItsOwn) {
   EXPECT_EQ(clsFactData().caliberCode3(), "");
 }
 
+// Codes taken from a record stay with the taker when that record goes, and a
+// record given its own codes keeps them.
+TEST(clsFactDataTest, CodesTakenFromARecordOutliveIt) {
+  clsFactData kept;
+  {
+    clsFactData source;
+    source.itemCode("6601");
+    source.caliberCode2("D000001");
+    kept.CodesOf(source);
+  }
+  EXPECT_EQ(kept.itemCode(), "6601");
+  EXPECT_EQ(kept.caliberCode2(), "D000001");
+  kept.CodesOf(kept);
+  EXPECT_EQ(kept.itemCode(), "6601");
+  kept.itemCode("6602");
+  EXPECT_EQ(kept.itemCode(), "6602");
+  EXPECT_EQ(kept.caliberCode2(), "D000001");
+}
+
 // The key and target code are held shared with other records (and with the
 // collections holding the record): a change to one record's is its own, and
 // the key as held reads as the key.
@@ -221,6 +240,9 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
       {"periods handed out", [](clsFactData& r) { r.PeriodValues(); }, false},
       {"a period's object", [](clsFactData& r) { r.PeriodValueOf(1); }, false},
       {"a period's figures", [](clsFactData& r) { r.FiguresOf(1); }, false},
+      {"a period's figures read", [](clsFactData& r) { r.ReadFiguresOf(1); }, true},
+      {"a period's figures put as they are",
+       [](clsFactData& r) { r.PutFigures(1, *r.ReadFiguresOf(1)); }, false},
       {"a stored value", [](clsFactData& r) { r.StoredValueOf(1, 5.0); }, false},
       {"a set mark", [](clsFactData& r) { r.IsFactValueSetOf(1, true); }, false},
       {"what the write-back reads", [](clsFactData& r) { r.WrittenOf(1); }, false},
@@ -240,6 +262,19 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
     ASSERT_TRUE(record->HoldsAsBuilt(0, 0, &figures, 1)) << c.name;
     c.use(*record);
     EXPECT_EQ(record->HoldsAsBuilt(0, 0, &figures, 1), c.keeps) << c.name;
+  }
+}
+
+// Each line is noted once, however many lines post into the record and in
+// whatever order they come again.
+TEST(clsFactDataTest, EachLinePostsIntoARecordOnce) {
+  clsFactData record;
+  const std::vector<std::shared_ptr<const Object>> lines = {
+      std::make_shared<Object>(), std::make_shared<Object>(), std::make_shared<Object>()};
+  const std::vector<std::pair<size_t, bool>> notes = {{0, true},  {0, false}, {1, true}, {2, true},
+                                                      {1, false}, {0, false}, {2, false}};
+  for (const auto& [line, first] : notes) {
+    EXPECT_EQ(record.NotePostingOf(lines[line]), first) << line;
   }
 }
 

@@ -107,10 +107,11 @@ void KeepSplitRules(const clsRules& rules, std::unordered_map<std::string, int16
                                            " has no value for period " + std::to_string(period));
 }
 
-clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record, int period,
-                                           const char* what) {
+const clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactData>& record,
+                                                 int period, const char* what) {
   if (!record) RaisePlatform(errnum::kObjectNotSet, std::string("no ") + what + " record is held");
-  clsFactDataPeriodValue::Figures* figures = record->FiguresOf(static_cast<int16_t>(period));
+  const clsFactDataPeriodValue::Figures* figures =
+      record->ReadFiguresOf(static_cast<int16_t>(period));
   if (!figures) RaiseNoPeriod(*record, period, what);
   return *figures;
 }
@@ -368,19 +369,28 @@ class MemberPeriods {
   MemberPeriods(const std::shared_ptr<clsFactData>& record, const char* what)
       : record_(record), what_(what) {}
 
-  clsFactDataPeriodValue::Figures& operator()(int period) {
+  const clsFactDataPeriodValue::Figures& operator()(int period) {
     if (period < 1 || period >= static_cast<int>(kept_.size())) {
       return FiguresOf(record_, period, what_);
     }
-    clsFactDataPeriodValue::Figures*& kept = kept_[static_cast<size_t>(period)];
+    const clsFactDataPeriodValue::Figures*& kept = kept_[static_cast<size_t>(period)];
     if (!kept) kept = &FiguresOf(record_, period, what_);
     return *kept;
+  }
+
+  // Holds `figures` as the period's, looked up first as a read looks it up.
+  // A changed actual may move the record's figures: the kept ones are
+  // looked up again.
+  void Put(int period, const clsFactDataPeriodValue::Figures& figures) {
+    (*this)(period);
+    record_->PutFigures(static_cast<int16_t>(period), figures);
+    kept_.fill(nullptr);
   }
 
  private:
   const std::shared_ptr<clsFactData>& record_;
   const char* what_;
-  std::array<clsFactDataPeriodValue::Figures*, 13> kept_{};
+  std::array<const clsFactDataPeriodValue::Figures*, 13> kept_{};
 };
 
 // One row of a lookup's result, read by position.
@@ -395,7 +405,9 @@ double DesignBudget(const Row& row, int n) {
 }
 
 void SetBudget(const std::shared_ptr<clsFactData>& record, int period, double budget) {
-  FiguresOf(record, period, "converted").BudgetValue(budget);
+  clsFactDataPeriodValue::Figures figures = FiguresOf(record, period, "converted");
+  figures.BudgetValue(budget);
+  record->PutFigures(static_cast<int16_t>(period), figures);
 }
 
 // Shares `total` over periods first .. first + n - 1: evenly, or each period
@@ -541,6 +553,8 @@ bool clsFactDatas::Update() {
     ResourceError::Raise(kUpdateFailed, ResourceError::Current());
   }
 }
+
+void clsFactDatas::ShrinkToFit() { items_.ShrinkToFit(); }
 
 Variant clsFactDatas::Add(const std::shared_ptr<clsFactData>& obj) {
   if (!obj) ResourceError::RaiseBusiness(kNoBudget);
@@ -705,21 +719,24 @@ bool clsFactDatas::ApplyPresetFormula(const std::shared_ptr<clsFactData>& obj,
     MemberPeriods P(amount, "period");
     MemberPeriods U(cumulative, "cumulative");
     MemberPeriods C(closing, "closing");
+    // Each member's figures are looked up in the order the formula reads
+    // them, so a missing member fails as it always did.
     for (int i = 1; i <= n; ++i) {
-      if (i != 1) {
-        // Taken as they stand: the closing figures were just set, so they are
-        // already as a setter leaves them.
-        O(i).factValue = C(i - 1).factValue;
-        O(i).budgetValue = C(i - 1).budgetValue;
-      }
-      C(i).FactValue(P(i).factValue + O(i).factValue);
-      C(i).BudgetValue(P(i).budgetValue + O(i).budgetValue);
+      // Taken as they stand: the closing figures were just set, so they are
+      // already as a setter leaves them.
+      if (i != 1) O.Put(i, C(i - 1));
+      clsFactDataPeriodValue::Figures closed = C(i);
+      closed.FactValue(P(i).factValue + O(i).factValue);
+      closed.BudgetValue(P(i).budgetValue + O(i).budgetValue);
+      C.Put(i, closed);
       // The running total adds the periods in the same order as summing them afresh, so it
       // gives the same values.
       const double factBefore = i == 1 ? 0 : U(i - 1).factValue;
       const double budgetBefore = i == 1 ? 0 : U(i - 1).budgetValue;
-      U(i).FactValue(P(i).factValue + factBefore);
-      U(i).BudgetValue(P(i).budgetValue + budgetBefore);
+      clsFactDataPeriodValue::Figures total = U(i);
+      total.FactValue(P(i).factValue + factBefore);
+      total.BudgetValue(P(i).budgetValue + budgetBefore);
+      U.Put(i, total);
     }
     opening->IsUpdate(true);
     closing->IsUpdate(true);

@@ -86,6 +86,10 @@ class CORVANE_EXPORT clsFactDatas : public Object {
   bool FindInPlace(std::shared_ptr<clsFactData>& obj);
 
   int32_t Count() const;
+  // Gives back the room kept for records to come: a check's document
+  // collection, once filled, is held through the comparison and the
+  // write-back.
+  void ShrinkToFit();
 
   // By key text, or by 0-based position; no object when absent. Error 1031.
   std::shared_ptr<clsFactData> Item(const Variant& Index) const;

@@ -341,6 +341,32 @@ TEST_F(clsFactDatasTest, AddItemAndExitsFollowTheKeys) {
   EXPECT_EQ(datas_->Count(), 0);
 }
 
+// A filled collection given back its spare room finds every record by key
+// and position as before, indexed or not, and takes more.
+TEST_F(clsFactDatasTest, RecordsAreFoundAsBeforeOnceTheSpareRoomIsGivenBack) {
+  for (const int count : {3, 20}) {
+    SCOPED_TRACE(count);
+    datas_->RemoveAll();
+    std::vector<std::shared_ptr<clsFactData>> records;
+    for (int i = 0; i < count; ++i) {
+      records.push_back(Probe(kAmount));
+      records.back()->PKID("key " + std::to_string(i));
+      datas_->Add(records.back());
+    }
+    datas_->ShrinkToFit();
+    auto more = Probe(kOpening);
+    more->PKID("one more");
+    datas_->Add(more);
+    records.push_back(more);
+    ASSERT_EQ(datas_->Count(), count + 1);
+    for (int i = 0; i <= count; ++i) {
+      EXPECT_EQ(datas_->Item(Variant(i)), records[static_cast<size_t>(i)]);
+      EXPECT_EQ(datas_->Item(Variant(records[static_cast<size_t>(i)]->PKID())),
+                records[static_cast<size_t>(i)]);
+    }
+  }
+}
+
 TEST_F(clsFactDatasTest, InitNeedsAnOptionObject) {
   auto datas = std::make_shared<clsFactDatas>();
   Error error = test::ErrorOf([&] { datas->Init(cnn_, nullptr, "acc", kBudgetName); });
@@ -1780,6 +1806,73 @@ TEST_F(clsFactDatasTest, WhatThePresetFormulaDerivesIsWhatObjectsAndTheWriteBack
   EXPECT_EQ(Stored(kOpening, 1), 100);
   EXPECT_EQ(Stored(kOpening, 2), 110);
   EXPECT_EQ(closingMarch->StoredValue(), std::optional<double>(130));
+}
+
+// However the preset formula, a posting and the write-back change a family's
+// actuals, each member keeps its actuals as loaded, and its stored values
+// change only with what was written.
+TEST_F(clsFactDatasTest, EachMemberKeepsItsLoadedActualsThroughFormulaPostingsAndWrites) {
+  const std::vector<const char*> kinds = {kOpening, kAmount, kCumulative, kClosing};
+  // Opening 100 and 10 a month: the formula gives these rows back.
+  std::vector<std::vector<double>> consistent(4);
+  for (int p = 1; p <= 12; ++p) {
+    consistent[0].push_back(100 + 10 * (p - 1));
+    consistent[1].push_back(10);
+    consistent[2].push_back(10 * p);
+    consistent[3].push_back(100 + 10 * p);
+  }
+  std::vector<std::vector<double>> inconsistent = consistent;
+  inconsistent[3][5] = 999;
+  inconsistent[0][8] = 999;
+  struct Case {
+    const char* name;
+    const std::vector<std::vector<double>>& rows;
+    int postings;  // into period 3 of the amount, each followed by the formula
+    bool written;  // the write-back after the first posting
+  };
+  const std::vector<Case> cases = {
+      {"a consistent family recomputed", consistent, 0, false},
+      {"an inconsistent family recomputed", inconsistent, 0, false},
+      {"a posting recomputed", consistent, 1, false},
+      {"a posting written back", consistent, 1, true},
+      {"a posting written back, then another", consistent, 2, true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Calibers calibers = {"dept", "L" + std::to_string(i), "", "", "", ""};
+    for (size_t k = 0; k < kinds.size(); ++k) FactRow(kinds[k], "0", c.rows[k], calibers);
+    datas_->FindControlFactDatas(Probe(kAmount, calibers));
+    auto post = [&] {
+      std::shared_ptr<clsFactData> amount = Held(kAmount, calibers);
+      clsFactDataPeriodValue::Figures figures = *amount->ReadFiguresOf(3);
+      figures.FactValue(figures.factValue + 15);
+      ASSERT_TRUE(amount->PutFigures(3, figures));
+      amount->IsUpdate(true);
+    };
+    std::vector<std::vector<double>> stored = c.rows;
+    for (int posting = 0; posting <= c.postings; ++posting) {
+      if (posting > 0) post();
+      ASSERT_TRUE(clsFactDatas::ApplyPresetFormula(Held(kAmount, calibers), *datas_));
+      if (posting != 1 || !c.written) continue;
+      ASSERT_TRUE(datas_->Update());
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        for (int p = 1; p <= 12; ++p) {
+          stored[k][p - 1] = Held(kinds[k], calibers)->ReadFiguresOf(p)->factValue;
+        }
+      }
+    }
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      std::shared_ptr<clsFactData> record = Held(kinds[k], calibers);
+      for (int p = 1; p <= 12; ++p) {
+        EXPECT_EQ(record->OldValueOf(p), c.rows[k][p - 1]) << kinds[k] << " " << p;
+        EXPECT_EQ(record->StoredValueOf(p), std::optional<double>(stored[k][p - 1]))
+            << kinds[k] << " " << p;
+        EXPECT_EQ(PeriodOf(record, p)->OldValue(), c.rows[k][p - 1]) << kinds[k] << " " << p;
+      }
+    }
+    EXPECT_EQ(Held(kClosing, calibers)->ReadFiguresOf(12)->factValue, 220 + 15 * c.postings);
+  }
 }
 
 TEST_F(clsFactDatasTest, PresetFormulaRoundsEachCumulativeStepTo15Digits) {

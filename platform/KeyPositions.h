@@ -30,6 +30,8 @@ class CORVANE_EXPORT KeyPositions {
   void Erase(size_t position);
   // Removes every key, keeping the room they took for the keys to come.
   void Clear();
+  // Gives back the room kept for keys to come.
+  void ShrinkToFit() { keys_.shrink_to_fit(); }
 
  private:
   bool Indexed() const { return !slots_.empty(); }
