@@ -171,9 +171,9 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
   std::vector<std::string> order;
   std::unordered_set<std::string> seen;
   for (const Probe& probe : probes) {
-    std::string key = ProbeKey(probe);
+    size_t calibersAt = 0;
+    std::string key = ProbeKey(probe, calibersAt);
     if (probeBlocks_.count(key) != 0) continue;
-    const size_t calibersAt = Field(probe.itemCode).size() + Field(probe.targetGroup).size();
     auto [held, added] = seen.insert(std::move(key));
     if (!added) continue;
     std::vector<Planned>& list = pending[Field(probe.itemCode)];
@@ -385,8 +385,14 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
 }
 
 std::string DocumentFactRows::ProbeKey(const Probe& probe) {
+  size_t calibersAt = 0;
+  return ProbeKey(probe, calibersAt);
+}
+
+std::string DocumentFactRows::ProbeKey(const Probe& probe, size_t& calibersAt) {
   std::string key = Field(probe.itemCode);
   AddField(key, probe.targetGroup);
+  calibersAt = key.size();
   return key + CalibersKey(probe);
 }
 

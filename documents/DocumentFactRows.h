@@ -90,6 +90,8 @@ class DocumentFactRows {
   static void DropRows(Block& block);
   void IndexBlock(Block& block, bool ordered) const;
   static std::string ProbeKey(const Probe& probe);
+  // ProbeKey; `calibersAt` gets where the part its calibers give begins.
+  static std::string ProbeKey(const Probe& probe, size_t& calibersAt);
   std::string GroupText(const std::string& targetGroup) const;
   // The exact lookup's key of `group` and `calibers`, into `key`.
   static void ExactKey(const std::string& group, const Calibers& calibers, std::string& key);

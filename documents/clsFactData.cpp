@@ -66,14 +66,7 @@ clsFactData::Codes& clsFactData::OwnCodes() {
   // Held by the empty default or by another record too: this record gets a
   // copy of its own. A record is used by one thread at a time.
   if (codes_->users.load(std::memory_order_acquire) != 1) {
-    Codes* const own = new Codes;
-    own->itemCode = codes_->itemCode;
-    own->caliberKey1 = codes_->caliberKey1;
-    own->caliberKey2 = codes_->caliberKey2;
-    own->caliberKey3 = codes_->caliberKey3;
-    own->caliberCode1 = codes_->caliberCode1;
-    own->caliberCode2 = codes_->caliberCode2;
-    own->caliberCode3 = codes_->caliberCode3;
+    Codes* const own = new Codes(static_cast<const CodeTexts&>(*codes_));
     Release(codes_);
     codes_ = own;
   }

@@ -171,11 +171,8 @@ class CORVANE_EXPORT clsFactData : public Object {
   // The members of a family, loaded together, differ only in their target
   // code: the rest is held once for them all. The item and caliber keys
   // repeat from family to family, and most codes are empty: each is held as
-  // a shared text. Counted in place, which keeps the record's pointer to them
-  // at 8 bytes.
-  struct Codes {
-    // The records holding them (and NoCodes' own hold).
-    std::atomic<int32_t> users{1};
+  // a shared text.
+  struct CodeTexts {
     SharedText itemCode;
     SharedText caliberKey1;
     SharedText caliberKey2;
@@ -183,6 +180,14 @@ class CORVANE_EXPORT clsFactData : public Object {
     SharedText caliberCode1;
     SharedText caliberCode2;
     SharedText caliberCode3;
+  };
+  // Counted in place, which keeps the record's pointer to them at 8 bytes.
+  struct Codes : CodeTexts {
+    Codes() = default;
+    // A copy of `texts`, held by one record.
+    explicit Codes(const CodeTexts& texts) : CodeTexts(texts) {}
+    // The records holding them (and NoCodes' own hold).
+    std::atomic<int32_t> users{1};
   };
 
   // Empty codes, held by every record until it is given some; never changed.
