@@ -63,7 +63,7 @@ bool clsFactDataPeriodValues::PutFigures(int16_t period, const Figures& figures)
   // leaves the record as lean as it was.
   // A copy: `figures` may be a period of this record, which the slots move.
   const Figures given = figures;
-  if (!SameBits(slots_[slot].factValue, given.factValue)) PutLoadedApart(slot);
+  if (!SameBits(slots_[slot].factValue, given.factValue)) KeepLoadedBefore(slot, given.factValue);
   slots_[slot] = given;
   return true;
 }
@@ -170,7 +170,7 @@ void clsFactDataPeriodValues::AddLoadedPeriods(const Figures* figures, size_t co
     return;
   }
   if (count == 0) return;
-  slots_ = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count));
+  slots_ = NewSlots(CapacityFor(count), 0);
   std::copy(figures, figures + count, slots_.get());
   count_ = static_cast<uint32_t>(count);
 }
@@ -248,6 +248,7 @@ void clsFactDataPeriodValues::Clear() {
   factSet_ = 0;
   extras_.reset();
   loadedFrom_ = kNoneLoaded;
+  shiftEnd_ = 0;
 }
 
 int16_t clsFactDataPeriodValues::PeriodAt(size_t slot) const {
@@ -265,19 +266,28 @@ clsFactDataPeriodValues::Marks clsFactDataPeriodValues::MarksByBits(size_t slot)
 }
 
 double clsFactDataPeriodValues::OldValueAt(size_t slot) const {
-  if (AmountsApart()) return extras_->amounts[slot].oldValue;
-  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
+  return AmountsApart() ? extras_->amounts[slot].oldValue : LoadedActualAt(slot);
 }
 
 double clsFactDataPeriodValues::StoredValueAt(size_t slot) const {
-  if (AmountsApart()) return extras_->amounts[slot].storedValue;
-  return LoadedApart() && slot >= loadedFrom_ ? LoadedAt(slot) : slots_[slot].factValue;
+  return AmountsApart() ? extras_->amounts[slot].storedValue : LoadedActualAt(slot);
 }
 
-double& clsFactDataPeriodValues::LoadedAt(size_t slot) const {
-  const size_t apart = slot - loadedFrom_;
-  Slot& pair = slots_[CapacityFor(count_) + apart / 2];
-  return apart % 2 == 0 ? pair.budgetValue : pair.factValue;
+double clsFactDataPeriodValues::LoadedActualAt(size_t slot) const {
+  const double actual = slots_[slot].factValue;
+  if (!LoadedApart() || slot < loadedFrom_) return actual;
+  if (!Shifted()) return LoadedAt(slot);
+  return slot < shiftEnd_ ? actual - Shift() : actual;
+}
+
+clsFactDataPeriodValues::SlotArray clsFactDataPeriodValues::NewSlots(size_t slots, size_t values) {
+  // Slots and amounts are plain doubles, which the block's bytes hold as they are.
+  void* block = ::operator new(slots * sizeof(Slot) + values * sizeof(double));
+  return SlotArray(static_cast<Slot*>(block));
+}
+
+double* clsFactDataPeriodValues::AfterSlots() const {
+  return reinterpret_cast<double*>(slots_.get() + CapacityFor(count_));
 }
 
 size_t clsFactDataPeriodValues::SlotOf(int16_t period) const {
@@ -301,8 +311,8 @@ size_t clsFactDataPeriodValues::PlaceOf(int16_t period) const {
 
 void clsFactDataPeriodValues::InsertSlot(size_t place, const Slot& slot) {
   Slot* const first = slots_.get();
-  if (count_ + 1 > CapacityFor(count_)) {
-    auto grown = std::make_unique_for_overwrite<Slot[]>(CapacityFor(count_ + 1));
+  if (size_t{count_} + 1 > CapacityFor(count_)) {
+    SlotArray grown = NewSlots(CapacityFor(count_ + 1), 0);
     std::copy(first, first + place, grown.get());
     std::copy(first + place, first + count_, grown.get() + place + 1);
     slots_ = std::move(grown);
@@ -343,21 +353,54 @@ void clsFactDataPeriodValues::SetMarksAt(size_t slot, Marks marks) {
   extras_->tags[slot].marks = marks;
 }
 
+void clsFactDataPeriodValues::KeepLoadedBefore(size_t slot, double value) {
+  if (AmountsApart() || ShiftFor(slot, value)) return;
+  PutLoadedApart(slot);
+}
+
+bool clsFactDataPeriodValues::ShiftFor(size_t slot, double value) {
+  const double loaded = LoadedActualAt(slot);
+  if (!LoadedApart()) {
+    const double shift = value - loaded;
+    if (count_ > kMostShifted || !SameBits(value - shift, loaded)) return false;
+    SlotArray moved = NewSlots(CapacityFor(count_), 1);
+    std::copy(slots_.get(), slots_.get() + count_, moved.get());
+    slots_ = std::move(moved);
+    loadedFrom_ = static_cast<uint16_t>(slot);
+    shiftEnd_ = static_cast<uint32_t>(slot + 1);
+    Shift() = shift;
+    return true;
+  }
+  // The run grows by a slot next to it, whose actual is still as loaded.
+  if (!Shifted() || !SameBits(value - Shift(), loaded)) return false;
+  if (slot >= loadedFrom_ && slot < shiftEnd_) return true;
+  if (slot == shiftEnd_) {
+    shiftEnd_ = shiftEnd_ + 1;
+    return true;
+  }
+  if (slot + 1 == loadedFrom_) {
+    loadedFrom_ = static_cast<uint16_t>(slot);
+    return true;
+  }
+  return false;
+}
+
 void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
-  if (AmountsApart() || (LoadedApart() && slot >= loadedFrom_)) return;
+  if (AmountsApart() || (LoadedApart() && !Shifted() && slot >= loadedFrom_)) return;
   if (slot >= kNoneLoaded) {
     PutAmountsApart();
     return;
   }
+  const size_t from = LoadedApart() ? std::min<size_t>(slot, loadedFrom_) : slot;
   std::vector<double> loaded;
-  loaded.reserve(count_ - slot);
-  for (size_t i = slot; i < count_; ++i) loaded.push_back(OldValueAt(i));
-  const size_t capacity = CapacityFor(count_);
-  auto moved = std::make_unique_for_overwrite<Slot[]>(capacity + (loaded.size() + 1) / 2);
+  loaded.reserve(count_ - from);
+  for (size_t i = from; i < count_; ++i) loaded.push_back(LoadedActualAt(i));
+  SlotArray moved = NewSlots(CapacityFor(count_), loaded.size());
   std::copy(slots_.get(), slots_.get() + count_, moved.get());
   slots_ = std::move(moved);
-  loadedFrom_ = static_cast<uint16_t>(slot);
-  for (size_t i = slot; i < count_; ++i) LoadedAt(i) = loaded[i - slot];
+  loadedFrom_ = static_cast<uint16_t>(from);
+  shiftEnd_ = 0;
+  std::copy(loaded.begin(), loaded.end(), AfterSlots());
 }
 
 void clsFactDataPeriodValues::PutAmountsApart() {
@@ -369,13 +412,14 @@ void clsFactDataPeriodValues::PutAmountsApart() {
   }
   OwnExtras().amounts = std::move(amounts);
   loadedFrom_ = kNoneLoaded;
+  shiftEnd_ = 0;
 }
 
 void clsFactDataPeriodValues::SetAmountsAt(size_t slot, double oldValue, double storedValue) {
   // Held at the first level that holds them to the bit, so that they read
   // back as each was given.
   if (!AmountsApart() && SameBits(oldValue, storedValue)) {
-    const bool inSlot = !LoadedApart() || slot < loadedFrom_;
+    const bool inSlot = !LoadedApart() || slot < loadedFrom_ || (Shifted() && slot >= shiftEnd_);
     if (inSlot && SameBits(oldValue, slots_[slot].factValue)) return;
     PutLoadedApart(slot);
     if (LoadedApart()) {

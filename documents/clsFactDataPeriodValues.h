@@ -94,12 +94,21 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
  private:
   using Made = std::pair<int16_t, std::shared_ptr<clsFactDataPeriodValue>>;
   // The actual as loaded and the stored value of a slot are held at one of
-  // three levels, the first that can hold them: its own actual, while they
-  // agree with it in every slot (most records a check loads never change); the
-  // loaded actuals apart, while they agree with each other (a posting changes
-  // the actual); both amounts of every slot apart (a write-back changes the
-  // stored value).
+  // four levels, the first that can hold them: its own actual, while they
+  // agree with it in every slot (most records a check loads never change);
+  // its actual less one shift for a run of slots, while they agree with each
+  // other and every actual of the run moved by that shift to the bit (a
+  // posting moves a period amount, and a balance from that period on, by the
+  // amount posted); the loaded actuals apart, while they agree with each other;
+  // both amounts of every slot apart (a write-back changes the stored value).
   using Slot = Figures;
+  // The slots and what follows them (see LoadedAt), in one block of exactly
+  // the bytes they take: the block holding one shift after a dozen slots
+  // stays in the allocator's size class of the slots alone.
+  struct FreeBlock {
+    void operator()(Slot* slots) const { ::operator delete(slots); }
+  };
+  using SlotArray = std::unique_ptr<Slot[], FreeBlock>;
   // The actual as loaded and the stored value of a slot, held apart.
   struct Amounts {
     double oldValue;
@@ -128,6 +137,9 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static constexpr size_t kRowPeriods = 12;
   // loadedFrom_ while no loaded actual is apart.
   static constexpr uint16_t kNoneLoaded = UINT16_MAX;
+  // The most slots a record whose loaded actuals are shifted can hold, so that
+  // shiftEnd_ fits its bits.
+  static constexpr size_t kMostShifted = 255;
 
   static bool SameBits(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
@@ -140,6 +152,7 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   bool Tagged() const { return extras_ && !extras_->tags.empty(); }
   bool AmountsApart() const { return extras_ && !extras_->amounts.empty(); }
   bool LoadedApart() const { return loadedFrom_ != kNoneLoaded; }
+  bool Shifted() const { return shiftEnd_ != 0; }
   int16_t PeriodAt(size_t slot) const;
   Marks MarksAt(size_t slot) const;
   double OldValueAt(size_t slot) const;
@@ -157,9 +170,25 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   static size_t CapacityFor(size_t count) {
     return count <= kRowPeriods ? count : std::bit_ceil(count);
   }
+  // A block of room for `slots` slots and `values` amounts after them.
+  static SlotArray NewSlots(size_t slots, size_t values);
+  // The first amount after the slots.
+  double* AfterSlots() const;
   // The loaded actual of `slot`, from loadedFrom_ on, held apart after the
-  // slots: two to a Slot, so that each takes 8 bytes.
-  double& LoadedAt(size_t slot) const;
+  // slots; while they are not shifted.
+  double& LoadedAt(size_t slot) const { return AfterSlots()[slot - loadedFrom_]; }
+  // While shifted: what the actuals of the slots from loadedFrom_ to
+  // shiftEnd_ moved by since loaded, held after the slots.
+  double& Shift() const { return *AfterSlots(); }
+  // The loaded actual of `slot`, while the amounts are not apart.
+  double LoadedActualAt(size_t slot) const;
+  // Before the actual of `slot` becomes `value`: keeps its actual as loaded,
+  // by shifting it where that holds it to the bit.
+  void KeepLoadedBefore(size_t slot, double value);
+  // Whether a shift holds the loaded actual of `slot` once its actual is
+  // `value`: the first one, or the one already held, for the run or a slot
+  // next to it. Makes or grows the run.
+  bool ShiftFor(size_t slot, double value);
   void InsertSlot(size_t place, const Slot& slot);
   void EraseSlot(size_t place);
   // Gives every slot its tag, as implied until now, and clears the bits.
@@ -187,15 +216,19 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   // holds a dozen at most. A period with an object keeps its slot for order
   // and count only. Every record a check loads has them: held in as few bytes
   // as the record's own allocation needs to stay in its smaller size class.
-  // While the loaded actuals are apart (see Slot), the same array holds them
+  // While the loaded actuals are apart (see Slot), the same block holds them
   // after the slots (see LoadedAt), one per slot from loadedFrom_ on, the
   // slots before it still holding theirs: a posting changes its period and
-  // the ones after it, never one before. None before, and none once both
+  // the ones after it, never one before. While they are shifted, it holds the
+  // one shift there instead (see Shift). None before, and none once both
   // amounts are apart.
-  std::unique_ptr<Slot[]> slots_;
+  SlotArray slots_;
   // None until the first tag or object, which most loaded records never get.
   mutable std::unique_ptr<Extras> extras_;
-  uint32_t count_ = 0;
+  uint32_t count_ : 24 = 0;
+  // While the loaded actuals are shifted, the slot past the last one shifted;
+  // otherwise 0.
+  uint32_t shiftEnd_ : 8 = 0;
   // While no slot has a tag, the marks of the first kMarkedSlots slots, a bit
   // each: slots without a stored value, and slots whose actual was set (an
   // opening's first period, for one). The bits of slots not held are clear.

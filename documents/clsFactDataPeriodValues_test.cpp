@@ -360,6 +360,27 @@ TEST(clsFactDataPeriodValuesTest, ManyPeriodsInAnyOrderKeepTheirFigures) {
   }
 }
 
+// Past the periods whose loaded actuals one move can stand for, postings into
+// a long record's last periods keep theirs apart all the same.
+TEST(clsFactDataPeriodValuesTest, PostingsIntoTheLastOfManyLoadedPeriodsKeepTheirLoadedActuals) {
+  for (const int periods : {255, 256, 300}) {
+    SCOPED_TRACE(periods);
+    clsFactDataPeriodValues values;
+    for (int16_t period = 1; period <= periods; ++period) {
+      values.AddLoaded(period, {0, 1.0 * period}, 1.0 * period);
+    }
+    for (int16_t period = static_cast<int16_t>(periods - 1); period <= periods; ++period) {
+      ASSERT_TRUE(values.PutFigures(period, {0, period + 0.5}));
+    }
+    for (int16_t period = static_cast<int16_t>(periods - 2); period <= periods; ++period) {
+      const bool posted = period >= periods - 1;
+      EXPECT_EQ(values.ReadFiguresOf(period)->factValue, period + (posted ? 0.5 : 0)) << period;
+      EXPECT_EQ(values.OldValueOf(period), 1.0 * period) << period;
+      EXPECT_EQ(values.StoredValueOf(period), 1.0 * period) << period;
+    }
+  }
+}
+
 // Every way of writing an actual keeps each period's actual as loaded and its
 // stored value, which only a write-back moves; an actual given again to the
 // bit leaves the collection as loaded, and one of zero's other sign does not.
@@ -461,6 +482,68 @@ TEST(clsFactDataPeriodValuesTest, EveryWayOfWritingAnActualKeepsTheLoadedAndStor
          v.StoredValueOf(4, 31.0);
        },
        {{3, 33, 20, 20.0}, {4, 30, 30, 31.0}},
+       false},
+      {"a run of periods moved by one amount",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 3, 25);
+         put(v, 4, 35);
+       },
+       {{2, 15, 10, 10.0}, {3, 25, 20, 20.0}, {4, 35, 30, 30.0}},
+       false},
+      {"a run grown before its first period",
+       [&](auto& v) {
+         put(v, 3, 25);
+         put(v, 2, 15);
+       },
+       {{2, 15, 10, 10.0}, {3, 25, 20, 20.0}},
+       false},
+      {"a period of a run moved again by the same amount and then by another",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 3, 25);
+         put(v, 3, 25);
+         put(v, 3, 21);
+       },
+       {{2, 15, 10, 10.0}, {3, 21, 20, 20.0}},
+       false},
+      {"periods apart moved by one amount",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 4, 35);
+       },
+       {{2, 15, 10, 10.0}, {4, 35, 30, 30.0}},
+       false},
+      {"a move too large to give the loaded actual back",
+       [&](auto& v) {
+         put(v, 2, 1e20);
+         put(v, 3, 1e20);
+       },
+       {{2, 1e20, 10, 10.0}, {3, 1e20, 20, 20.0}},
+       false},
+      {"a run moved, then figures handed out and written",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 3, 25);
+         v.FiguresOf(4)->FactValue(44);
+       },
+       {{2, 15, 10, 10.0}, {3, 25, 20, 20.0}, {4, 44, 30, 30.0}},
+       false},
+      {"a run moved, then one of its periods written back",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 3, 25);
+         writeBack(v, 3);
+       },
+       {{2, 15, 10, 10.0}, {3, 25, 20, 25.0}},
+       false},
+      {"a run moved, then one of its periods loaded again",
+       [&](auto& v) {
+         put(v, 2, 15);
+         put(v, 3, 25);
+         v.AddLoaded(3, {0, 50}, 45);
+       },
+       {{2, 15, 10, 10.0}, {3, 50, 45, 45.0}},
        false},
   };
   std::vector<Figures> loaded(4);
