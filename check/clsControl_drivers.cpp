@@ -18,6 +18,7 @@
 #include "core/clsRules.h"
 #include "core/modGlobal.h"
 #include "documents/DocumentFactRows.h"
+#include "documents/SharedText.h"
 #include "documents/clsFactData.h"
 #include "documents/clsFactDatas.h"
 #include "documents/clsVoucher.h"
@@ -140,13 +141,17 @@ void MapLineToSubject(clsRules& rules, clsVoucherChild& line) {
 }
 
 // A rule's selection at a line's caliber codes (subsystem documents only).
+// The codes are the line's own texts, not copies: a long document keeps a key
+// for every line.
 struct SelectionKey {
   const clsRule* rule;
-  std::string codes[3];
+  SharedText codes[3];
   bool operator<(const SelectionKey& other) const {
     if (rule != other.rule) return rule < other.rule;
     for (int n = 0; n < 3; ++n) {
-      if (codes[n] != other.codes[n]) return codes[n] < other.codes[n];
+      const std::string& code = codes[n].Text();
+      const std::string& otherCode = other.codes[n].Text();
+      if (code != otherCode) return code < otherCode;
     }
     return false;
   }
@@ -188,8 +193,9 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
       continue;
     std::vector<KeyText>* keys = nullptr;
     if (!generalLedger) {
-      SelectionKey selection{rule.get(),
-                             {line->caliberCode1(), line->caliberCode2(), line->caliberCode3()}};
+      SelectionKey selection{
+          rule.get(),
+          {line->HeldCaliberCode(0), line->HeldCaliberCode(1), line->HeldCaliberCode(2)}};
       auto [found, added] = selections.try_emplace(std::move(selection));
       if (!added && AddHeldRecords(found->second, documentDatas, *lineDatas)) continue;
       keys = &found->second;
