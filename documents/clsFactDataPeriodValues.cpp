@@ -286,6 +286,12 @@ clsFactDataPeriodValues::SlotArray clsFactDataPeriodValues::NewSlots(size_t slot
   return SlotArray(static_cast<Slot*>(block));
 }
 
+void clsFactDataPeriodValues::MakeRoomAfterSlots(size_t values) {
+  SlotArray moved = NewSlots(CapacityFor(count_), values);
+  std::copy(slots_.get(), slots_.get() + count_, moved.get());
+  slots_ = std::move(moved);
+}
+
 double* clsFactDataPeriodValues::AfterSlots() const {
   return reinterpret_cast<double*>(slots_.get() + CapacityFor(count_));
 }
@@ -363,9 +369,7 @@ bool clsFactDataPeriodValues::ShiftFor(size_t slot, double value) {
   if (!LoadedApart()) {
     const double shift = value - loaded;
     if (count_ > kMostShifted || !SameBits(value - shift, loaded)) return false;
-    SlotArray moved = NewSlots(CapacityFor(count_), 1);
-    std::copy(slots_.get(), slots_.get() + count_, moved.get());
-    slots_ = std::move(moved);
+    MakeRoomAfterSlots(1);
     loadedFrom_ = static_cast<uint16_t>(slot);
     shiftEnd_ = static_cast<uint32_t>(slot + 1);
     Shift() = shift;
@@ -395,9 +399,7 @@ void clsFactDataPeriodValues::PutLoadedApart(size_t slot) {
   std::vector<double> loaded;
   loaded.reserve(count_ - from);
   for (size_t i = from; i < count_; ++i) loaded.push_back(LoadedActualAt(i));
-  SlotArray moved = NewSlots(CapacityFor(count_), loaded.size());
-  std::copy(slots_.get(), slots_.get() + count_, moved.get());
-  slots_ = std::move(moved);
+  MakeRoomAfterSlots(loaded.size());
   loadedFrom_ = static_cast<uint16_t>(from);
   shiftEnd_ = 0;
   std::copy(loaded.begin(), loaded.end(), AfterSlots());

@@ -172,6 +172,8 @@ class CORVANE_EXPORT clsFactDataPeriodValues : public Object {
   }
   // A block of room for `slots` slots and `values` amounts after them.
   static SlotArray NewSlots(size_t slots, size_t values);
+  // Moves the slots into a block with room for `values` amounts after them.
+  void MakeRoomAfterSlots(size_t values);
   // The first amount after the slots.
   double* AfterSlots() const;
   // The loaded actual of `slot`, from loadedFrom_ on, held apart after the
