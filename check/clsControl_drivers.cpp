@@ -172,7 +172,7 @@ bool AddHeldRecords(const std::vector<KeyText>& keys, clsFactDatas& documentData
   std::vector<std::shared_ptr<clsFactData>> held;
   held.reserve(keys.size());
   for (const KeyText& key : keys) {
-    held.push_back(documentDatas.Item(Variant(key.Text())));
+    held.push_back(documentDatas.Item(Variant(std::string(key.Text()))));
     if (!held.back()) return false;
   }
   for (const std::shared_ptr<clsFactData>& record : held) lineDatas.Add(record);

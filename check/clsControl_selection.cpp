@@ -191,7 +191,7 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
       // lookup may load it with its budget in place.
       if (!factDatas->FindInPlace(record)) {
         RaisePlatform(errnum::kObjectNotSet,
-                      "the budget lookup found no fact record " + record->PKID() + " any more");
+                      "the budget lookup found no fact record " + std::string(record->PKID()) + " any more");
       }
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);

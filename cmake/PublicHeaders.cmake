@@ -54,6 +54,7 @@ set(CORVANE_PUBLIC_HEADERS
     platform/Export.h
     platform/KeyPositions.h
     platform/KeyText.h
+    platform/SharedString.h
     platform/Object.h
     platform/Registry.h
     platform/Variant.h

@@ -45,7 +45,9 @@ void RegisterPeriodValues() {
 void RegisterFactData() {
   using T = clsFactData;
   MembersOf<T>()
-      .Text("PKID", &T::PKID, &T::PKID)
+      .Property(
+          "PKID", [](T& o, CallArgs&) { return Variant(std::string(o.PKID())); },
+          [](T& o, CallArgs& a) { o.PKID(a.Value().ToString()); })
       .Text("itemCode", &T::itemCode, &T::itemCode)
       .Text("CaliberKey1", &T::CaliberKey1, &T::CaliberKey1)
       .Text("CaliberKey2", &T::CaliberKey2, &T::CaliberKey2)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,7 @@ class KeyedCollection {
     RequirePosition(position);
     return elements_[static_cast<size_t>(position)];
   }
-  const std::string& KeyAt(int32_t position) const {
+  std::string_view KeyAt(int32_t position) const {
     RequirePosition(position);
     return keys_.KeyAt(static_cast<size_t>(position)).Text();
   }
@@ -113,7 +114,8 @@ class KeyedCollection {
     if (position != KeyPositions::kNone) {
       elements_[position] = std::move(element);
     } else {
-      Append(rule_ == KeyRule::AsStored ? key : KeyText(Key(key.Text())), std::move(element));
+      Append(rule_ == KeyRule::AsStored ? key : KeyText(Key(std::string(key.Text()))),
+             std::move(element));
     }
   }
   // Error 32811 when the key (after the key rule) is not held.
@@ -131,8 +133,8 @@ class KeyedCollection {
   const std::vector<std::shared_ptr<T>>& Items() const { return elements_; }
 
  private:
-  size_t Find(const std::string& key) const {
-    return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(key));
+  size_t Find(std::string_view key) const {
+    return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(std::string(key)));
   }
   void Append(KeyText key, std::shared_ptr<T> element) {
     if (!keys_.Append(std::move(key))) RaiseKeyHeld();

@@ -174,7 +174,7 @@ TEST(KeyedCollectionTest, PutOfAHeldKeyTextKeepsItUnlessTheRuleChangesIt) {
   const KeyText mixed("Gl");
   KeyedCollection<Element> asStored;
   asStored.Put(mixed, Make("general ledger"));
-  EXPECT_EQ(&asStored.KeyAt(0), &mixed.Text());
+  EXPECT_EQ(asStored.KeyAt(0).data(), mixed.Text().data());
   asStored.Put(KeyText("Gl"), Make("second"));
   EXPECT_EQ(asStored.Count(), 1);
   EXPECT_EQ(NameOf(asStored.ByKey("Gl")), "second");

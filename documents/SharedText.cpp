@@ -11,10 +11,10 @@ namespace corvane {
 void SharedText::Assign(const std::string& text) {
   // Also keeps a text assigned from itself.
   if (Text() == text) return;
-  held_ = text.empty() ? KeyText() : Recent(text);
+  held_ = text.empty() ? SharedString() : Recent(text);
 }
 
-const KeyText& SharedText::Recent(const std::string& text) {
+const SharedString& SharedText::Recent(const std::string& text) {
   // The texts last assigned on this thread, in sets by their hash, each set in
   // the order the texts came. Objects filled one after another (the lines of a
   // rule) repeat the rule's, the item's and the parameter's texts, so an equal
@@ -23,7 +23,7 @@ const KeyText& SharedText::Recent(const std::string& text) {
   // without reading them.
   struct Slot {
     size_t hash = 0;
-    KeyText text;
+    SharedString text;
   };
   constexpr size_t kSets = 64;
   constexpr size_t kWays = 4;
@@ -35,7 +35,7 @@ const KeyText& SharedText::Recent(const std::string& text) {
   }
   std::move_backward(set, set + kWays - 1, set + kWays);
   set[0].hash = hash;
-  set[0].text = KeyText(text);
+  set[0].text = SharedString(text);
   return set[0].text;
 }
 

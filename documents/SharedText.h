@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Export.h"
-#include "platform/KeyText.h"
+#include "platform/SharedString.h"
 
 namespace corvane {
 
@@ -19,10 +19,10 @@ class CORVANE_EXPORT SharedText {
   // A held text equal to `text` (not empty), one of those last assigned on
   // this thread: valid until the next call on this thread, for the caller to
   // copy what it keeps.
-  static const KeyText& Recent(const std::string& text);
+  static const SharedString& Recent(const std::string& text);
 
  private:
-  KeyText held_;
+  SharedString held_;
 };
 
 }  // namespace corvane

@@ -9,7 +9,7 @@ namespace corvane {
 
 namespace {
 // The texts while there is no set.
-const std::array<KeyText, SharedTextGroup::kFields> kNoTexts{};
+const std::array<SharedString, SharedTextGroup::kFields> kNoTexts{};
 }  // namespace
 
 SharedTextGroup::SharedTextGroup(const SharedTextGroup& other) noexcept
@@ -42,13 +42,13 @@ size_t SharedTextGroup::Mark(size_t field, const std::string& text) {
   return (place ^ (field + 1) * 0x9E3779B97F4A7C15ULL) * 0xFF51AFD7ED558CCDULL;
 }
 
-const KeyText& SharedTextGroup::TextOf(const Set* set, size_t field) {
+const SharedString& SharedTextGroup::TextOf(const Set* set, size_t field) {
   return set != nullptr ? set->texts[field] : kNoTexts[field];
 }
 
-bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const KeyText& text) {
+bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const SharedString& text) {
   if (!set.texts[field].SameAs(text)) return false;
-  const std::array<KeyText, kFields>& texts = held != nullptr ? held->texts : kNoTexts;
+  const std::array<SharedString, kFields>& texts = held != nullptr ? held->texts : kNoTexts;
   for (size_t other = 0; other < kFields; ++other) {
     if (other != field && !set.texts[other].SameAs(texts[other])) return false;
   }
@@ -56,7 +56,7 @@ bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const
 }
 
 SharedTextGroup::Set* SharedTextGroup::WithText(const Set* held, size_t field,
-                                                const KeyText& text) {
+                                                const SharedString& text) {
   // The sets last made or found on this thread, in groups by their hash, each
   // group in the order they came. Objects filled one after another, field
   // after field in the same order, pass through the same sets, so each step

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Export.h"
-#include "platform/KeyText.h"
+#include "platform/SharedString.h"
 
 namespace corvane {
 
@@ -37,17 +37,17 @@ class CORVANE_EXPORT SharedTextGroup {
     std::atomic<int32_t> users;
     // The sum of the fields' marks (see Mark): what the recent sets are found by.
     size_t hash;
-    std::array<KeyText, kFields> texts;
+    std::array<SharedString, kFields> texts;
   };
 
   // A field's share of a set's hash, from the text it holds; 0 for an empty text.
   static size_t Mark(size_t field, const std::string& text);
   // The text of `field` in `set`; an empty one while there is no set.
-  static const KeyText& TextOf(const Set* set, size_t field);
+  static const SharedString& TextOf(const Set* set, size_t field);
   // Whether `set` holds `held`'s texts with `text` in `field`.
-  static bool Holds(const Set& set, const Set* held, size_t field, const KeyText& text);
+  static bool Holds(const Set& set, const Set* held, size_t field, const SharedString& text);
   // A set holding `held`'s texts with `text` in `field`, shared with the caller.
-  static Set* WithText(const Set* held, size_t field, const KeyText& text);
+  static Set* WithText(const Set* held, size_t field, const SharedString& text);
   static Set* Share(Set* set);
   static void Release(Set* set);
 

@@ -29,7 +29,7 @@ class CORVANE_EXPORT clsFactData : public Object {
   ~clsFactData() override;
 
   // Key of the record in its collection (the FactDataKey form).
-  const std::string& PKID() const { return pkid_.Text(); }
+  std::string_view PKID() const { return pkid_.Text(); }
   void PKID(const std::string& value) {
     Changed();
     pkid_ = KeyText(value);

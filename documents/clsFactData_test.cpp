@@ -117,30 +117,36 @@ TEST(clsFactDataTest, CodesTakenFromARecordOutliveIt) {
 // collections holding the record): a change to one record's is its own, and
 // the key as held reads as the key.
 TEST(clsFactDataTest, AKeyOrTargetChangedOnOneOfRecordsHoldingTheSameIsItsOwn) {
-  const std::vector<TextField> cases = {
-      {"key", &clsFactData::PKID, &clsFactData::PKID},
-      {"target", &clsFactData::TargetCode, &clsFactData::TargetCode},
+  struct Case {
+    const char* name;
+    void (clsFactData::*set)(const std::string&);
+    std::string_view (*get)(const clsFactData&);
+  };
+  const Case cases[] = {
+      {"key", &clsFactData::PKID, [](const clsFactData& r) { return r.PKID(); }},
+      {"target", &clsFactData::TargetCode,
+       [](const clsFactData& r) { return std::string_view(r.TargetCode()); }},
   };
   const std::string text = "'6601'A2210001'dept'0042''''''";
-  for (const TextField& c : cases) {
+  for (const Case& c : cases) {
     clsFactData first;
     clsFactData second;
     (first.*c.set)(text);
     (second.*c.set)(text);
-    const std::string& read = (first.*c.get)();
+    const std::string_view read = c.get(first);
     (second.*c.set)("changed");
     EXPECT_EQ(read, text) << c.name;
-    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
-    (first.*c.set)((first.*c.get)());
-    EXPECT_EQ((first.*c.get)(), text) << c.name;
+    EXPECT_EQ(c.get(second), "changed") << c.name;
+    (first.*c.set)(std::string(c.get(first)));
+    EXPECT_EQ(c.get(first), text) << c.name;
     (first.*c.set)("");
-    EXPECT_EQ((first.*c.get)(), "") << c.name;
-    EXPECT_EQ((second.*c.get)(), "changed") << c.name;
+    EXPECT_EQ(c.get(first), "") << c.name;
+    EXPECT_EQ(c.get(second), "changed") << c.name;
   }
   clsFactData record;
   record.SharedPKID(KeyText(text));
   EXPECT_EQ(record.PKID(), text);
-  EXPECT_EQ(&record.SharedPKID().Text(), &record.PKID());
+  EXPECT_EQ(record.SharedPKID().Text().data(), record.PKID().data());
 }
 
 // A line posts into a record once, however many rules select the record; a
@@ -214,7 +220,7 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
       {"codes, key, target and periods read",
        [](clsFactData& r) {
          const clsFactData& read = r;
-         EXPECT_EQ(read.PKID() + read.itemCode() + read.CaliberKey1() + read.caliberCode3() +
+         EXPECT_EQ(std::string(read.PKID()) + read.itemCode() + read.CaliberKey1() + read.caliberCode3() +
                        read.TargetCode(),
                    "");
          EXPECT_EQ(read.PeriodType() + read.RowId() + read.PeriodCount(), 1);

@@ -14,8 +14,11 @@ Dictionary::Dictionary(const Dictionary& other) : Object(other) { *this = other;
 Dictionary& Dictionary::operator=(const Dictionary& other) {
   if (this == &other) return *this;
   RemoveAll();
-  for (size_t i = 0; i < other.keys_.Count(); ++i)
-    Add(other.keys_.KeyAt(i).Text(), other.items_[i]);
+  // Shares the other's key texts: they are known to differ already.
+  for (size_t i = 0; i < other.keys_.Count(); ++i) {
+    keys_.Append(other.keys_.KeyAt(i));
+    items_.push_back(other.items_[i]);
+  }
   return *this;
 }
 
@@ -66,7 +69,7 @@ const Variant& Dictionary::ItemAt(int32_t index) const {
   return items_[index];
 }
 
-const std::string& Dictionary::KeyAt(int32_t index) const {
+std::string_view Dictionary::KeyAt(int32_t index) const {
   RequirePosition(index);
   return keys_.KeyAt(static_cast<size_t>(index)).Text();
 }
@@ -74,7 +77,7 @@ const std::string& Dictionary::KeyAt(int32_t index) const {
 std::vector<std::string> Dictionary::Keys() const {
   std::vector<std::string> keys;
   keys.reserve(keys_.Count());
-  for (size_t i = 0; i < keys_.Count(); ++i) keys.push_back(keys_.KeyAt(i).Text());
+  for (size_t i = 0; i < keys_.Count(); ++i) keys.emplace_back(keys_.KeyAt(i).Text());
   return keys;
 }
 

@@ -176,7 +176,7 @@ TEST(KeyPositionsTest, AKeyIsHeldAsGivenNotCopied) {
   const KeyText key("'6601'01050101'dept'0042");
   KeyPositions keys;
   keys.Append(key);
-  EXPECT_EQ(&keys.KeyAt(0).Text(), &key.Text());
+  EXPECT_EQ(keys.KeyAt(0).Text().data(), key.Text().data());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,29 +15,33 @@ namespace {
 const std::string kLong = "'6601'01050101'dept'0042'''''";
 
 // Copies read the one text, which stays while any of them holds it, whatever
-// happens to the others.
+// happens to the others; the text reads back exactly, an inner NUL included.
 TEST(KeyTextTest, CopiesShareOneTextThatOutlivesEachOfThem) {
   struct Case {
     const char* name;
     std::string text;
   };
-  const Case cases[] = {{"long", kLong}, {"short", "k"}, {"empty", ""}};
+  const Case cases[] = {{"long", kLong},
+                        {"short", "k"},
+                        {"inner NUL", std::string("a\0b", 3)},
+                        {"empty", ""},
+                        {"a thousand characters", std::string(1000, 'x')}};
   for (const Case& c : cases) {
     auto original = std::make_unique<KeyText>(c.text);
+    EXPECT_EQ(original->Text(), c.text) << c.name;
     KeyText copied(*original);
-    KeyText assigned(std::string("other"));
+    KeyText assigned(std::string_view("other"));
     assigned = copied;
     KeyText moved(std::move(copied));
     EXPECT_EQ(copied.Text(), "") << c.name;
-    EXPECT_EQ(&moved.Text(), &original->Text()) << c.name;
-    EXPECT_EQ(&assigned.Text(), &original->Text()) << c.name;
+    EXPECT_EQ(moved.Text().data(), original->Text().data()) << c.name;
+    EXPECT_EQ(assigned.Text().data(), original->Text().data()) << c.name;
     original.reset();
     EXPECT_EQ(moved.Text(), c.text) << c.name;
     const KeyText& same = assigned;
     assigned = same;
     moved = std::move(assigned);
     EXPECT_EQ(moved.Text(), c.text) << c.name;
-    EXPECT_EQ(KeyText().Text(), "") << c.name;
   }
 }
 
@@ -47,7 +52,7 @@ TEST(KeyTextTest, CopiesAreTheSameTextAndEqualTextsHeldApartAreNot) {
   const KeyText copy(original);
   const KeyText apart(kLong);
   const KeyText empty;
-  const KeyText madeEmpty{std::string()};
+  const KeyText madeEmpty{std::string_view()};
   struct Case {
     const char* name;
     const KeyText& left;
