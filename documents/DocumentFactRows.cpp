@@ -56,7 +56,7 @@ void AddPrefixes(const std::string& code, std::set<std::string>& prefixes) {
   }
 }
 
-std::string QuotedList(const std::set<std::string>& values) {
+std::string QuotedList(const std::vector<std::string>& values) {
   std::string list;
   for (const std::string& value : values) {
     if (!list.empty()) list += ", ";
@@ -106,8 +106,9 @@ bool Before(const OrderKey& left, const OrderKey& right) {
 // and codes; in BG_GetCtrlFactDatas's order when `serverOrders`, else in no
 // particular order.
 std::string BlockStatement(const std::string& db, const std::string& itemCode,
-                           const std::set<std::string>& groups, const std::set<std::string>& keys,
-                           const std::set<std::string>& prefixes, bool serverOrders) {
+                           const std::vector<std::string>& groups,
+                           const std::vector<std::string>& keys,
+                           const std::vector<std::string>& prefixes, bool serverOrders) {
   // Read inside a check's write transaction: on the server the records stay
   // locked until the postings commit, as the fact procedures lock them.
   const std::string facts = db + "..BG_CtrlFactDatas WITH (UPDLOCK, HOLDLOCK)";
@@ -172,8 +173,8 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
   std::unordered_set<std::string> seen;
   for (const Probe& probe : probes) {
     size_t calibersAt = 0;
+    if (BlockFor(probe) != kNoBlock) continue;
     std::string key = ProbeKey(probe, calibersAt);
-    if (probeBlocks_.count(key) != 0) continue;
     auto [held, added] = seen.insert(std::move(key));
     if (!added) continue;
     std::vector<Planned>& list = pending[Field(probe.itemCode)];
@@ -201,20 +202,22 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
 void DocumentFactRows::PlanBlock(const std::vector<Planned>& probes) {
   Block block;
   block.itemCode = probes.front().probe->itemCode;
-  block.keys = {""};
-  block.prefixes = {""};
+  std::set<std::string> groups;
+  std::set<std::string> keys{""};
+  std::set<std::string> prefixes{""};
   for (const Planned& planned : probes) {
     const Probe& probe = *planned.probe;
-    block.groups.insert(probe.targetGroup);
+    groups.insert(probe.targetGroup);
     for (int n = 0; n < 3; ++n) {
-      block.keys.insert(probe.key[n]);
-      AddPrefixes(probe.code[n], block.prefixes);
+      keys.insert(probe.key[n]);
+      AddPrefixes(probe.code[n], prefixes);
     }
   }
+  block.groups.assign(groups.begin(), groups.end());
+  block.keys.assign(keys.begin(), keys.end());
+  block.prefixes.assign(prefixes.begin(), prefixes.end());
   blocks_.push_back(std::move(block));
-  const size_t index = blocks_.size() - 1;
-  for (const Planned& planned : probes) probeBlocks_[*planned.key] = index;
-  itemBlocks_[CaliberCover::Fold(blocks_[index].itemCode)].push_back(index);
+  itemBlocks_[CaliberCover::Fold(blocks_.back().itemCode)].push_back(blocks_.size() - 1);
 }
 
 void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
@@ -307,10 +310,10 @@ void DocumentFactRows::AddToIndex(RankIndex& index, const std::string& key, size
 }
 
 bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Rows& rows) {
-  auto found = probeBlocks_.find(ProbeKey(probe));
-  if (found == probeBlocks_.end()) return false;
-  if (!blocks_[found->second].set) Read(cnn, found->second);
-  const Block& block = blocks_[found->second];
+  const size_t found = BlockFor(probe);
+  if (found == kNoBlock) return false;
+  if (!blocks_[found].set) Read(cnn, found);
+  const Block& block = blocks_[found];
   rows = {block.set, {}, nullptr};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
@@ -384,9 +387,30 @@ bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
   return false;
 }
 
-std::string DocumentFactRows::ProbeKey(const Probe& probe) {
-  size_t calibersAt = 0;
-  return ProbeKey(probe, calibersAt);
+bool DocumentFactRows::Covers(const Block& block, const Probe& probe) {
+  const auto holds = [](const std::vector<std::string>& texts, const std::string& text) {
+    return std::binary_search(texts.begin(), texts.end(), text);
+  };
+  if (block.itemCode != probe.itemCode || !holds(block.groups, probe.targetGroup)) return false;
+  // A code among the prefixes comes with every leading part of it: it is
+  // itself a leading part of a planned probe's code.
+  for (int n = 0; n < 3; ++n) {
+    if (!holds(block.keys, probe.key[n]) || !holds(block.prefixes, probe.code[n])) return false;
+  }
+  return true;
+}
+
+size_t DocumentFactRows::BlockFor(const Probe& probe) const {
+  auto found = itemBlocks_.find(CaliberCover::Fold(probe.itemCode));
+  if (found == itemBlocks_.end()) return kNoBlock;
+  size_t covering = kNoBlock;
+  for (size_t index : found->second) {
+    const Block& block = blocks_[index];
+    if (!Covers(block, probe)) continue;
+    if (block.set) return index;
+    if (covering == kNoBlock) covering = index;
+  }
+  return covering;
 }
 
 std::string DocumentFactRows::ProbeKey(const Probe& probe, size_t& calibersAt) {

@@ -55,9 +55,10 @@ class DocumentFactRows {
   // each block for every target group its probes name. Reads nothing.
   void Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes);
 
-  // The rows BG_GetCtrlFactDatas gives for `probe`, its block read through
-  // `cnn` if it is not held; false when the probe was not planned. Errors of
-  // the read pass on.
+  // The rows BG_GetCtrlFactDatas gives for `probe`, from a planned block whose
+  // read takes in every row the procedure may give for it (read through `cnn`
+  // if it is not held); false when no planned block does. Errors of the read
+  // pass on.
   bool ControlRows(ado::Connection& cnn, const Probe& probe, Rows& rows);
 
   // The rows BG_GetYSKZSJS2 gives for records with exactly `probe`'s
@@ -74,9 +75,11 @@ class DocumentFactRows {
   // hold ranks, the exact one rows.
   struct Block {
     std::string itemCode;
-    std::set<std::string> groups;
-    std::set<std::string> keys;
-    std::set<std::string> prefixes;
+    // What the block is read by, each sorted and once: the probes' target
+    // groups, caliber keys and every leading part of their codes.
+    std::vector<std::string> groups;
+    std::vector<std::string> keys;
+    std::vector<std::string> prefixes;
     std::shared_ptr<const ado::RowSet> set;  // none until read, and once dropped
     std::shared_ptr<const FactRowLayout> layout;
     std::vector<size_t> order;       // the row of each rank
@@ -89,9 +92,14 @@ class DocumentFactRows {
   // Frees what a block read: its rows and their index; it keeps what it reads them by.
   static void DropRows(Block& block);
   void IndexBlock(Block& block, bool ordered) const;
-  static std::string ProbeKey(const Probe& probe);
   // ProbeKey; `calibersAt` gets where the part its calibers give begins.
   static std::string ProbeKey(const Probe& probe, size_t& calibersAt);
+  // Whether `block`'s read takes in every row the procedure may give for `probe`.
+  static bool Covers(const Block& block, const Probe& probe);
+  // The item's planned block that covers `probe`, one already read first;
+  // kNoBlock when no block does.
+  size_t BlockFor(const Probe& probe) const;
+  static constexpr size_t kNoBlock = static_cast<size_t>(-1);
   std::string GroupText(const std::string& targetGroup) const;
   // The exact lookup's key of `group` and `calibers`, into `key`.
   static void ExactKey(const std::string& group, const Calibers& calibers, std::string& key);
@@ -109,8 +117,7 @@ class DocumentFactRows {
   std::string budgetDatabase_;
   CaliberCover::Folding folding_ = CaliberCover::Folding::Ascii;
   std::vector<Block> blocks_;
-  // Probe key to its block; item (folded) to its blocks.
-  std::unordered_map<std::string, size_t> probeBlocks_;
+  // Item (folded) to its blocks.
   std::unordered_map<std::string, std::vector<size_t>> itemBlocks_;
 };
 
