@@ -339,6 +339,40 @@ TEST_P(DocumentFactRowsOrderTest, RowsAreTheProceduresRowsInTheirOrder) {
   EXPECT_EQ(documentStatements, 1);
 }
 
+// A lookup no line planned is answered from a block only where the block's
+// read takes in every row the procedure may give it: the item and group
+// planned, keys among the block's and codes that lead planned codes. Any
+// other is the caller's to look up.
+TEST_P(DocumentFactRowsOrderTest, ALookupNotPlannedIsAnsweredOnlyByABlockThatCoversIt) {
+  const std::vector<DocumentFactRows::Probe> probes(std::begin(kOrderProbes),
+                                                    std::end(kOrderProbes));
+  DocumentFactRows document;
+  document.Plan(kBudgetName, probes);
+  struct Case {
+    const char* name;
+    DocumentFactRows::Probe probe;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a leading part of a planned code", {kItem, "001", {"ka", "", ""}, {"12", "", ""}}, true},
+      {"codes of two planned lookups", {kItem, "001", {"KA", "K_", ""}, {"123", "1", ""}}, true},
+      {"a code that leads none", {kItem, "001", {"ka", "", ""}, {"13", "", ""}}, false},
+      {"a code longer than any planned", {kItem, "001", {"ka", "", ""}, {"1234", "", ""}}, false},
+      {"a key no lookup planned", {kItem, "001", {"KB", "", ""}, {"1", "", ""}}, false},
+      {"a key in another letter case", {kItem, "001", {"Ka", "", ""}, {"1", "", ""}}, false},
+      {"a group no lookup planned", {kItem, "004", {"KA", "", ""}, {"1", "", ""}}, false},
+      {"another item", {"0102", "001", {"KA", "", ""}, {"1", "", ""}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentFactRows::Rows rows;
+    ASSERT_EQ(document.ControlRows(*cnn_, c.probe, rows), c.held);
+    if (c.held) {
+      EXPECT_EQ(Texts(rows, false), Procedure("BG_GetCtrlFactDatas", c.probe));
+    }
+  }
+}
+
 // A document of more lookups than one read takes is read in blocks of whole
 // lines, one held at a time: a lookup of a block dropped before reads it again
 // and still gives the procedure's rows.
