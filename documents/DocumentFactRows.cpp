@@ -113,7 +113,15 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
   // locked until the postings commit, as the fact procedures lock them.
   const std::string facts = db + "..BG_CtrlFactDatas WITH (UPDLOCK, HOLDLOCK)";
   const std::string item = "cItemCode = '" + SqlText::Escape(itemCode) + "'";
-  const std::string keyIn = "cCaliberKey1 IN (" + QuotedList(keys) + ") AND cCaliberKey1 <> ''";
+  // The empty key never passes the test after the list, yet each key in the list
+  // costs a seek per code: it stands there only when there is no other, as a
+  // list cannot be empty.
+  std::vector<std::string> named;
+  for (const std::string& key : keys) {
+    if (!key.empty()) named.push_back(key);
+  }
+  const std::string keyIn =
+      "cCaliberKey1 IN (" + QuotedList(named.empty() ? keys : named) + ") AND cCaliberKey1 <> ''";
   // On SQLite each row's row id too, which the write-back finds the row by.
   const std::string select = serverOrders ? "SELECT * FROM " : "SELECT rowid AS FactRowId, * FROM ";
   std::string statement =
