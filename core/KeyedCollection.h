@@ -110,12 +110,15 @@ class KeyedCollection {
   // As Put, holding `key` itself (no copy of its text) when the key rule
   // leaves it as it is.
   void Put(const KeyText& key, std::shared_ptr<T> element) {
-    const size_t position = Find(key.Text());
+    if (rule_ != KeyRule::AsStored) {
+      Put(std::string(key.Text()), std::move(element));
+      return;
+    }
+    const size_t position = keys_.Find(key.Text());
     if (position != KeyPositions::kNone) {
       elements_[position] = std::move(element);
     } else {
-      Append(rule_ == KeyRule::AsStored ? key : KeyText(Key(std::string(key.Text()))),
-             std::move(element));
+      Append(key, std::move(element));
     }
   }
   // Error 32811 when the key (after the key rule) is not held.
@@ -133,8 +136,8 @@ class KeyedCollection {
   const std::vector<std::shared_ptr<T>>& Items() const { return elements_; }
 
  private:
-  size_t Find(std::string_view key) const {
-    return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(std::string(key)));
+  size_t Find(const std::string& key) const {
+    return rule_ == KeyRule::AsStored ? keys_.Find(key) : keys_.Find(Key(key));
   }
   void Append(KeyText key, std::shared_ptr<T> element) {
     if (!keys_.Append(std::move(key))) RaiseKeyHeld();
