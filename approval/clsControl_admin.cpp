@@ -89,8 +89,8 @@ bool clsControl::CancelStartItem(const std::string& strItemCode) {
     IniFunction::WriteLog("CancelStartItem", "strItemCode", strItemCode);
     std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
     for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(std::string(accounts->KeyAt(i)), text::Trim(accounts->ItemAt(i).ToString()),
-                                 mBudgetDataBaseName);
+      CtrlAccountSession account(std::string(accounts->KeyAt(i)),
+                                 text::Trim(accounts->ItemAt(i).ToString()), mBudgetDataBaseName);
       for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
         const std::string sysID = text::UCase(subsystem->SysID());
         ObjectPtr plugin = account.Plugin(sysID);
@@ -154,8 +154,8 @@ bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
     // database holds the rules to stop.
     if (accounts->Count() == 0) GetCnn()->Execute(StopRulesStatement(strItemCode));
     for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(std::string(accounts->KeyAt(i)), text::Trim(accounts->ItemAt(i).ToString()),
-                                 mBudgetDataBaseName);
+      CtrlAccountSession account(std::string(accounts->KeyAt(i)),
+                                 text::Trim(accounts->ItemAt(i).ToString()), mBudgetDataBaseName);
       modGlobal::RunInTransaction(*account.Connection(), [&] {
         for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
           const std::string sysID = text::UCase(subsystem->SysID());

@@ -156,7 +156,8 @@ TEST(GetFactDataByVoucher, LinesAtTheSameCodesShareTheirRecordsAndOthersKeepThei
       ASSERT_EQ(records->Count(), 1) << "line " << i;
       std::shared_ptr<clsFactData> record = records->Item(Variant(0));
       EXPECT_EQ(record->caliberCode1(), c.codes[i]) << "line " << i;
-      EXPECT_EQ(record, voucher->FactDatas()->Item(Variant(std::string(record->PKID())))) << "line " << i;
+      EXPECT_EQ(record, voucher->FactDatas()->Item(Variant(std::string(record->PKID()))))
+          << "line " << i;
       std::shared_ptr<clsFactData>& first = firstOfCode[std::stoi(c.codes[i])];
       if (!first) first = record;
       EXPECT_EQ(record, first) << "line " << i;

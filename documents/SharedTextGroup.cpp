@@ -46,7 +46,8 @@ const SharedString& SharedTextGroup::TextOf(const Set* set, size_t field) {
   return set != nullptr ? set->texts[field] : kNoTexts[field];
 }
 
-bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field, const SharedString& text) {
+bool SharedTextGroup::Holds(const Set& set, const Set* held, size_t field,
+                            const SharedString& text) {
   if (!set.texts[field].SameAs(text)) return false;
   const std::array<SharedString, kFields>& texts = held != nullptr ? held->texts : kNoTexts;
   for (size_t other = 0; other < kFields; ++other) {

@@ -220,8 +220,8 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
       {"codes, key, target and periods read",
        [](clsFactData& r) {
          const clsFactData& read = r;
-         EXPECT_EQ(std::string(read.PKID()) + read.itemCode() + read.CaliberKey1() + read.caliberCode3() +
-                       read.TargetCode(),
+         EXPECT_EQ(std::string(read.PKID()) + read.itemCode() + read.CaliberKey1() +
+                       read.caliberCode3() + read.TargetCode(),
                    "");
          EXPECT_EQ(read.PeriodType() + read.RowId() + read.PeriodCount(), 1);
          EXPECT_EQ(read.OldValueOf(1) + read.StoredValueOf(1).value_or(0), 20);

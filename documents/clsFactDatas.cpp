@@ -103,7 +103,8 @@ void KeepSplitRules(const clsRules& rules, std::unordered_map<std::string, int16
 // object; error 91 when the record or the period is not there (what reading
 // through a missing object gives).
 [[noreturn]] void RaiseNoPeriod(const clsFactData& record, int period, const char* what) {
-  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + std::string(record.PKID()) +
+  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " +
+                                           std::string(record.PKID()) +
                                            " has no value for period " + std::to_string(period));
 }
 
@@ -118,8 +119,8 @@ const clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactDa
 
 double Finite(double value, const clsFactData& record, int period) {
   if (!std::isfinite(value)) {
-    RaisePlatform(errnum::kOverflow, "period " + std::to_string(period) + " of " + std::string(record.PKID()) +
-                                         " is not a finite number");
+    RaisePlatform(errnum::kOverflow, "period " + std::to_string(period) + " of " +
+                                         std::string(record.PKID()) + " is not a finite number");
   }
   return value;
 }

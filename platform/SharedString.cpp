@@ -4,7 +4,8 @@ namespace corvane {
 
 const std::string SharedString::kEmpty;
 
-SharedString::SharedString(const std::string& text) : held_(text.empty() ? nullptr : new Held{{1}, text}) {}
+SharedString::SharedString(const std::string& text)
+    : held_(text.empty() ? nullptr : new Held{{1}, text}) {}
 
 SharedString& SharedString::operator=(const SharedString& other) noexcept {
   Held* next = Share(other.held_);
