@@ -53,7 +53,7 @@ std::string StopRulesStatement(const std::string& itemCode) {
 int32_t AccountPosition(const Dictionary& accounts, const std::string& accountID) {
   const std::string wanted = text::UCase(accountID);
   for (int32_t i = 0; i < accounts.Count(); ++i) {
-    if (text::UCase(std::string(accounts.KeyAt(i))) == wanted) return i;
+    if (text::UCase(accounts.KeyAt(i)) == wanted) return i;
   }
   return -1;
 }
@@ -89,8 +89,8 @@ bool clsControl::CancelStartItem(const std::string& strItemCode) {
     IniFunction::WriteLog("CancelStartItem", "strItemCode", strItemCode);
     std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
     for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(std::string(accounts->KeyAt(i)),
-                                 text::Trim(accounts->ItemAt(i).ToString()), mBudgetDataBaseName);
+      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
+                                 mBudgetDataBaseName);
       for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
         const std::string sysID = text::UCase(subsystem->SysID());
         ObjectPtr plugin = account.Plugin(sysID);
@@ -126,7 +126,7 @@ bool clsControl::CancelStartCtrlObject(const std::string& cAccountID, const std:
       mShareString = std::string(kCancelCtrlObjectFailed) + kNoCtrlAccount;
       return false;
     }
-    CtrlAccountSession account(std::string(accounts->KeyAt(position)),
+    CtrlAccountSession account(accounts->KeyAt(position),
                                text::Trim(accounts->ItemAt(position).ToString()),
                                mBudgetDataBaseName);
     const std::string sysID = text::UCase(cSysID);
@@ -154,8 +154,8 @@ bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
     // database holds the rules to stop.
     if (accounts->Count() == 0) GetCnn()->Execute(StopRulesStatement(strItemCode));
     for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(std::string(accounts->KeyAt(i)),
-                                 text::Trim(accounts->ItemAt(i).ToString()), mBudgetDataBaseName);
+      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
+                                 mBudgetDataBaseName);
       modGlobal::RunInTransaction(*account.Connection(), [&] {
         for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
           const std::string sysID = text::UCase(subsystem->SysID());

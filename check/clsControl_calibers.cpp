@@ -30,7 +30,7 @@ std::shared_ptr<clsCaliberKeyCont> MapEntry(clsCaliberKeyConts& map, const std::
 int32_t PartnerOf(const Dictionary& lineCalibers, const std::string& recordKey,
                   const std::string& recordCode) {
   for (int32_t j = 0; j < lineCalibers.Count(); ++j) {
-    const std::string_view lineKey = lineCalibers.KeyAt(j);
+    const std::string& lineKey = lineCalibers.KeyAt(j);
     if (!StartsWithCode(lineKey, recordKey)) continue;
     if (recordCode.empty()) return j;
     if (StartsWithCode(lineCalibers.ItemAt(j).ToString(), recordCode)) return j;
@@ -191,11 +191,11 @@ bool clsControl::CompareCalibers(const std::shared_ptr<clsFactData>& factData,
 
 void clsControl::MatchCaliberPair(Dictionary& recordCalibers, Dictionary& lineCalibers) {
   for (int32_t i = 0; i < recordCalibers.Count(); ++i) {
-    const std::string recordKey(recordCalibers.KeyAt(i));
+    const std::string recordKey = recordCalibers.KeyAt(i);
     if (recordKey.empty()) continue;
     const int32_t partner = PartnerOf(lineCalibers, recordKey, recordCalibers.ItemAt(i).ToString());
     if (partner < 0) continue;
-    const std::string lineKey(lineCalibers.KeyAt(partner));
+    const std::string lineKey = lineCalibers.KeyAt(partner);
     lineCalibers.Remove(lineKey);
     recordCalibers.Remove(recordKey);
     return;

@@ -218,10 +218,13 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
       if (!held) {
         documentDatas.Add(record);
         // Added under its PKID: the record itself when that is the key.
-        held = record->PKID() == keyText ? record : documentDatas.Item(key);
+        held = record->SharedPKID().Text() == keyText ? record : documentDatas.Item(key);
       }
       lineDatas->Add(held);
-      if (keys) keys->push_back(held->PKID() == keyText ? held->SharedPKID() : KeyText(keyText));
+      if (keys) {
+        keys->push_back(held->SharedPKID().Text() == keyText ? held->SharedPKID()
+                                                             : KeyText(keyText));
+      }
     }
   }
   return lineDatas;

@@ -120,7 +120,7 @@ TEST(GetFactDataByVoucher, LinesShareOneRecordPerKey) {
   ASSERT_EQ(second->Count(), 1);
   EXPECT_EQ(first->Item(Variant(0)), second->Item(Variant(0)));
   EXPECT_EQ(first->Item(Variant(0)),
-            voucher->FactDatas()->Item(Variant(std::string(first->Item(Variant(0))->PKID()))));
+            voucher->FactDatas()->Item(Variant(first->Item(Variant(0))->PKID())));
   EXPECT_TRUE(LineAt(*voucher, 0)->IsCtrlByCtrlCaliberGroup());
 }
 
@@ -156,8 +156,7 @@ TEST(GetFactDataByVoucher, LinesAtTheSameCodesShareTheirRecordsAndOthersKeepThei
       ASSERT_EQ(records->Count(), 1) << "line " << i;
       std::shared_ptr<clsFactData> record = records->Item(Variant(0));
       EXPECT_EQ(record->caliberCode1(), c.codes[i]) << "line " << i;
-      EXPECT_EQ(record, voucher->FactDatas()->Item(Variant(std::string(record->PKID()))))
-          << "line " << i;
+      EXPECT_EQ(record, voucher->FactDatas()->Item(Variant(record->PKID()))) << "line " << i;
       std::shared_ptr<clsFactData>& first = firstOfCode[std::stoi(c.codes[i])];
       if (!first) first = record;
       EXPECT_EQ(record, first) << "line " << i;

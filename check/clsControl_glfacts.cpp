@@ -104,7 +104,7 @@ const clsFactDataPeriodValue::Figures& FirstPeriodOf(const clsFactData& record) 
   const clsFactDataPeriodValue::Figures* first = record.ReadFiguresOf(1);
   if (!first) {
     RaisePlatform(errnum::kObjectNotSet,
-                  "the opening-balance record " + std::string(record.PKID()) + " has no period 1");
+                  "the opening-balance record " + record.PKID() + " has no period 1");
   }
   return *first;
 }

@@ -244,7 +244,7 @@ TEST_F(CheckOverValueTest, CheckingTheLineAgainRecomputesWhatChangedSince) {
        [&](const auto& document) {
          std::shared_ptr<clsFactData> held = Member(document, FactTarget(2, 1));
          auto replacement = std::make_shared<clsFactData>();
-         replacement->PKID(std::string(held->PKID()));
+         replacement->PKID(held->PKID());
          replacement->CodesOf(*held);
          replacement->TargetCode(held->TargetCode());
          replacement->PeriodType(held->PeriodType());

@@ -190,8 +190,8 @@ std::shared_ptr<clsFactDatas> clsControl::SelectControlFactDatas(
       // The visit holds the record only to go on with what is found: the
       // lookup may load it with its budget in place.
       if (!factDatas->FindInPlace(record)) {
-        RaisePlatform(errnum::kObjectNotSet, "the budget lookup found no fact record " +
-                                                 std::string(record->PKID()) + " any more");
+        RaisePlatform(errnum::kObjectNotSet,
+                      "the budget lookup found no fact record " + record->PKID() + " any more");
       }
       if (balance && record->TargetCode() == probe->TargetCode()) {
         GetFactDataYearBeginValue(rule, record);

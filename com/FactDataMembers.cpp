@@ -46,7 +46,7 @@ void RegisterFactData() {
   using T = clsFactData;
   MembersOf<T>()
       .Property(
-          "PKID", [](T& o, CallArgs&) { return Variant(std::string(o.PKID())); },
+          "PKID", [](T& o, CallArgs&) { return Variant(o.PKID()); },
           [](T& o, CallArgs& a) { o.PKID(a.Value().ToString()); })
       .Text("itemCode", &T::itemCode, &T::itemCode)
       .Text("CaliberKey1", &T::CaliberKey1, &T::CaliberKey1)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 namespace corvane {
 
 // Codes of hierarchies (items, subjects, caliber keys and codes) are compared
 // by prefix, letter case included: every non-empty text starts with the empty
 // text, and the empty text starts with nothing.
-inline bool StartsWithCode(std::string_view text, std::string_view prefix) {
+inline bool StartsWithCode(const std::string& text, const std::string& prefix) {
   return !text.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 

@@ -127,8 +127,7 @@ class DocumentFactRowsTest : public ::testing::Test {
     std::vector<std::string> contents;
     for (int32_t i = 0; i < datas.Count(); ++i) {
       std::shared_ptr<clsFactData> record = datas.Item(Variant(i));
-      std::string text =
-          std::string(record->PKID()) + " layout " + std::to_string(record->PeriodType());
+      std::string text = record->PKID() + " layout " + std::to_string(record->PeriodType());
       for (int p = 1; p <= record->PeriodValues()->Count(); ++p) {
         auto value = record->PeriodValues()->Item(Variant(static_cast<int16_t>(p)));
         text += " " + NumberText(value->FactValue()) + "/" + NumberText(value->BudgetValue());

@@ -28,8 +28,9 @@ class CORVANE_EXPORT clsFactData : public Object {
   clsFactData& operator=(const clsFactData&) = delete;
   ~clsFactData() override;
 
-  // Key of the record in its collection (the FactDataKey form).
-  std::string_view PKID() const { return pkid_.Text(); }
+  // Key of the record in its collection (the FactDataKey form); SharedPKID
+  // reads it in place.
+  std::string PKID() const { return std::string(pkid_.Text()); }
   void PKID(const std::string& value) {
     Changed();
     pkid_ = KeyText(value);

@@ -123,7 +123,7 @@ TEST(clsFactDataTest, AKeyOrTargetChangedOnOneOfRecordsHoldingTheSameIsItsOwn) {
     std::string_view (*get)(const clsFactData&);
   };
   const Case cases[] = {
-      {"key", &clsFactData::PKID, [](const clsFactData& r) { return r.PKID(); }},
+      {"key", &clsFactData::PKID, [](const clsFactData& r) { return r.SharedPKID().Text(); }},
       {"target", &clsFactData::TargetCode,
        [](const clsFactData& r) { return std::string_view(r.TargetCode()); }},
   };
@@ -144,9 +144,10 @@ TEST(clsFactDataTest, AKeyOrTargetChangedOnOneOfRecordsHoldingTheSameIsItsOwn) {
     EXPECT_EQ(c.get(second), "changed") << c.name;
   }
   clsFactData record;
-  record.SharedPKID(KeyText(text));
+  const KeyText held(text);
+  record.SharedPKID(held);
   EXPECT_EQ(record.PKID(), text);
-  EXPECT_EQ(record.SharedPKID().Text().data(), record.PKID().data());
+  EXPECT_TRUE(record.SharedPKID().SameAs(held));
 }
 
 // A line posts into a record once, however many rules select the record; a
@@ -220,8 +221,8 @@ TEST(clsFactDataTest, EveryChangeOrHandingOutClearsTheBuiltMark) {
       {"codes, key, target and periods read",
        [](clsFactData& r) {
          const clsFactData& read = r;
-         EXPECT_EQ(std::string(read.PKID()) + read.itemCode() + read.CaliberKey1() +
-                       read.caliberCode3() + read.TargetCode(),
+         EXPECT_EQ(read.PKID() + read.itemCode() + read.CaliberKey1() + read.caliberCode3() +
+                       read.TargetCode(),
                    "");
          EXPECT_EQ(read.PeriodType() + read.RowId() + read.PeriodCount(), 1);
          EXPECT_EQ(read.OldValueOf(1) + read.StoredValueOf(1).value_or(0), 20);

@@ -103,8 +103,7 @@ void KeepSplitRules(const clsRules& rules, std::unordered_map<std::string, int16
 // object; error 91 when the record or the period is not there (what reading
 // through a missing object gives).
 [[noreturn]] void RaiseNoPeriod(const clsFactData& record, int period, const char* what) {
-  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " +
-                                           std::string(record.PKID()) +
+  RaisePlatform(errnum::kObjectNotSet, std::string("the ") + what + " record " + record.PKID() +
                                            " has no value for period " + std::to_string(period));
 }
 
@@ -119,8 +118,8 @@ const clsFactDataPeriodValue::Figures& FiguresOf(const std::shared_ptr<clsFactDa
 
 double Finite(double value, const clsFactData& record, int period) {
   if (!std::isfinite(value)) {
-    RaisePlatform(errnum::kOverflow, "period " + std::to_string(period) + " of " +
-                                         std::string(record.PKID()) + " is not a finite number");
+    RaisePlatform(errnum::kOverflow, "period " + std::to_string(period) + " of " + record.PKID() +
+                                         " is not a finite number");
   }
   return value;
 }
@@ -1047,7 +1046,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     const long holders = held && held.get() == letGo ? 3 : 2;
     const bool reload =
         held && held.use_count() == holders && held->TargetCode() == target && sameCodes(*held);
-    if (reload && held->PKID() == key &&
+    if (reload && held->SharedPKID().Text() == key &&
         held->HoldsAsBuilt(periodType, rowId, periods.data(), columns.size())) {
       return held;
     }
@@ -1073,7 +1072,7 @@ std::shared_ptr<clsFactData> clsFactDatas::AddItemByRow(const Variant* row,
     record->PeriodType(periodType);
     record->RowId(rowId);
     // A record loaded again in place keeps the key text it is held under.
-    if (record->PKID() != key) record->SharedPKID(KeyText(key));
+    if (record->SharedPKID().Text() != key) record->SharedPKID(KeyText(key));
     record->LoadPeriods(periods.data(), columns.size());
     if (!reload) items_.Put(record->SharedPKID(), record);
     record->MarkAsBuilt();

@@ -315,11 +315,11 @@ TEST_F(clsFactDatasTest, AddItemAndExitsFollowTheKeys) {
 
   // A record under a held key takes the held one's place.
   auto replacement = Probe(kAmount);
-  replacement->PKID(std::string(first->PKID()));
+  replacement->PKID(first->PKID());
   datas_->Add(replacement);
   EXPECT_EQ(datas_->Count(), 2);
   EXPECT_EQ(datas_->Item(Variant(0)), replacement);
-  EXPECT_EQ(datas_->Item(Variant(std::string(first->PKID()))), replacement);
+  EXPECT_EQ(datas_->Item(Variant(first->PKID())), replacement);
   EXPECT_EQ(datas_->Item(Variant(1)), second);
 
   // Exits computes the key from the fields, whatever the PKID says.
@@ -361,7 +361,7 @@ TEST_F(clsFactDatasTest, RecordsAreFoundAsBeforeOnceTheSpareRoomIsGivenBack) {
     ASSERT_EQ(datas_->Count(), count + 1);
     for (int i = 0; i <= count; ++i) {
       EXPECT_EQ(datas_->Item(Variant(i)), records[static_cast<size_t>(i)]);
-      EXPECT_EQ(datas_->Item(Variant(std::string(records[static_cast<size_t>(i)]->PKID()))),
+      EXPECT_EQ(datas_->Item(Variant(records[static_cast<size_t>(i)]->PKID())),
                 records[static_cast<size_t>(i)]);
     }
   }

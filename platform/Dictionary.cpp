@@ -69,9 +69,9 @@ const Variant& Dictionary::ItemAt(int32_t index) const {
   return items_[index];
 }
 
-std::string_view Dictionary::KeyAt(int32_t index) const {
+std::string Dictionary::KeyAt(int32_t index) const {
   RequirePosition(index);
-  return keys_.KeyAt(static_cast<size_t>(index)).Text();
+  return std::string(keys_.KeyAt(static_cast<size_t>(index)).Text());
 }
 
 std::vector<std::string> Dictionary::Keys() const {

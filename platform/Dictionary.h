@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/Export.h"
@@ -44,7 +43,7 @@ class CORVANE_EXPORT Dictionary : public Object {
   // Position access (0 = first inserted); error 9 ("Subscript out of range")
   // outside 0 .. Count() - 1.
   const Variant& ItemAt(int32_t index) const;
-  std::string_view KeyAt(int32_t index) const;
+  std::string KeyAt(int32_t index) const;
 
   std::vector<std::string> Keys() const;
   std::vector<Variant> Items() const;
