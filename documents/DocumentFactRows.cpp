@@ -180,8 +180,8 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
   std::vector<std::string> order;
   std::unordered_set<std::string> seen;
   for (const Probe& probe : probes) {
-    size_t calibersAt = 0;
     if (BlockFor(probe) != kNoBlock) continue;
+    size_t calibersAt = 0;
     std::string key = ProbeKey(probe, calibersAt);
     auto [held, added] = seen.insert(std::move(key));
     if (!added) continue;
