@@ -195,7 +195,7 @@ std::shared_ptr<clsFactDatas> SelectLineRecords(clsControl& control, clsRules& r
     if (!generalLedger) {
       SelectionKey selection{
           rule.get(),
-          {line->HeldCaliberCode(0), line->HeldCaliberCode(1), line->HeldCaliberCode(2)}};
+          {line->HeldCaliberCode(1), line->HeldCaliberCode(2), line->HeldCaliberCode(3)}};
       auto [found, added] = selections.try_emplace(std::move(selection));
       if (!added && AddHeldRecords(found->second, documentDatas, *lineDatas)) continue;
       keys = &found->second;

@@ -174,8 +174,8 @@ std::string BlockStatement(const std::string& db, const std::string& itemCode,
 void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector<Probe>& probes) {
   modGlobal::RequireDatabaseName(budgetDatabase);
   budgetDatabase_ = budgetDatabase;
-  // Probes of one item, each once, with its key (held by `seen`, whose
-  // elements stay where they are).
+  // Probes of one item, each once, with the calibers' part of its key (held
+  // by `seen`, whose elements stay where they are).
   std::unordered_map<std::string, std::vector<Planned>> pending;
   std::vector<std::string> order;
   std::unordered_set<std::string> seen;
@@ -187,7 +187,7 @@ void DocumentFactRows::Plan(const std::string& budgetDatabase, const std::vector
     if (!added) continue;
     std::vector<Planned>& list = pending[Field(probe.itemCode)];
     if (list.empty()) order.push_back(Field(probe.itemCode));
-    list.push_back({&probe, &*held, std::string_view(*held).substr(calibersAt)});
+    list.push_back({&probe, std::string_view(*held).substr(calibersAt)});
   }
   // In blocks of about kProbesPerBlock probes, each block for every group its
   // probes name; the probes of one calibers (of a line) stay in one block.

@@ -104,10 +104,9 @@ class DocumentFactRows {
   static void ExactKey(const std::string& group, const Calibers& calibers, std::string& key);
   // Adds `position` under `key`, copying the key only when it is new.
   static void AddToIndex(RankIndex& index, const std::string& key, size_t position);
-  // A probe to plan, with its key and the part of the key its calibers give.
+  // A probe to plan, with the part of its key its calibers give.
   struct Planned {
     const Probe* probe;
-    const std::string* key;
     std::string_view calibers;
   };
   void PlanBlock(const std::vector<Planned>& probes);

@@ -83,9 +83,9 @@ class CORVANE_EXPORT clsVoucherChild : public Object {
   // The row id as the line holds it: the details of the line hold the same
   // text rather than copies.
   const SharedText& HeldRowID() const { return rowID_; }
-  // The caliber codes as the line holds them (index 0 to 2), for what keeps
-  // them while the line is checked.
-  const SharedText& HeldCaliberCode(int index) const { return caliberCodes_[index]; }
+  // Caliber code `n` (1 to 3) as the line holds it, for what keeps it while
+  // the line is checked.
+  const SharedText& HeldCaliberCode(int n) const { return caliberCodes_[n - 1]; }
 
   // Account subject code of the line.
   const std::string& Code() const { return code_; }
