@@ -30,9 +30,13 @@
 //     limit_ratio      the check's time / the limit's time;
 //     floor_ratio      the check's time / the family floor's time: what the check costs
 //                      beyond reading what its lookup returns;
-//     write_ratio      write-back cases: the check's CPU time / the CPU time of the same
-//                      document checked read-only on the same context in the same
-//                      iteration, which is what the write-back adds apart from the disk.
+//     write_ratio      write-back cases: the check's CPU time, less what its commit spends
+//                      in the disk syncs (sync_cpu_us), / the CPU time of the same document
+//                      checked read-only on the same context in the same iteration, which
+//                      is what the write-back adds apart from the disk;
+//     sync_cpu_us      write-back cases: the CPU time per check spent in the disk syncs of
+//                      the commit (the kernel writes the synced pages out on the syncing
+//                      thread), timed through a VFS that wraps SQLite's default one.
 //                      With the write-back the check posts 5 per line, the limit -10 and the
 //                      floor 5 into the same records, so every iteration starts from the
 //                      stored rows the last one started from and every claim stays under
@@ -156,6 +160,89 @@ const bool sqliteCounted = [] {
   static const sqlite3_mem_methods methods{SqliteMalloc,  SqliteFree, SqliteRealloc,  SqliteSize,
                                            SqliteRoundup, SqliteInit, SqliteShutdown, nullptr};
   return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+}();
+
+// The calling thread's CPU time, which the waits for the disk leave out.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time this thread has spent in the disk syncs of commits. The kernel writes the
+// synced pages out on the syncing thread, so a commit's wait for the disk shows in that
+// thread's CPU time too; write_ratio leaves it out.
+thread_local double syncCpuSeconds = 0;
+
+// SQLite's default VFS with the syncs of its files timed: each file of the timing VFS holds
+// the default VFS's file right after its own header.
+struct TimedFile {
+  sqlite3_file base;
+  sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+sqlite3_vfs* realVfs = nullptr;
+
+sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<TimedFile*>(file)->Real(); }
+const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
+
+int TimedSync(sqlite3_file* file, int flags) {
+  const double start = CpuSeconds();
+  const int code = RealMethods(file).xSync(Real(file), flags);
+  syncCpuSeconds += CpuSeconds() - start;
+  return code;
+}
+
+const sqlite3_io_methods timedMethods = {
+    3,
+    [](sqlite3_file* f) { return RealMethods(f).xClose(Real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      return RealMethods(f).xRead(Real(f), b, n, at);
+    },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+      return RealMethods(f).xWrite(Real(f), b, n, at);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) { return RealMethods(f).xTruncate(Real(f), size); },
+    TimedSync,
+    [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
+    [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
+    [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
+    [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
+    [](sqlite3_file* f, int op, void* arg) { return RealMethods(f).xFileControl(Real(f), op, arg); },
+    [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
+    [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
+      return RealMethods(f).xShmMap(Real(f), region, size, extend, at);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+      return RealMethods(f).xShmLock(Real(f), offset, n, flags);
+    },
+    [](sqlite3_file* f) { RealMethods(f).xShmBarrier(Real(f)); },
+    [](sqlite3_file* f, int remove) { return RealMethods(f).xShmUnmap(Real(f), remove); },
+    [](sqlite3_file* f, sqlite3_int64 at, int n, void** page) {
+      return RealMethods(f).xFetch(Real(f), at, n, page);
+    },
+    [](sqlite3_file* f, sqlite3_int64 at, void* page) {
+      return RealMethods(f).xUnfetch(Real(f), at, page);
+    },
+};
+
+int TimedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  sqlite3_file* real = reinterpret_cast<TimedFile*>(file)->Real();
+  const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
+  // SQLite closes a file only when its methods are set; the default VFS leaves them unset
+  // when the open fails.
+  file->pMethods = real->pMethods != nullptr ? &timedMethods : nullptr;
+  return code;
+}
+
+// Registered as the default while the program loads, before any database opens.
+const bool syncsTimed = [] {
+  static sqlite3_vfs timed = *sqlite3_vfs_find(nullptr);
+  realVfs = sqlite3_vfs_find(nullptr);
+  timed.zName = "timed-sync";
+  timed.szOsFile = static_cast<int>(sizeof(TimedFile)) + realVfs->szOsFile;
+  timed.xOpen = TimedOpen;
+  return sqliteCounted && sqlite3_vfs_register(&timed, 1) == SQLITE_OK;
 }();
 }  // namespace
 
@@ -926,13 +1013,6 @@ BENCHMARK(BM_CheckMemory)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The calling thread's CPU time, which the waits for the disk leave out.
-double CpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Runs `limit` on the claim; false, with the case failed, unless it passed.
 bool LimitPassed(benchmark::State& state, Limit& limit, const std::vector<ClaimLine>& claim,
                  double amount, bool writeBack) {
@@ -998,6 +1078,7 @@ void BM_Check(benchmark::State& state) {
   double floorSeconds = 0;
   double writingCpuSeconds = 0;
   double readingCpuSeconds = 0;
+  double syncingCpuSeconds = 0;
   int64_t statements = 0;
   for (auto _ : state) {
     if (writeBack) {
@@ -1010,10 +1091,12 @@ void BM_Check(benchmark::State& state) {
     std::shared_ptr<clsVoucher> voucher = Claim(claim, "5", writeBack);
     const int64_t before = ado::Connection::TotalStatementCount();
     const double cpuStart = CpuSeconds();
+    const double syncStart = syncCpuSeconds;
     const auto checkStart = std::chrono::steady_clock::now();
     control->CheckOverBudget(voucher);
     const double checked = Seconds(checkStart);
     writingCpuSeconds += CpuSeconds() - cpuStart;
+    syncingCpuSeconds += syncCpuSeconds - syncStart;
     statements += ado::Connection::TotalStatementCount() - before;
     if (!CheckPassed(state, *voucher)) break;
 
@@ -1050,7 +1133,8 @@ void BM_Check(benchmark::State& state) {
   state.counters["limit_ratio"] = checkSeconds / limitSeconds;
   state.counters["floor_ratio"] = checkSeconds / floorSeconds;
   if (writeBack && readingCpuSeconds > 0) {
-    state.counters["write_ratio"] = writingCpuSeconds / readingCpuSeconds;
+    state.counters["write_ratio"] = (writingCpuSeconds - syncingCpuSeconds) / readingCpuSeconds;
+    state.counters["sync_cpu_us"] = syncingCpuSeconds * 1e6 / checks;
   }
   NoteTargets(state, lines, groups, writeBack, checkSeconds / checks);
   Targets::NotePerLine(lines, groups, static_cast<int>(state.range(2)), writeBack,
