@@ -17,8 +17,11 @@
 //                      In each iteration the check runs first, the limit next and the family
 //                      floor last, on the same document, in the same process and on the same
 //                      files, after a one-line claim through all three that is not timed; with
-//                      the write-back the same document is checked read-only before them. The
-//                      time shown is the check's. Each case reports besides:
+//                      the write-back the same document is checked read-only twice before
+//                      them, untimed and then timed (the first refills the engine's page cache,
+//                      which the limit's and the floor's writes dropped, so that the timed
+//                      read-only check and the writing check both find it warm). The time
+//                      shown is the check's. Each case reports besides:
 //     us/line          the check's time per line;
 //     statements/line  the statements the engine ran per line
 //                      (Connection::TotalStatementCount);
@@ -1082,6 +1085,10 @@ void BM_Check(benchmark::State& state) {
   int64_t statements = 0;
   for (auto _ : state) {
     if (writeBack) {
+      // The limit and the floor wrote through connections of their own, so the engine's
+      // page cache was dropped: refilled untimed, both timed checks find it warm.
+      std::shared_ptr<clsVoucher> refill = Claim(claim, "5", false);
+      control->CheckOverBudget(refill);
       std::shared_ptr<clsVoucher> readOnly = Claim(claim, "5", false);
       const double cpuStart = CpuSeconds();
       control->CheckOverBudget(readOnly);
