@@ -181,11 +181,12 @@ thread_local double syncCpuSeconds = 0;
 // the default VFS's file right after its own header.
 struct TimedFile {
   sqlite3_file base;
-  sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 sqlite3_vfs* realVfs = nullptr;
 
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<TimedFile*>(file)->Real(); }
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<TimedFile*>(file) + 1);
+}
 const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
 
 int TimedSync(sqlite3_file* file, int flags) {
@@ -230,7 +231,7 @@ const sqlite3_io_methods timedMethods = {
 };
 
 int TimedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  sqlite3_file* real = reinterpret_cast<TimedFile*>(file)->Real();
+  sqlite3_file* real = Real(file);
   const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
   // SQLite closes a file only when its methods are set; the default VFS leaves them unset
   // when the open fails.
