@@ -44,6 +44,20 @@ std::string TransitionRefusal(const std::string& document, int16_t stored, int16
   return document + " is handed no decision" + flags;
 }
 
+// The state a stored OverFlag stands for, as a refusal names it.
+std::string StateName(int16_t overFlag) {
+  switch (overFlag) {
+    case kOverFlagWaiting:
+      return "waiting";
+    case kOverFlagApproved:
+      return "approved";
+    case kOverFlagRejected:
+      return "rejected";
+    default:
+      return "not over budget";
+  }
+}
+
 // A stored document read from its row; the row's key is its PKID.
 std::shared_ptr<clsVoucher> Read(const ado::Recordset& record) {
   auto voucher = std::make_shared<clsVoucher>();
@@ -127,6 +141,28 @@ bool SubsystemPlugin::SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vou
   return true;
 }
 
+bool SubsystemPlugin::HoldOverVoucher(clsVoucher& voucher) {
+  const std::string pkid = voucher.PKID();
+  if (pkid.empty()) {
+    shareString_ = "a document of " + sysID_ + " without a PKID is not held";
+    return false;
+  }
+  const std::string document = "the document " + pkid + " of " + sysID_;
+  bool held = false;
+  modGlobal::RunInTransaction(*Connection(), [&] {
+    const int16_t stored = StoredFlag(pkid);
+    if (IsDecided(stored)) {
+      shareString_ =
+          document + " is " + StateName(stored) + ", not waiting: it is left as it stands";
+    } else if (!StoreWaiting(voucher, stored)) {
+      shareString_ = document + " was decided meanwhile: it is left as it stands";
+    } else {
+      held = true;
+    }
+  });
+  return held;
+}
+
 std::shared_ptr<clsVouchers> SubsystemPlugin::Load(const std::string& condition) {
   ado::Recordset rst;
   rst.Open(Select(condition), Connection());
@@ -200,6 +236,40 @@ bool SubsystemPlugin::Store(const Decision& decision) {
           " and iOverFlag = " + std::to_string(decision.storedFlag),
       &stored);
   return stored == 1;
+}
+
+int16_t SubsystemPlugin::StoredFlag(const std::string& pkid) {
+  ado::Recordset rst;
+  rst.Open(Select(" and cPKID = " + SqlText::Quote(pkid)), Connection());
+  int16_t stored = kNotHeld;
+  modGlobal::ForEachRecord(rst, [&](ado::Recordset& record) {
+    stored = static_cast<int16_t>(modGlobal::NullToDbl(record.Value("iOverFlag")));
+  });
+  return stored;
+}
+
+bool SubsystemPlugin::StoreWaiting(clsVoucher& voucher, int16_t stored) {
+  voucher.OverFlag(kOverFlagWaiting);
+  const std::string xml = SqlText::Quote(voucher.GetXml());
+  const std::string key = SqlText::Quote(voucher.PKID());
+  int32_t written = 0;
+  if (stored == kNotHeld) {
+    Connection()->Execute(
+        "insert into W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) values (" +
+            SqlText::Quote(sysID_) + ", " + key + ", " + xml + ", " +
+            std::to_string(kOverFlagWaiting) + ")",
+        &written);
+  } else {
+    // A waiting document checked again is kept as it now is, with no decision of its own.
+    Connection()->Execute(
+        "update W7_OverVoucher set cVoucherXml = " + xml +
+            ", iOverFlag = " + std::to_string(kOverFlagWaiting) +
+            ", cAuditor = '', dAuditTime = '', cAuditRemark = '' where cSysID = " +
+            SqlText::Quote(sysID_) + " and cPKID = " + key +
+            " and iOverFlag = " + std::to_string(stored),
+        &written);
+  }
+  return written == 1;
 }
 
 std::vector<std::shared_ptr<clsVoucher>> SubsystemPlugin::WaitingDocuments() {

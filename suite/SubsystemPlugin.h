@@ -68,6 +68,18 @@ class SubsystemPlugin : public Object {
   // caller.
   bool SetOverVoucherFlag(const std::shared_ptr<clsVouchers>& vouchers);
 
+  // Keeps a document whose check needs approval waiting (OverFlag 1, set on
+  // `voucher` too), as the subsystem does after such a check: a new row, or
+  // the stored document replaced by this one while it is not decided. False,
+  // with the reason in ShareString and nothing stored, for a document without
+  // a PKID or one stored approved or rejected: a decision and what it posted
+  // stand until the decision is taken back. The stored state is read and
+  // written in one transaction (a savepoint of the caller's), so two holders
+  // and an approver never interleave; where a server does not lock what a
+  // transaction read, a row decided meanwhile is left alone too. Error 91
+  // without a connection; database errors reach the caller.
+  bool HoldOverVoucher(clsVoucher& voucher);
+
   // The reason of the last False answer.
   const std::string& ShareString() const { return shareString_; }
 
@@ -105,6 +117,12 @@ class SubsystemPlugin : public Object {
   std::shared_ptr<Decision> MergeFlags(clsVoucher& decided);
   // False when the row no longer has the state the decision was read with.
   bool Store(const Decision& decision);
+  // The stored OverFlag of the document `pkid`; kNotHeld when there is none.
+  int16_t StoredFlag(const std::string& pkid);
+  static constexpr int16_t kNotHeld = -1;
+  // Stores a document to wait: a new row, or over the row while it has `stored`; false
+  // when the row has changed meanwhile.
+  bool StoreWaiting(clsVoucher& voucher, int16_t stored);
 
   // The waiting documents of the subsystem, in key order, each read from its
   // XML with the row's key as its PKID.

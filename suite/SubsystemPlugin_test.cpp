@@ -14,6 +14,7 @@
 #include "platform/SqlText.h"
 #include "platform/ado/Connection.h"
 #include "suite/SuiteDefaults.h"
+#include "tests/Drivers.h"
 #include "tests/TestErrors.h"
 #include "tests/TestServer.h"
 
@@ -245,6 +246,82 @@ TEST_F(SubsystemPluginTest, SetOverVoucherFlagTakesOnlyTheStepsTheStoredStateAll
     EXPECT_EQ(Stored("G1", "iOverFlag"), std::to_string(c.refusal.empty() ? c.handed : c.stored));
     EXPECT_EQ(Stored("G1", "cAuditor"), c.refusal.empty() ? "Boss" : "");
   }
+}
+
+// The hold of a checked document, over each driver.
+class SubsystemPluginHoldTest : public SubsystemPluginTest,
+                                public ::testing::WithParamInterface<test::Driver> {
+ protected:
+  void SetUp() override {
+    route_ = std::make_unique<test::DriverRoute>(GetParam(), server_.Folder());
+    SubsystemPluginTest::SetUp();
+  }
+
+  std::unique_ptr<test::DriverRoute> route_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SubsystemPluginHoldTest, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
+
+// A checked document waits once held: as a new row, or over its row while that is not
+// decided (checked again, it waits as it now is). A decided one keeps its decision and
+// what that posted; a document without a key is never held.
+TEST_P(SubsystemPluginHoldTest, HoldOverVoucherKeepsADocumentWaitingUnlessDecided) {
+  struct Case {
+    std::string pkid;
+    int stored;           // -1: no row
+    std::string refusal;  // "" when held
+  };
+  const std::vector<Case> cases = {
+      {"N9", -1, ""},
+      {"N2", 0, ""},
+      {"N2", 1, ""},
+      {"N2", 2, "the document N2 of NE is approved, not waiting: it is left as it stands"},
+      {"N2", 3, "the document N2 of NE is rejected, not waiting: it is left as it stands"},
+      {"", -1, "a document of NE without a PKID is not held"},
+  };
+  SubsystemPlugin plugin("NE");
+  plugin.Init(cnn_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pkid + " stored " + std::to_string(c.stored));
+    server_.Exec(server_.AccountDatabase(), "delete from W7_OverVoucher where cPKID = 'N9'");
+    server_.Exec(server_.AccountDatabase(),
+                 "update W7_OverVoucher set iOverFlag = " + std::to_string(c.stored) +
+                     ", cAuditor = 'Boss', cAuditRemark = 'seen' where cPKID = 'N2'");
+    const std::string before = server_.Rows();
+    clsVoucher checked;
+    checked.LoadXml(DocumentXml(c.pkid, "NE", "BX-9", "6602", "95"));
+
+    EXPECT_EQ(plugin.HoldOverVoucher(checked), c.refusal.empty());
+
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(plugin.ShareString(), c.refusal);
+      EXPECT_EQ(server_.Rows(), before) << "nothing stored";
+      continue;
+    }
+    EXPECT_EQ(Stored(c.pkid, "iOverFlag"), "1");
+    EXPECT_EQ(Stored(c.pkid, "cSysID"), "NE");
+    EXPECT_EQ(Stored(c.pkid, "cAuditor") + Stored(c.pkid, "cAuditRemark"), "");
+    clsVoucher stored;
+    stored.LoadXml(Stored(c.pkid, "cVoucherXml"));
+    EXPECT_EQ(stored.OverFlag(), 1);
+    EXPECT_EQ(stored.VoucherCode(), "BX-9") << "the document as now checked";
+  }
+}
+
+// The hold reads and writes inside a transaction the caller has open: rolled back with it.
+TEST_P(SubsystemPluginHoldTest, HoldOverVoucherIsPartOfTheCallersTransaction) {
+  SubsystemPlugin plugin("NE");
+  plugin.Init(cnn_);
+  const std::string before = server_.Rows();
+  clsVoucher checked;
+  checked.LoadXml(DocumentXml("N9", "NE", "BX-9", "6602", "95"));
+
+  cnn_->BeginTrans();
+  EXPECT_TRUE(plugin.HoldOverVoucher(checked));
+  cnn_->RollbackTrans();
+
+  EXPECT_EQ(server_.Rows(), before);
 }
 
 TEST_F(SubsystemPluginTest, OtherMembersAreNotSupported) {

@@ -35,6 +35,7 @@
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "platform/Variant.h"
+#include "suite/SubsystemPlugin.h"
 #include "tools/ServerFolder.h"
 #include "tools/SqlServerSetup.h"
 
@@ -103,7 +104,10 @@ const char kCheckHelp[] =
     "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
     "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
     "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
-    "           decides it with corvane approve or reject (see docs/approval.md).\n"
+    "           decides it with corvane approve or reject (see docs/approval.md). A document\n"
+    "           that waits already is replaced by the one checked now; one approved or\n"
+    "           rejected is left as it stands (its decision is taken back first), and one\n"
+    "           without a PKID is not held: either is said on standard error, exit status 3.\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
@@ -389,14 +393,12 @@ std::string Padded(const std::string& text, size_t width) {
 }
 
 // Keeps a document that needs approval waiting in its subsystem, as the subsystem does after
-// the check: in the table its stand-in plug-in answers from.
-void HoldForApproval(const ServerFolder& server, const std::string& account,
-                     const std::shared_ptr<corvane::clsVoucher>& voucher) {
-  voucher->OverFlag(kNeedsApproval);
-  server.Execute(account,
-                 "INSERT OR REPLACE INTO W7_OverVoucher (cSysID, cPKID, cVoucherXml, iOverFlag) "
-                 "VALUES (?, ?, ?, 1)",
-                 {voucher->ControlObject(), voucher->PKID(), voucher->GetXml()});
+// the check: through its stand-in plug-in, on the context's account connection. Why it was
+// not held ("" when it was): a document without a key, or one decided already.
+std::string HoldForApproval(corvane::clsControl& control, corvane::clsVoucher& voucher) {
+  corvane::SubsystemPlugin plugin(voucher.ControlObject());
+  plugin.Init(control.GetCnn());
+  return plugin.HoldOverVoucher(voucher) ? "" : plugin.ShareString();
 }
 
 const char* OverFlagName(const std::string& flag) {
@@ -607,7 +609,8 @@ int Demo(int argc, char** argv) {
     WriteFile(result.string(), voucher->GetOverBudgetDetailsXml());
     written.push_back(result.string());
     if (voucher->ControlResult() == kNeedsApproval) {
-      HoldForApproval(server, account, voucher);
+      const std::string refusal = HoldForApproval(*control, *voucher);
+      if (!refusal.empty()) throw std::runtime_error(name + " is not held: " + refusal);
       held.push_back(voucher);
     }
   }
@@ -628,8 +631,7 @@ struct CheckOptions {
 
 // Checks one document file and prints its result: the exit status it asks for. A document
 // that needs approval is kept waiting in its subsystem when asked.
-int CheckOne(corvane::clsControl& control, const ServerFolder& server, const std::string& database,
-             const std::string& path, const CheckOptions& options) {
+int CheckOne(corvane::clsControl& control, const std::string& path, const CheckOptions& options) {
   const bool update = options.update;
   const bool summary = options.summary;
   std::shared_ptr<corvane::clsVoucher> voucher;
@@ -658,7 +660,11 @@ int CheckOne(corvane::clsControl& control, const ServerFolder& server, const std
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }
   if (options.hold && !failed && voucher->ControlResult() == kNeedsApproval) {
-    HoldForApproval(server, database, voucher);
+    const std::string refusal = HoldForApproval(control, *voucher);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "corvane: %s: --hold refused: %s\n", path.c_str(), refusal.c_str());
+      return kUndecided;
+    }
   }
   return failed ? kUndecided : kDecided;
 }
@@ -697,7 +703,7 @@ int Check(int argc, char** argv) {
                              HasFlag(args, "--hold")};
   int status = kDecided;
   for (const std::string& path : args.words) {
-    const int one = CheckOne(*control, server, database, path, options);
+    const int one = CheckOne(*control, path, options);
     if (one == kUnreadable || (one == kUndecided && status == kDecided)) status = one;
   }
   return status;

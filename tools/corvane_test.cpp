@@ -59,9 +59,10 @@ std::string DemoDocument(const std::string& name) {
 class HostTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        fs::temp_directory_path() / ("corvane-host-" + std::to_string(getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A parameterised test's name holds "/".
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    folder_ = fs::temp_directory_path() / ("corvane-host-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -531,6 +532,99 @@ TEST_F(HostTest, ApprovalCommandsRefuseWhatTheApproverMayNotDo) {
   HostRun waiting = RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
                              " \"SELECT cPKID, iOverFlag FROM W7_OverVoucher ORDER BY cPKID\"");
   EXPECT_EQ(waiting.output, "CLAIM-003|1\nCLAIM-007|3\n") << "nothing changed";
+}
+
+// The host on a server folder laid out by the demo, reaching it through each driver: the
+// folder's own settings route the server "local" and the folder through the SQLite ODBC
+// driver for the second.
+class HostDriverTest : public HostTest, public testing::WithParamInterface<corvane::test::Driver> {
+ protected:
+  void LayOutDemo() {
+    ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+    if (GetParam() == corvane::test::Driver::Embedded) return;
+    const fs::path settings = folder_ / "Corvane_Config.INI";
+    std::string text = ReadText(settings);
+    const std::string local = "local=sqlite:.";
+    const size_t at = text.find(local);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, local.size(),
+                 std::string("local=odbc:DRIVER=") + corvane::test::kSqliteOdbcDriver +
+                     ";Database=" + folder_.string());
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // One value the sqlite3 shell prints for a query on a database file of the folder.
+  std::string Stored(const std::string& file, const std::string& sql) const {
+    HostRun run = RunShell("sqlite3 " + (folder_ / file).string() + " \"" + sql + "\"");
+    return run.output.empty() ? "" : run.output.substr(0, run.output.size() - 1);
+  }
+  std::string ClaimFlag(const std::string& pkid) const {
+    return Stored(
+        "zkdata_001_2026.db",
+        "SELECT group_concat(iOverFlag) FROM W7_OverVoucher WHERE cPKID = '" + pkid + "'");
+  }
+  // February's entertainment actual of the sales department, which CLAIM-003 is posted into.
+  std::string EntertainmentActual() const {
+    return Stored("zkbudget_001_2026.db",
+                  "SELECT fPeriod2 FROM BG_CtrlFactDatas WHERE cItemCode = '6602' AND "
+                  "cTargetCode = '12210001' AND cCaliberCode1 = '01'");
+  }
+
+  std::string On() const {
+    return " --server " + folder_.string() + " --database ZKDATA_001_2026 ";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostDriverTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+// A document is held once: check --hold of a claim that is decided leaves it as it stands
+// (a refusal, status 3), so a second approval cannot post it twice and a take back takes back
+// only what was approved. After each step the stored flag and the actual agree: CLAIM-003 of
+// 80 against February's 60 is waiting at 60, approved at 140.
+TEST_P(HostDriverTest, HoldLeavesADecidedDocumentAsItStands) {
+  LayOutDemo();
+  const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  const std::string hold =
+      "check --summary --hold" + On() + DemoDocument("03-client-dinner-claim.xml");
+  struct Step {
+    std::string arguments;
+    int status;
+    std::string flag;
+  };
+  const std::vector<Step> steps = {
+      {"approve " + decide, 0, "2"},   {hold, 3, "2"},
+      {"approve " + decide, 3, "2"},   {"take-back " + decide, 0, "1"},
+      {"take-back " + decide, 3, "1"}, {hold, 0, "1"},
+      {"reject " + decide, 0, "3"},    {hold, 3, "3"},
+  };
+  const std::map<std::string, std::string> actualOf = {
+      {"1", "60.0"}, {"2", "140.0"}, {"3", "60.0"}};
+  ASSERT_EQ(ClaimFlag("CLAIM-003"), "1");
+  ASSERT_EQ(EntertainmentActual(), "60.0");
+  for (const Step& step : steps) {
+    HostRun run = RunHost(step.arguments);
+    EXPECT_EQ(run.status, step.status) << step.arguments << "\n" << run.output;
+    EXPECT_EQ(ClaimFlag("CLAIM-003"), step.flag) << step.arguments;
+    EXPECT_EQ(EntertainmentActual(), actualOf.at(step.flag)) << step.arguments;
+  }
+}
+
+// A document without a PKID has no key to be found by: --hold refuses it (status 3) rather
+// than keep it under an empty key.
+TEST_P(HostDriverTest, HoldRefusesADocumentWithoutPKID) {
+  LayOutDemo();
+  std::string xml = ReadText(DemoDocument("03-client-dinner-claim.xml"));
+  const std::string pkid = "<PKID>CLAIM-003</PKID>";
+  xml.replace(xml.find(pkid), pkid.size(), "<PKID></PKID>");
+  std::ofstream(folder_ / "no-key.xml") << xml;
+
+  HostRun run = RunHost("check --summary --hold" + On() + (folder_ / "no-key.xml").string());
+
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_EQ(run.output.rfind("1\tneeds approval\t", 0), 0u) << run.output;
+  EXPECT_EQ(ClaimFlag(""), "") << "nothing held under an empty key";
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
 }
 
 }  // namespace
