@@ -2,7 +2,7 @@
 //
 //   corvane demo [--dir FOLDER]
 //   corvane check --server FOLDER --database NAME [--user ID] [--no-update] [--summary]
-//                 FILE.xml...
+//                 [--hold] FILE.xml...
 //   corvane init --server FOLDER --account NNN --year YYYY
 //   corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]
 //   corvane approve | reject | take-back --server FOLDER --database NAME --user ID
@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,9 @@
 #include "documents/clsVoucher.h"
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
+#include "platform/ConnectionString.h"
 #include "platform/Variant.h"
+#include "platform/XmlEscape.h"
 #include "suite/SubsystemPlugin.h"
 #include "tools/ServerFolder.h"
 #include "tools/SqlServerSetup.h"
@@ -61,7 +65,7 @@ constexpr const char* kDefaultDataSource = "sqlserver";
 const char kUsage[] =
     "usage: corvane demo [--dir FOLDER]\n"
     "       corvane check --server FOLDER --database NAME [--user ID] [--no-update]\n"
-    "                     [--summary] FILE.xml...\n"
+    "                     [--summary] [--hold] FILE.xml...\n"
     "       corvane init --server FOLDER --account NNN --year YYYY\n"
     "       corvane init --odbc CONNECTION --account NNN --year YYYY [--data-source NAME]\n"
     "       corvane approve | reject | take-back --server FOLDER --database NAME --user ID\n"
@@ -96,26 +100,30 @@ const char kCheckHelp[] =
     "           whether the message of a line over budget shows the budget figures, and the\n"
     "           approval requests name this user. Without it the user is empty: figures\n"
     "           are not shown.\n"
-    "--summary  prints one line per document instead of the XML, fields separated by a tab:\n"
-    "           the verdict number (-1 passed, 0 blocked, 1 needs approval, 2 warning,\n"
-    "           3 no budget), its word and the message. A document without a verdict has\n"
-    "           \"-\" as its number and the word \"error\" (the check could not decide, exit\n"
-    "           status 3) or \"unreadable\" (exit status 1); the message says why.\n"
+    "--summary  prints one line per FILE, in the order given, instead of the XML, fields\n"
+    "           separated by a tab: the verdict number (-1 passed, 0 blocked, 1 needs approval,\n"
+    "           2 warning, 3 no budget), its word and the message. A document without a\n"
+    "           verdict has \"-\" as its number and the word \"error\" (the check could not\n"
+    "           decide, exit status 3) or \"unreadable\": the file holds no readable document\n"
+    "           (exit status 1) or cannot be read at all (missing, no regular file, too large:\n"
+    "           exit status 2); the message says why and names the file. The files after one\n"
+    "           that cannot be read are still checked.\n"
     "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
     "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
     "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
     "           decides it with corvane approve or reject (see docs/approval.md). A document\n"
     "           that waits already is replaced by the one checked now; one approved or\n"
-    "           rejected is left as it stands (its decision is taken back first), and one\n"
+    "           rejected is left as it stands until its decision is taken back, and one\n"
     "           without a PKID is not held: either is said on standard error, exit status 3.\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
-    "period, an account without budget link...: the message says which); 1 when a\n"
-    "file holds no readable document (not well-formed XML, with line and column; an amount\n"
-    "that is no number; lines sharing a RowID): it is not checked; 2 for bad arguments or a\n"
-    "file that cannot be opened. With several documents: 1 when one could not be read, else\n"
-    "3 when one could not be decided, else 0.\n"
+    "period, an account without budget link...: the message says which), or --hold was\n"
+    "refused; 1 when a file holds no readable document (not well-formed XML, with line and\n"
+    "column; an amount that is no number; lines sharing a RowID): it is not checked; 2 for\n"
+    "bad arguments or a file that cannot be read at all (without --summary nothing is then\n"
+    "checked). With several documents: 2 when a file could not be read at all, else 1 when\n"
+    "one held no readable document, else 3 when one could not be decided or held, else 0.\n"
     "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 const char kInitHelp[] =
@@ -164,8 +172,12 @@ const char kDecideHelp[] =
     "negated. The approver needs money authority (BG_MoneyAuth) for the item of each line\n"
     "over budget, covering its amount over budget, unless an admin; the document may not\n"
     "be dated after the login date. The recipients of the items (BG_CtrlInfoPass) are told.\n"
-    "Prints what was done. Exit status 0; 3 when the step was refused or failed (the reason\n"
-    "is printed on standard error) and nothing was changed; 2 for bad arguments.\n";
+    "Prints what was done. Exit status 0; 3 when the step was refused or failed and nothing\n"
+    "was changed: the reason is printed on standard error, followed by what the host finds\n"
+    "of the document where that explains it (\"CLAIM-003 is approved, not waiting\", or no\n"
+    "document of PKID in subsystem SYS). 2 for bad arguments, nothing asked: a --date that\n"
+    "is no day written YYYY-MM-DD and a TEXT that is not UTF-8 (or holds a control\n"
+    "character) are refused so.\n";
 
 // A command's options: "--name value" pairs, flags, and the remaining words.
 struct Arguments {
@@ -243,6 +255,72 @@ std::string ServerFolderArgument(const Arguments& args) {
   return fs::absolute(folder).lexically_normal().string();
 }
 
+// The account databases of a folder, by their names (the files' names upper-cased).
+std::vector<std::string> AccountDatabasesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::string name = entry->path().stem().string();
+    if (entry->path().extension() != ".db" || name.rfind("zkdata_", 0) != 0) continue;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+bool HasTable(const ServerFolder& server, const std::string& database, const std::string& table) {
+  return server
+             .Query(database,
+                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
+                    "COLLATE NOCASE",
+                    {table})
+             .front()
+             .front() != "0";
+}
+
+// Tells what --server and --database name when it is not an account database of a server
+// folder: no folder, a folder no init laid out, a database the folder does not hold, or a
+// budget or system database.
+void RequireAccountDatabase(const ServerFolder& server, const std::string& database) {
+  const std::string& folder = server.Folder();
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
+    throw BadArguments{"--server: " + folder + " does not exist"};
+  }
+  if (!server.Holds(ServerFolder::SystemDatabase())) {
+    throw BadArguments{"--server: " + folder +
+                       " is not a server folder: it holds no system database zksystem.db "
+                       "(corvane init lays one out)"};
+  }
+  if (!server.Holds(database)) {
+    const std::string accounts = Listed(AccountDatabasesIn(folder));
+    throw BadArguments{
+        "--database: no database " + database + " in " + folder +
+        (accounts.empty() ? " (it holds no account database)" : " (it holds " + accounts + ")")};
+  }
+  if (HasTable(server, database, "BG_BudgetAccount")) return;
+  if (HasTable(server, database, "BG_CtrlAccount")) {
+    std::vector<std::string> accounts;
+    for (const auto& row : server.Query(database, "SELECT cConnString FROM BG_CtrlAccount", {})) {
+      accounts.push_back(corvane::ConnectionString(row.front()).Get("database"));
+    }
+    throw BadArguments{"--database: " + database +
+                       " is a budget database: give the account database linked to it (" +
+                       Listed(accounts) + ")"};
+  }
+  throw BadArguments{"--database: " + database +
+                     " is not an account database: it has no budget link (BG_BudgetAccount)"};
+}
+
 // The folder of the running program.
 fs::path ProgramFolder() {
   std::error_code error;
@@ -312,16 +390,19 @@ class FileDescriptor {
   int fd_;
 };
 
+// A document file that cannot be read, and why.
+BadArguments CannotRead(const std::string& path, const std::string& why) {
+  return BadArguments{"cannot read " + path + ": " + why};
+}
+
 // Opens a document file without blocking (a pipe's open would wait for a writer) and tests
 // its type and size on what was opened, so no other file can take its place in between.
 FileDescriptor OpenDocumentFile(const std::string& path, off_t& size) {
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
-  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
-    throw BadArguments{"cannot read " + path};
-  }
-  if (!S_ISREG(status.st_mode)) throw BadArguments{path + ": not a regular file"};
-  if (status.st_size > kMaxDocumentBytes) throw BadArguments{path + ": larger than 16 MiB"};
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) throw CannotRead(path, strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw CannotRead(path, "not a regular file");
+  if (status.st_size > kMaxDocumentBytes) throw CannotRead(path, "larger than 16 MiB");
   size = status.st_size;
   return file;
 }
@@ -335,11 +416,11 @@ std::string ReadFile(const std::string& path) {
   while (done < text.size()) {
     const ssize_t got = read(file.get(), text.data() + done, text.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw BadArguments{"cannot read " + path};
+    if (got < 0) throw CannotRead(path, strerror(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
-  if (done > static_cast<size_t>(size)) throw BadArguments{"cannot read " + path};
+  if (done > static_cast<size_t>(size)) throw CannotRead(path, "it grew while it was read");
   text.resize(done);
   return text;
 }
@@ -380,10 +461,11 @@ std::shared_ptr<corvane::clsControl> OpenControl(const ServerFolder& server,
   return control;
 }
 
-// The single-line form of a verdict message (line opinions end in carriage returns).
+// The single-line form of a verdict message (line opinions end in carriage returns), with no
+// tab that would split a summary's column.
 std::string OneLine(std::string text) {
   for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   }
   return text;
 }
@@ -622,6 +704,15 @@ int Demo(int argc, char** argv) {
   return 0;
 }
 
+// The exit status of several checks: a file that cannot be read, else one without a readable
+// document, else a check that could not decide or a refused hold.
+int WorseStatus(int status, int one) {
+  for (int worst : {kBadArguments, kUnreadable, kUndecided}) {
+    if (status == worst || one == worst) return worst;
+  }
+  return kDecided;
+}
+
 // How `check` treats each document.
 struct CheckOptions {
   bool update = true;
@@ -641,6 +732,12 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     std::fprintf(stderr, "corvane: %s\n", unreadable.message.c_str());
     if (summary) std::printf("-\tunreadable\t%s\n", OneLine(unreadable.message).c_str());
     return kUnreadable;
+  } catch (const BadArguments& cannotRead) {
+    // Only a summary gets this far with such a file: its line says why, and the next file
+    // is checked.
+    std::fprintf(stderr, "corvane: %s\n", cannotRead.message.c_str());
+    std::printf("-\tunreadable\t%s\n", OneLine(cannotRead.message).c_str());
+    return kBadArguments;
   }
   if (!update) voucher->IsUpdateDatabase(false);
   control.CheckOverBudget(voucher);
@@ -678,12 +775,16 @@ int Check(int argc, char** argv) {
   if (!IsDatabaseName(database)) throw BadArguments{"--database: not a database name"};
   if (args.words.empty()) throw BadArguments{"a document file is needed"};
   ServerFolder server(folder, "");
-  if (!server.Holds(database)) {
-    throw BadArguments{"no database " + database + " in " + folder};
-  }
-  for (const std::string& path : args.words) {
-    off_t size = 0;
-    OpenDocumentFile(path, size);
+  RequireAccountDatabase(server, database);
+  const CheckOptions options{!HasFlag(args, "--no-update"), HasFlag(args, "--summary"),
+                             HasFlag(args, "--hold")};
+  // Without a summary, whose lines tell one file from another, nothing is checked unless
+  // every file can be read.
+  if (!options.summary) {
+    for (const std::string& path : args.words) {
+      off_t size = 0;
+      OpenDocumentFile(path, size);
+    }
   }
   UseSettingsOfServer(folder);
   std::string user = args.values.count("--user") ? args.values["--user"] : "";
@@ -699,12 +800,9 @@ int Check(int argc, char** argv) {
                  database.c_str());
     return kUndecided;
   }
-  const CheckOptions options{!HasFlag(args, "--no-update"), HasFlag(args, "--summary"),
-                             HasFlag(args, "--hold")};
   int status = kDecided;
   for (const std::string& path : args.words) {
-    const int one = CheckOne(*control, path, options);
-    if (one == kUnreadable || (one == kUndecided && status == kDecided)) status = one;
+    status = WorseStatus(status, CheckOne(*control, path, options));
   }
   return status;
 }
@@ -721,6 +819,54 @@ std::string StoredOpinions(const ServerFolder& server, const std::string& databa
   corvane::clsVoucher voucher;
   voucher.LoadXml(rows.front().front());
   return Opinions(voucher, opinion, remark);
+}
+
+// Whether a login date is a day of the calendar written YYYY-MM-DD.
+bool IsLoginDate(const std::string& date) {
+  double serial = 0;
+  return date.size() == 10 && IsDigits(date.substr(0, 4), 4) && date[4] == '-' &&
+         IsDigits(date.substr(5, 2), 2) && date[7] == '-' && IsDigits(date.substr(8, 2), 2) &&
+         corvane::ParseDate(date, serial) && corvane::DateText(serial) == date;
+}
+
+// The state a stored OverFlag stands for, as a sentence names it.
+std::string StateWord(const std::string& flag) {
+  return flag == "0" ? "not over budget" : OverFlagName(flag);
+}
+
+// What the host finds of a refused step in the subsystem's table: that it holds no document
+// of the key, or a stored state the step does not take ("" when the state allows the step,
+// and the component's reason is another).
+std::string StoredStateSentence(const ServerFolder& server, const std::string& database,
+                                const std::string& command, const std::string& subsystem,
+                                const std::string& pkid) {
+  const auto rows =
+      server.Query(database, "SELECT iOverFlag FROM W7_OverVoucher WHERE cSysID = ? AND cPKID = ?",
+                   {subsystem, pkid});
+  if (rows.empty()) {
+    std::vector<std::string> others;
+    for (const auto& row : server.Query(database,
+                                        "SELECT cSysID FROM W7_OverVoucher WHERE cPKID = ? AND "
+                                        "cSysID <> ? ORDER BY cSysID",
+                                        {pkid, subsystem})) {
+      others.push_back(row.front());
+    }
+    return "no document " + pkid + " waits in subsystem " + subsystem +
+           (others.empty() ? "" : " (subsystem " + Listed(others) + " holds one)");
+  }
+  const std::string& flag = rows.front().front();
+  if (command == "take-back") {
+    if (flag == "2" || flag == "3") return "";
+    return pkid + " is " + StateWord(flag) + ", not approved or rejected";
+  }
+  return flag == "1" ? "" : pkid + " is " + StateWord(flag) + ", not waiting";
+}
+
+// The component's reason for a refused step, with no line ends or trailing blanks.
+std::string RefusalText(const std::string& shareString) {
+  std::string text = OneLine(shareString);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 // approve, reject, take-back: one approval step on a document waiting in its subsystem.
@@ -740,8 +886,15 @@ int Decide(int argc, char** argv, const std::string& command) {
   }
   if (args.words.size() != 1) throw BadArguments{"one document key (PKID) is needed"};
   const std::string pkid = args.words.front();
+  // The component would refuse these only as a document changed by someone else.
+  const std::string unasked = command + " " + pkid + " refused before anything was asked: ";
+  if (!IsLoginDate(date)) {
+    throw BadArguments{unasked + "--date: \"" + date + "\" is no date (YYYY-MM-DD)"};
+  }
+  const std::string unwritable = corvane::xml::UnwritableCharacter(remark);
+  if (!unwritable.empty()) throw BadArguments{unasked + "--remark: " + unwritable};
   ServerFolder server(folder, "");
-  if (!server.Holds(database)) throw BadArguments{"no database " + database + " in " + folder};
+  RequireAccountDatabase(server, database);
   UseSettingsOfServer(folder);
 
   auto control = OpenControl(server, database, "");
@@ -757,8 +910,11 @@ int Decide(int argc, char** argv, const std::string& command) {
     done = control->DoOverUnAudit(pkid, subsystem);
   }
   if (!done) {
+    const std::string found = StoredStateSentence(server, database, command, subsystem, pkid);
+    const std::string reason =
+        RefusalText(control->ShareString()) + (found.empty() ? "" : "; " + found);
     std::fprintf(stderr, "corvane: %s %s refused: %s\n", command.c_str(), pkid.c_str(),
-                 OneLine(control->ShareString()).c_str());
+                 reason.c_str());
     return kUndecided;
   }
   const char* past = command == "approve"  ? "approved"

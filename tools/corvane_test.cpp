@@ -247,6 +247,57 @@ TEST_F(HostTest, SummaryPrintsOneLinePerDocument) {
             "1\tneeds approval\t当前单据超预算，需要超预算审批\n");
 }
 
+// Every file given to check --summary has its line, in the order given: one that cannot be
+// read says why (naming the file) and the files after it are still checked. A file that
+// cannot be opened gives status 2, else one without a readable document 1.
+TEST_F(HostTest, SummaryPrintsALineForEveryFileInTheOrderGiven) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string missing = (folder_ / "missing.xml").string();
+  const std::string broken = (folder_ / "broken.xml").string();
+  std::ofstream(broken) << "<Voucher><PKID>X</Voucher>";
+  const std::string large = (folder_ / "large.xml").string();
+  std::ofstream(large) << "<Voucher/>";
+  fs::resize_file(large, (16u << 20) + 1);
+  const std::string blocked = DemoDocument("02-trade-fair-claim.xml");
+  const std::string waiting = DemoDocument("03-client-dinner-claim.xml");
+  struct Line {
+    std::string file;
+    std::string begin;  // the line's verdict and word
+    std::string piece;  // a piece of its message
+  };
+  struct Case {
+    std::vector<Line> lines;
+    int status;
+  };
+  const Line missingLine{missing, "-\tunreadable\t",
+                         "cannot read " + missing + ": No such file or directory"};
+  const Line brokenLine{broken, "-\tunreadable\t", broken + ": unreadable document"};
+  const Line largeLine{large, "-\tunreadable\t", "cannot read " + large + ": larger than 16 MiB"};
+  const Line blockedLine{blocked, "0\tblocked\t", "当前单据超预算，审核未能通过"};
+  const Line waitingLine{waiting, "1\tneeds approval\t", "需要超预算审批"};
+  const std::vector<Case> cases = {
+      {{missingLine, blockedLine, brokenLine, waitingLine}, 2},
+      {{blockedLine, largeLine, waitingLine}, 2},
+      {{blockedLine, brokenLine, waitingLine}, 1},
+      {{waitingLine, blockedLine}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string files;
+    for (const Line& line : c.lines) files += " " + line.file;
+    HostRun run = RunHost("check --server " + folder_.string() +
+                          " --database ZKDATA_001_2026 --no-update --summary" + files);
+    EXPECT_EQ(run.status, c.status) << files << "\n" << run.output;
+    std::istringstream printed(run.output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(printed, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.lines.size()) << files << "\n" << run.output;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(c.lines[i].begin, 0), 0u) << lines[i];
+      EXPECT_NE(lines[i].find(c.lines[i].piece), std::string::npos) << lines[i];
+    }
+  }
+}
+
 // A copied server folder names its own databases: a check in the copy posts into the copy
 // and sends its notices to the copy's outbox, and the original stays as it was.
 TEST_F(HostTest, ACopiedServerFolderChecksAndWritesOnlyInsideItself) {
@@ -625,6 +676,95 @@ TEST_P(HostDriverTest, HoldRefusesADocumentWithoutPKID) {
   EXPECT_EQ(run.output.rfind("1\tneeds approval\t", 0), 0u) << run.output;
   EXPECT_EQ(ClaimFlag(""), "") << "nothing held under an empty key";
   EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
+}
+
+// A refused decision keeps the component's reason and adds what the host found: the
+// document's stored state, or that its subsystem holds no such document. A --date or a
+// --remark the component could not take is refused before anything is asked (status 2).
+// After the demo CLAIM-003 waits and CLAIM-007 is rejected.
+TEST_F(HostTest, RefusedDecisionsSayWhatTheHostFound) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string on = " --user boss --server " + folder_.string() +
+                         " --database ZKDATA_001_2026 --subsystem NE --date 2026-02-28 ";
+  const std::string changedOrDeleted = "该单据已经被其他人修改或删除";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string reason;  // the component's text ("" when it was not asked)
+    std::string found;   // what the host adds
+  };
+  const std::vector<Case> cases = {
+      {"approve" + on + "NO-SUCH-CLAIM", 3, changedOrDeleted,
+       "no document NO-SUCH-CLAIM waits in subsystem NE"},
+      {"reject" + on + "--subsystem XX CLAIM-003", 3, changedOrDeleted,
+       "no document CLAIM-003 waits in subsystem XX"},
+      {"approve" + on + "CLAIM-007", 3, "该单据已经被其他人审批或修改",
+       "CLAIM-007 is rejected, not waiting"},
+      {"take-back" + on + "CLAIM-003", 3, "该单据的超预算标识为待审状态，不能弃审",
+       "CLAIM-003 is waiting, not approved or rejected"},
+      {"approve" + on + "--date 2026-13-45 CLAIM-003", 2, "",
+       "--date: \"2026-13-45\" is no date (YYYY-MM-DD)"},
+      {"approve" + on + "--date 2026-02-30 CLAIM-003", 2, "", "\"2026-02-30\" is no date"},
+      {"approve" + on + "--date 28.02.2026 CLAIM-003", 2, "", "\"28.02.2026\" is no date"},
+      {"reject" + on + "--remark $'late \\xff' CLAIM-003", 2, "",
+       "--remark: a byte sequence that is no UTF-8 at byte 5"},
+  };
+  const std::string before = Databases(folder_).at("zkdata_001_2026.db");
+  for (const Case& c : cases) {
+    HostRun run = RunShell("bash -c \"" + std::string(CORVANE_HOST) + " " + c.arguments +
+                           "\" 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.found), std::string::npos) << c.arguments << "\n" << run.output;
+    if (c.reason.empty()) {
+      EXPECT_NE(run.output.find("before anything was asked"), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(changedOrDeleted), std::string::npos) << run.output;
+    } else {
+      EXPECT_NE(run.output.find(c.reason), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+  }
+  EXPECT_TRUE(Databases(folder_).at("zkdata_001_2026.db") == before) << "nothing changed";
+}
+
+// The host's help names every option, and an argument that names the wrong thing says
+// which: a folder that is no server folder, a database it does not hold, a budget or system
+// database given as the account database, a file that cannot be read and why.
+TEST_F(HostTest, WrongArgumentsSayWhatIsWrong) {
+  EXPECT_NE(RunHost("--help").output.find("[--hold]"), std::string::npos);
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const fs::path plain = folder_ / "results";
+  const std::string document = " " + DemoDocument("01-travel-claim.xml");
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE CLAIM-003";
+  const auto on = [&](const fs::path& folder, const std::string& database) {
+    return " --server " + folder.string() + " --database " + database;
+  };
+  struct Case {
+    std::string arguments;
+    std::string error;  // a piece of standard error
+  };
+  const std::vector<Case> cases = {
+      {"check --summary" + on(plain, "ZKDATA_001_2026") + document,
+       plain.string() + " is not a server folder"},
+      {"approve" + on(folder_ / "none", "ZKDATA_001_2026") + decide,
+       (folder_ / "none").string() + " does not exist"},
+      {"check" + on(folder_, "ZKDATA_009_2026") + document,
+       "no database ZKDATA_009_2026 in " + folder_.string() + " (it holds ZKDATA_001_2026)"},
+      {"check --summary" + on(folder_, "ZKBUDGET_001_2026") + document,
+       "ZKBUDGET_001_2026 is a budget database: give the account database linked to it "
+       "(ZKDATA_001_2026)"},
+      {"take-back" + on(folder_, "zkbudget_001_2026") + decide,
+       "zkbudget_001_2026 is a budget database"},
+      {"check" + on(folder_, "ZKSystem") + document, "ZKSystem is not an account database"},
+      {"check" + on(folder_, "ZKDATA_001_2026") + " " + (folder_ / "missing.xml").string(),
+       "cannot read " + (folder_ / "missing.xml").string() + ": No such file or directory"},
+      {"check" + on(folder_, "ZKDATA_001_2026") + " " + plain.string(),
+       "cannot read " + plain.string() + ": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHostForErrors(c.arguments);
+    EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output.find("no such table"), std::string::npos) << run.output;
+  }
 }
 
 }  // namespace
