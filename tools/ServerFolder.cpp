@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/FolderLock.h"
+
 namespace corvane::tools {
 namespace {
 
@@ -80,6 +82,26 @@ bool IsDigits(const std::string& text, size_t length) {
   return true;
 }
 
+// The lower-cased name of a database: letters, digits and "_".
+bool IsDatabaseFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// The names an addition stages files under (see StagedPath, the note and WriteSettings):
+// ".<database>.db.new", ".corvane-init.new" and ".Corvane_Config.INI.new". Nothing else is
+// ever removed as left over: not a database's journal, nor the engine's own files.
+bool IsStagedName(const std::string& name) {
+  const std::string suffix = ".db.new";
+  if (name == ".corvane-init.new" || name == ".Corvane_Config.INI.new") return true;
+  if (name.size() <= suffix.size() + 1 || name.front() != '.') return false;
+  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  return IsDatabaseFileName(name.substr(1, name.size() - suffix.size() - 1));
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -135,20 +157,26 @@ std::vector<std::pair<std::string, std::string>> ServerFolder::MonthlyPeriods(
   return periods;
 }
 
-void ServerFolder::Create(const std::string& account, const std::string& year) const {
-  FinishInterrupted();
+bool ServerFolder::Create(const std::string& account, const std::string& year) const {
+  const FolderLock lock(folder_);
+  if (!lock.InFolder()) {
+    CreateFresh(account, year);
+    return false;
+  }
+  if (FinishInterrupted() == account + " " + year) return true;
+  RefuseHeld(account, year);
+  AddAccountYear(account, year);
+  return false;
+}
+
+void ServerFolder::RefuseHeld(const std::string& account, const std::string& year) const {
   for (const std::string& database :
        {AccountDatabase(account, year), BudgetDatabase(account, year)}) {
-    if (Holds(database)) throw std::runtime_error(DatabasePath(database) + " exists already");
+    if (Holds(database)) throw AlreadyThere(folder_ + " already holds " + database);
   }
   if (HoldsPeriods(account, year)) {
-    throw std::runtime_error(DatabasePath(SystemDatabase()) + " holds the periods of account " +
-                             account + " in " + year + " already");
-  }
-  if (!fs::exists(folder_) || fs::is_empty(folder_)) {
-    CreateFresh(account, year);
-  } else {
-    AddAccountYear(account, year);
+    throw AlreadyThere(DatabasePath(SystemDatabase()) + " holds the periods of account " + account +
+                       " in " + year + " already");
   }
 }
 
@@ -175,9 +203,15 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
   if (!target.has_filename()) target = target.parent_path();
   const fs::path parent = target.parent_path();
   fs::create_directories(parent);
+  // Only the holder of the folder's lock builds it, so a staging folder found here is one a
+  // killed init left.
   const std::string prefix = "." + target.filename().string() + ".init-";
   for (const auto& entry : fs::directory_iterator(parent)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.rfind(prefix, 0) == 0 && name.size() > prefix.size() &&
+        IsDigits(name.substr(prefix.size()), name.size() - prefix.size())) {
+      fs::remove_all(entry.path());
+    }
   }
   const fs::path staging = parent / (prefix + std::to_string(getpid()));
   fs::create_directory(staging);
@@ -253,14 +287,12 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
   Step("note removed");
 }
 
-// What an addition killed before its note left: hidden files whose names end in ".new".
+// What an addition killed before its note left: the files it stages under hidden names.
 void ServerFolder::RemoveStaged() const {
   if (!fs::is_directory(folder_)) return;
   std::vector<fs::path> staged;
   for (const auto& entry : fs::directory_iterator(folder_)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(".", 0) == 0 && entry.path().extension() == ".new")
-      staged.push_back(entry.path());
+    if (IsStagedName(entry.path().filename().string())) staged.push_back(entry.path());
   }
   for (const fs::path& path : staged) fs::remove(path);
 }
