@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 using Handle = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// As long as the component waits for a database that another process writes (a check
+// posting while an init adds periods to the system database).
+constexpr int kBusyTimeoutMs = 60000;
+
 Handle Open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -28,6 +32,7 @@ Handle Open(const std::string& path, int flags) {
   if (rc != SQLITE_OK) {
     throw std::runtime_error(path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
   }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   return handle;
 }
 
@@ -219,6 +224,9 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
     ServerFolder staged(staging.string(), schemaFolder_);
     staged.onStep_ = onStep_;
     staged.LayOut(account, year);
+    const std::string why =
+        staged.WhyNotWhole(account, year, staged.DatabasePath(AccountDatabase(account, year)));
+    if (!why.empty()) throw std::runtime_error("account " + account + " in " + year + ": " + why);
     fs::rename(staging, target);
   } catch (...) {
     std::error_code ignored;
@@ -263,8 +271,18 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
 
 // Puts the staged databases of a noted account year in place; each step can be repeated, so
 // an addition killed half-way is finished by running this again. The account database comes
-// last: once it is there, so is everything it needs.
+// last, once everything it needs is there and whole. A database that is neither staged nor in
+// place, or one that is not whole, is an error: the note stays, and with it whatever is staged
+// or already in place, so that an init finishes the addition once the folder is mended.
 void ServerFolder::FinishAddition(const std::string& account, const std::string& year) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string unfinished = "the init of account " + account + " in " + year +
+                                 " cannot be finished (" + NotePath() + " is kept): ";
+  for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase(), accountDb}) {
+    if (!fs::exists(StagedPath(database)) && !Holds(database)) {
+      throw std::runtime_error(unfinished + StagedPath(database) + " is missing");
+    }
+  }
   for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase()}) {
     if (!fs::exists(StagedPath(database))) continue;
     if (Holds(database)) {
@@ -278,8 +296,11 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
     AddPeriods(account, year);
     Step("periods");
   }
-  const std::string accountDb = AccountDatabase(account, year);
-  if (fs::exists(StagedPath(accountDb))) {
+  const bool staged = fs::exists(StagedPath(accountDb));
+  const std::string why =
+      WhyNotWhole(account, year, staged ? StagedPath(accountDb) : DatabasePath(accountDb));
+  if (!why.empty()) throw std::runtime_error(unfinished + why);
+  if (staged) {
     fs::rename(StagedPath(accountDb), DatabasePath(accountDb));
     Step(accountDb + " in place");
   }
@@ -295,6 +316,42 @@ void ServerFolder::RemoveStaged() const {
     if (IsStagedName(entry.path().filename().string())) staged.push_back(entry.path());
   }
   for (const fs::path& path : staged) fs::remove(path);
+}
+
+std::string ServerFolder::WhyNotWhole(const std::string& account, const std::string& year,
+                                      const std::string& accountPath) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string budgetDb = BudgetDatabase(account, year);
+  struct Piece {
+    std::string path;
+    std::string sql;
+    std::vector<std::string> values;
+    std::string what;
+  };
+  const std::vector<Piece> pieces = {
+      {accountPath,
+       "SELECT count(*) FROM BG_BudgetAccount WHERE cConnString = ? AND cCtrlAccountID = ?",
+       {ServerString(kLocalServer, budgetDb), CtrlAccountId(account)},
+       "the link to " + budgetDb},
+      {DatabasePath(budgetDb),
+       "SELECT count(*) FROM BG_CtrlAccount WHERE cAccountID = ? AND cConnString = ?",
+       {CtrlAccountId(account), ServerString(kLocalServer, accountDb)},
+       "the link to " + accountDb},
+      {DatabasePath(SystemDatabase()),
+       "SELECT count(*) = 12 FROM KA_period WHERE cAcc_Id = ? AND iYear = ?",
+       {account, year},
+       "the twelve periods of account " + account + " in " + year}};
+  for (const Piece& piece : pieces) {
+    if (!fs::exists(piece.path)) return piece.path + " is missing";
+    std::string count;
+    try {
+      count = RunBound(piece.path, piece.sql, piece.values)[0][0];
+    } catch (const std::runtime_error& error) {
+      return error.what();  // not a database, or one without the table
+    }
+    if (count == "0") return piece.path + " does not hold " + piece.what;
+  }
+  return "";
 }
 
 // The databases, the budget link, the periods and the settings of an account year, each

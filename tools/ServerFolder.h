@@ -52,8 +52,9 @@ class ServerFolder {
   // All or nothing, even when the process is killed: a new folder is built beside its place
   // and renamed into it; an account year added to a folder that exists is built under hidden
   // names, and a note written last puts the files in place (the next Create completes it
-  // after a kill, before anything else). Returns true when it completed a killed Create of this
-  // very account year instead of laying it out. Throws AlreadyThere when the account year is there
+  // after a kill, before anything else). The databases are checked whole before the account
+  // year counts as laid out. Returns true when it completed a killed Create of this very
+  // account year instead of laying it out. Throws AlreadyThere when the account year is there
   // already, std::runtime_error when it fails.
   bool Create(const std::string& account, const std::string& year) const;
   // Called after each step that changes the disk (tests stop the process there).
@@ -86,6 +87,11 @@ class ServerFolder {
   void AddAccountYear(const std::string& account, const std::string& year) const;
   void FinishAddition(const std::string& account, const std::string& year) const;
   void RemoveStaged() const;
+  // What is missing or broken ("" when nothing is): the account database at `accountPath`
+  // and the budget database in place must open and hold their links to each other, the
+  // system database the twelve periods of the year.
+  std::string WhyNotWhole(const std::string& account, const std::string& year,
+                          const std::string& accountPath) const;
   void LayOut(const std::string& account, const std::string& year) const;
   void CreateDatabase(const std::string& path, const std::string& scripts) const;
   void LinkBudget(const std::string& account, const std::string& year,

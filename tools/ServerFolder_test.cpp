@@ -187,6 +187,61 @@ TEST_F(ServerFolderTest, AnAdditionKilledAtAnyStepIsFinishedOrRedoneByTheNextIni
   }
 }
 
+// An addition killed once its note is written is finished by the next init only when every
+// database it staged is there and whole; otherwise that init fails with the reason, puts
+// nothing in place and keeps the note.
+TEST_F(ServerFolderTest, AnAdditionIsNotFinishedWhenAStagedDatabaseIsMissingOrBroken) {
+  const fs::path folder = root_ / "books";
+  struct Case {
+    std::string name;
+    std::string file;   // a staged database
+    std::string spoil;  // "remove", "empty" or the SQL that runs on it
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"budget database gone", ".zkbudget_001_2027.db.new", "remove",
+       ".zkbudget_001_2027.db.new is missing"},
+      {"account database gone", ".zkdata_001_2027.db.new", "remove",
+       ".zkdata_001_2027.db.new is missing"},
+      {"account database emptied", ".zkdata_001_2027.db.new", "empty",
+       "no such table: BG_BudgetAccount"},
+      {"budget link lost", ".zkdata_001_2027.db.new", "DELETE FROM BG_BudgetAccount",
+       ".zkdata_001_2027.db.new does not hold the link to ZKBUDGET_001_2027"},
+      {"account link lost", ".zkbudget_001_2027.db.new", "DELETE FROM BG_CtrlAccount",
+       "zkbudget_001_2027.db does not hold the link to ZKDATA_001_2027"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    ServerFolder(folder.string(), kSchema).Create("001", "2026");
+    ASSERT_TRUE(CreateKilledWhen(folder, "001", "2027",
+                                 [](const std::string& step) { return step == "note"; }));
+    const fs::path file = folder / c.file;
+    ASSERT_TRUE(fs::exists(file));
+    if (c.spoil == "remove") {
+      fs::remove(file);
+    } else if (c.spoil == "empty") {
+      fs::resize_file(file, 0);
+    } else {
+      fs::rename(file, folder / "spoilt.db");
+      ServerFolder(folder.string(), kSchema).Execute("spoilt", c.spoil, {});
+      fs::rename(folder / "spoilt.db", file);
+    }
+
+    const HostRun again =
+        RunHost("init --server " + folder.string() + " --account 001 --year 2027");
+
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_NE(again.output.find("the init of account 001 in 2027 cannot be finished"),
+              std::string::npos)
+        << again.output;
+    EXPECT_NE(again.output.find(c.reason), std::string::npos) << again.output;
+    EXPECT_FALSE(fs::exists(folder / "zkdata_001_2027.db")) << "put in place";
+    EXPECT_TRUE(fs::exists(folder / ".corvane-init")) << "the note is kept";
+    ExpectWhole(folder, "001", "2026", c.name + ": the other account year");
+  }
+}
+
 // Inits of one folder started at once run one after another: each lays out its account year
 // whole or is refused with the reason, two account years added at once both succeed, and
 // nothing hidden is left behind.
