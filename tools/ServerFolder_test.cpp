@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,6 +186,32 @@ TEST_F(ServerFolderTest, AnAdditionKilledAtAnyStepIsFinishedOrRedoneByTheNextIni
     EXPECT_EQ(Hidden(folder), std::vector<std::string>()) << context;
     ASSERT_LT(stop, 50) << "the init never finishes";
   }
+}
+
+// What a killed init left is removed by its exact staging names; files of other makers
+// that look alike stay: a journal of a staged database, the engine's super-journals, hidden
+// files of the user's.
+TEST_F(ServerFolderTest, AnInitRemovesOnlyWhatAKilledInitStaged) {
+  const fs::path folder = root_ / "books";
+  ServerFolder(folder.string(), kSchema).Create("001", "2026");
+  ASSERT_TRUE(CreateKilledWhen(folder, "001", "2027",
+                               [](const std::string& step) { return step == "budget database"; }));
+  const std::vector<std::string> staged = {".zkdata_001_2027.db.new", ".zkbudget_001_2027.db.new"};
+  const std::vector<std::string> others = {".zkdata_001_2027.db.new-journal",
+                                           ".corvane-main-mj0A1B2C3D", ".notes.new"};
+  for (const std::string& name : others) std::ofstream(folder / name) << "not an init's";
+  const fs::path newFolder = root_ / "new";
+  fs::create_directories(root_ / ".new.init-4711");  // a killed init's staging folder
+  fs::create_directories(root_ / ".new.init-old");
+
+  ASSERT_EQ(RunHost("init --server " + folder.string() + " --account 002 --year 2026").status, 0);
+  ASSERT_EQ(RunHost("init --server " + newFolder.string() + " --account 001 --year 2026").status,
+            0);
+
+  for (const std::string& name : staged) EXPECT_FALSE(fs::exists(folder / name)) << name;
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  EXPECT_FALSE(fs::exists(root_ / ".new.init-4711"));
+  EXPECT_TRUE(fs::exists(root_ / ".new.init-old"));
 }
 
 // An addition killed once its note is written is finished by the next init only when every
