@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/FolderLock.h"
+
 namespace corvane::tools {
 namespace {
 
@@ -19,6 +21,10 @@ namespace fs = std::filesystem;
 using Handle = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// As long as the component waits for a database that another process writes (a check
+// posting while an init adds periods to the system database).
+constexpr int kBusyTimeoutMs = 60000;
+
 Handle Open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -26,6 +32,7 @@ Handle Open(const std::string& path, int flags) {
   if (rc != SQLITE_OK) {
     throw std::runtime_error(path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
   }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   return handle;
 }
 
@@ -78,6 +85,26 @@ bool IsDigits(const std::string& text, size_t length) {
     if (c < '0' || c > '9') return false;
   }
   return true;
+}
+
+// The lower-cased name of a database: letters, digits and "_".
+bool IsDatabaseFileName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// The names an addition stages files under (see StagedPath, the note and WriteSettings):
+// ".<database>.db.new", ".corvane-init.new" and ".Corvane_Config.INI.new". Nothing else is
+// ever removed as left over: not a database's journal, nor the engine's own files.
+bool IsStagedName(const std::string& name) {
+  const std::string suffix = ".db.new";
+  if (name == ".corvane-init.new" || name == ".Corvane_Config.INI.new") return true;
+  if (name.size() <= suffix.size() + 1 || name.front() != '.') return false;
+  if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+  return IsDatabaseFileName(name.substr(1, name.size() - suffix.size() - 1));
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -135,20 +162,26 @@ std::vector<std::pair<std::string, std::string>> ServerFolder::MonthlyPeriods(
   return periods;
 }
 
-void ServerFolder::Create(const std::string& account, const std::string& year) const {
-  FinishInterrupted();
+bool ServerFolder::Create(const std::string& account, const std::string& year) const {
+  const FolderLock lock(folder_);
+  if (!lock.InFolder()) {
+    CreateFresh(account, year);
+    return false;
+  }
+  if (FinishInterrupted() == account + " " + year) return true;
+  RefuseHeld(account, year);
+  AddAccountYear(account, year);
+  return false;
+}
+
+void ServerFolder::RefuseHeld(const std::string& account, const std::string& year) const {
   for (const std::string& database :
        {AccountDatabase(account, year), BudgetDatabase(account, year)}) {
-    if (Holds(database)) throw std::runtime_error(DatabasePath(database) + " exists already");
+    if (Holds(database)) throw AlreadyThere(folder_ + " already holds " + database);
   }
   if (HoldsPeriods(account, year)) {
-    throw std::runtime_error(DatabasePath(SystemDatabase()) + " holds the periods of account " +
-                             account + " in " + year + " already");
-  }
-  if (!fs::exists(folder_) || fs::is_empty(folder_)) {
-    CreateFresh(account, year);
-  } else {
-    AddAccountYear(account, year);
+    throw AlreadyThere(DatabasePath(SystemDatabase()) + " holds the periods of account " + account +
+                       " in " + year + " already");
   }
 }
 
@@ -175,9 +208,15 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
   if (!target.has_filename()) target = target.parent_path();
   const fs::path parent = target.parent_path();
   fs::create_directories(parent);
+  // Only the holder of the folder's lock builds it, so a staging folder found here is one a
+  // killed init left.
   const std::string prefix = "." + target.filename().string() + ".init-";
   for (const auto& entry : fs::directory_iterator(parent)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove_all(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory() && name.rfind(prefix, 0) == 0 && name.size() > prefix.size() &&
+        IsDigits(name.substr(prefix.size()), name.size() - prefix.size())) {
+      fs::remove_all(entry.path());
+    }
   }
   const fs::path staging = parent / (prefix + std::to_string(getpid()));
   fs::create_directory(staging);
@@ -185,6 +224,9 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
     ServerFolder staged(staging.string(), schemaFolder_);
     staged.onStep_ = onStep_;
     staged.LayOut(account, year);
+    const std::string why =
+        staged.WhyNotWhole(account, year, staged.DatabasePath(AccountDatabase(account, year)));
+    if (!why.empty()) throw std::runtime_error("account " + account + " in " + year + ": " + why);
     fs::rename(staging, target);
   } catch (...) {
     std::error_code ignored;
@@ -229,8 +271,18 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
 
 // Puts the staged databases of a noted account year in place; each step can be repeated, so
 // an addition killed half-way is finished by running this again. The account database comes
-// last: once it is there, so is everything it needs.
+// last, once everything it needs is there and whole. A database that is neither staged nor in
+// place, or one that is not whole, is an error: the note stays, and with it whatever is staged
+// or already in place, so that an init finishes the addition once the folder is mended.
 void ServerFolder::FinishAddition(const std::string& account, const std::string& year) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string unfinished = "the init of account " + account + " in " + year +
+                                 " cannot be finished (" + NotePath() + " is kept): ";
+  for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase(), accountDb}) {
+    if (!fs::exists(StagedPath(database)) && !Holds(database)) {
+      throw std::runtime_error(unfinished + StagedPath(database) + " is missing");
+    }
+  }
   for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase()}) {
     if (!fs::exists(StagedPath(database))) continue;
     if (Holds(database)) {
@@ -244,8 +296,11 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
     AddPeriods(account, year);
     Step("periods");
   }
-  const std::string accountDb = AccountDatabase(account, year);
-  if (fs::exists(StagedPath(accountDb))) {
+  const bool staged = fs::exists(StagedPath(accountDb));
+  const std::string why =
+      WhyNotWhole(account, year, staged ? StagedPath(accountDb) : DatabasePath(accountDb));
+  if (!why.empty()) throw std::runtime_error(unfinished + why);
+  if (staged) {
     fs::rename(StagedPath(accountDb), DatabasePath(accountDb));
     Step(accountDb + " in place");
   }
@@ -253,16 +308,50 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
   Step("note removed");
 }
 
-// What an addition killed before its note left: hidden files whose names end in ".new".
+// What an addition killed before its note left: the files it stages under hidden names.
 void ServerFolder::RemoveStaged() const {
   if (!fs::is_directory(folder_)) return;
   std::vector<fs::path> staged;
   for (const auto& entry : fs::directory_iterator(folder_)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(".", 0) == 0 && entry.path().extension() == ".new")
-      staged.push_back(entry.path());
+    if (IsStagedName(entry.path().filename().string())) staged.push_back(entry.path());
   }
   for (const fs::path& path : staged) fs::remove(path);
+}
+
+std::string ServerFolder::WhyNotWhole(const std::string& account, const std::string& year,
+                                      const std::string& accountPath) const {
+  const std::string accountDb = AccountDatabase(account, year);
+  const std::string budgetDb = BudgetDatabase(account, year);
+  struct Piece {
+    std::string path;
+    std::string sql;
+    std::vector<std::string> values;
+    std::string what;
+  };
+  const std::vector<Piece> pieces = {
+      {accountPath,
+       "SELECT count(*) FROM BG_BudgetAccount WHERE cConnString = ? AND cCtrlAccountID = ?",
+       {ServerString(kLocalServer, budgetDb), CtrlAccountId(account)},
+       "the link to " + budgetDb},
+      {DatabasePath(budgetDb),
+       "SELECT count(*) FROM BG_CtrlAccount WHERE cAccountID = ? AND cConnString = ?",
+       {CtrlAccountId(account), ServerString(kLocalServer, accountDb)},
+       "the link to " + accountDb},
+      {DatabasePath(SystemDatabase()),
+       "SELECT count(*) = 12 FROM KA_period WHERE cAcc_Id = ? AND iYear = ?",
+       {account, year},
+       "the twelve periods of account " + account + " in " + year}};
+  for (const Piece& piece : pieces) {
+    if (!fs::exists(piece.path)) return piece.path + " is missing";
+    std::string count;
+    try {
+      count = RunBound(piece.path, piece.sql, piece.values)[0][0];
+    } catch (const std::runtime_error& error) {
+      return error.what();  // not a database, or one without the table
+    }
+    if (count == "0") return piece.path + " does not hold " + piece.what;
+  }
+  return "";
 }
 
 // The databases, the budget link, the periods and the settings of an account year, each

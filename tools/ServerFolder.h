@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,18 +40,23 @@ class ServerFolder {
   // Provider form on the server "local": the folder whose settings map it.
   static std::string LocalConnectionString(const std::string& database);
 
+  // Thrown by Create when the folder holds the account year, or a part of it, already.
+  struct AlreadyThere : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
   // Lays out the account and budget databases of an account year, and the system database
   // and Corvane_Config.INI when missing: the schema, the budget link in both directions and
-  // the twelve monthly accounting periods. All or nothing, even when the process is killed:
-  // a new (or empty) folder is built beside its place and renamed into it; an account year
-  // added to a folder that holds others is built under hidden names, and a note written
-  // last puts the files in place (FinishInterrupted completes it after a kill). Throws
-  // std::runtime_error when the account year is there already.
-  void Create(const std::string& account, const std::string& year) const;
-  // Completes an addition that was killed after its note was written and removes what an
-  // addition killed before it left behind. Returns the account year it completed
-  // ("<account> <year>"), or "".
-  std::string FinishInterrupted() const;
+  // the twelve monthly accounting periods. One init of a folder at a time: it holds the
+  // folder's FolderLock for its whole run, so inits started at once run one after another.
+  // All or nothing, even when the process is killed: a new folder is built beside its place
+  // and renamed into it; an account year added to a folder that exists is built under hidden
+  // names, and a note written last puts the files in place (the next Create completes it
+  // after a kill, before anything else). The databases are checked whole before the account
+  // year counts as laid out. Returns true when it completed a killed Create of this very
+  // account year instead of laying it out. Throws AlreadyThere when the account year is there
+  // already, std::runtime_error when it fails.
+  bool Create(const std::string& account, const std::string& year) const;
   // Called after each step that changes the disk (tests stop the process there).
   void OnStep(std::function<void(const std::string& step)> hook) { onStep_ = std::move(hook); }
   // Runs a script of the schema folder on a database of this folder.
@@ -66,6 +72,12 @@ class ServerFolder {
   static constexpr const char* kLocalServer = "local";
 
  private:
+  // Completes an addition that was killed after its note was written and removes what an
+  // addition killed before it left behind. Returns the account year it completed
+  // ("<account> <year>"), or "". Runs under the folder's lock.
+  std::string FinishInterrupted() const;
+  // Throws AlreadyThere when a database or the periods of the account year are there.
+  void RefuseHeld(const std::string& account, const std::string& year) const;
   bool HoldsPeriods(const std::string& account, const std::string& year) const;
   std::string ReadScript(const std::string& script) const;
   // The hidden name a database is built under before it is put in place.
@@ -75,6 +87,11 @@ class ServerFolder {
   void AddAccountYear(const std::string& account, const std::string& year) const;
   void FinishAddition(const std::string& account, const std::string& year) const;
   void RemoveStaged() const;
+  // What is missing or broken ("" when nothing is): the account database at `accountPath`
+  // and the budget database in place must open and hold their links to each other, the
+  // system database the twelve periods of the year.
+  std::string WhyNotWhole(const std::string& account, const std::string& year,
+                          const std::string& accountPath) const;
   void LayOut(const std::string& account, const std::string& year) const;
   void CreateDatabase(const std::string& path, const std::string& scripts) const;
   void LinkBudget(const std::string& account, const std::string& year,

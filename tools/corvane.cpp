@@ -967,20 +967,18 @@ int Init(int argc, char** argv) {
   if (args.values.count("--odbc")) return InitOnServer(args, account, year);
   if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
   const std::string folder = ServerFolderArgument(args);
-  ServerFolder server(folder, SchemaFolder());
+  bool finished = false;
+  try {
+    finished = ServerFolder(folder, SchemaFolder()).Create(account, year);
+  } catch (const ServerFolder::AlreadyThere& there) {
+    throw BadArguments{there.what()};
+  }
   // An init of this account year that was killed after making all its files is finished.
-  if (server.FinishInterrupted() == account + " " + year) {
+  if (finished) {
     std::printf("the interrupted init of account %s in %s is finished in %s\n", account.c_str(),
                 year.c_str(), folder.c_str());
     return 0;
   }
-  for (const std::string& database : {ServerFolder::AccountDatabase(account, year),
-                                      ServerFolder::BudgetDatabase(account, year)}) {
-    if (server.Holds(database)) {
-      throw BadArguments{folder + " already holds " + database};
-    }
-  }
-  server.Create(account, year);
   std::printf("account database %s, budget database %s and %s laid out in %s\n",
               ServerFolder::AccountDatabase(account, year).c_str(),
               ServerFolder::BudgetDatabase(account, year).c_str(),
