@@ -392,8 +392,10 @@ class CORVANE_EXPORT clsControl : public Object {
   // (message 1094 for a key the plug-in does not deliver).
   std::shared_ptr<clsVoucher> GetVoucherByPKID(const std::string& sPKID, const std::string& sSysID);
   // Whether the user holds the authority "admin" (directly or through a
-  // role) for the account number and year of the budget connection string;
-  // False when that year is not four digits. Error 1055 on failure.
+  // role) for the account number and year the budget database's name
+  // carries: ZKDATA_nnn_yyyy as the suite names it, ZKBUDGET_nnn_yyyy as
+  // `corvane init` does; False for a name of neither form. Error 1055 on
+  // failure, a year that is not four digits included.
   bool IsAdmin();
   // The context's document set, created on first use on the account
   // connection and never emptied.
