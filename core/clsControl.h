@@ -441,7 +441,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // of the item in an intermediate state (the general ledger is asked about
   // the item's subjects). False with the subsystem's name and message 1002 in
   // ShareString at the first that does; False with message 1053 and the
-  // error's text on any error.
+  // error's text on any error. Without control accounts the context's own
+  // account is the one asked.
   bool CancelStartItem(const std::string& strItemCode);
   // True when subsystem cSysID of control account cAccountID (both ids in
   // any letter case) holds no document in an intermediate state. False with
@@ -455,8 +456,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // (Bg_CtrlRule.bStarted = 0). True when every account is done. On an error
   // that account is rolled back, later accounts are not touched, accounts
   // already done stay committed, and the answer is False with message 1054
-  // and the error's text in ShareString. Without control accounts the item's
-  // rules of the context's own account database are stopped.
+  // and the error's text in ShareString. Without control accounts the
+  // context's own account is the one worked on.
   bool ClearVoucherFlag(const std::string& strItemCode);
   // Whether subsystem strSubId (any letter case) is controlled and started for
   // the context's control account; False without a budget link. Errors reach
