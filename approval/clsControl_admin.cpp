@@ -48,6 +48,29 @@ std::string StopRulesStatement(const std::string& itemCode) {
   return "update Bg_CtrlRule set bStarted=0 where citemcode='" + SqlText::Escape(itemCode) + "'";
 }
 
+// A control account as the administration works on it: its id and the
+// connection string of its account database.
+struct CtrlAccount {
+  std::string id;
+  std::string connString;
+};
+
+// The control accounts of the budget database, in its order. Without any, the
+// context's own account is the one whose documents wait on the item and whose
+// rules control it: asking none would answer "nothing waits" unasked.
+std::vector<CtrlAccount> AdministeredAccounts(clsControl& control) {
+  std::shared_ptr<Dictionary> accounts = control.GetCtrlAccountConnStrings();
+  std::vector<CtrlAccount> administered;
+  for (int32_t i = 0; i < accounts->Count(); ++i) {
+    administered.push_back({accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString())});
+  }
+  if (administered.empty()) {
+    administered.push_back(
+        {control.ctrlAccountID().ToString(), control.GetCnn()->ConnectionString()});
+  }
+  return administered;
+}
+
 // The position of the control account `accountID` in any letter case, -1
 // when there is none: the suite writes ids in either case.
 int32_t AccountPosition(const Dictionary& accounts, const std::string& accountID) {
@@ -87,10 +110,8 @@ bool clsControl::CancelStartItem(const std::string& strItemCode) {
   mShareString.clear();
   try {
     IniFunction::WriteLog("CancelStartItem", "strItemCode", strItemCode);
-    std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
-    for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
-                                 mBudgetDataBaseName);
+    for (const CtrlAccount& ctrlAccount : AdministeredAccounts(*this)) {
+      CtrlAccountSession account(ctrlAccount.id, ctrlAccount.connString, mBudgetDataBaseName);
       for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
         const std::string sysID = text::UCase(subsystem->SysID());
         ObjectPtr plugin = account.Plugin(sysID);
@@ -149,13 +170,8 @@ bool clsControl::CancelStartCtrlObject(const std::string& cAccountID, const std:
 bool clsControl::ClearVoucherFlag(const std::string& strItemCode) {
   mShareString.clear();
   try {
-    std::shared_ptr<Dictionary> accounts = GetCtrlAccountConnStrings();
-    // Without a control account to switch to, the context's own account
-    // database holds the rules to stop.
-    if (accounts->Count() == 0) GetCnn()->Execute(StopRulesStatement(strItemCode));
-    for (int32_t i = 0; i < accounts->Count(); ++i) {
-      CtrlAccountSession account(accounts->KeyAt(i), text::Trim(accounts->ItemAt(i).ToString()),
-                                 mBudgetDataBaseName);
+    for (const CtrlAccount& ctrlAccount : AdministeredAccounts(*this)) {
+      CtrlAccountSession account(ctrlAccount.id, ctrlAccount.connString, mBudgetDataBaseName);
       modGlobal::RunInTransaction(*account.Connection(), [&] {
         for (const std::shared_ptr<clsCtrlObject>& subsystem : account.StartedSubsystems()) {
           const std::string sysID = text::UCase(subsystem->SysID());

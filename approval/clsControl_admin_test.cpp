@@ -15,6 +15,7 @@
 #include "platform/SqlText.h"
 #include "platform/ado/Connection.h"
 #include "suite/SuiteDefaults.h"
+#include "tests/ApprovalScenario.h"
 #include "tests/CheckFixture.h"
 #include "tests/Drivers.h"
 #include "tests/TestErrors.h"
@@ -316,21 +317,41 @@ TEST_F(ControlAdministrationTest, AnUnknownControlAccountAnswersFalseWithATextIn
   EXPECT_EQ(control->ShareString(), "取消控制对象时验证是否存在中间状态单据时出错:plug-in broken");
 }
 
-// Without control accounts no plug-in is asked; the item's rules of the
-// context's own account database are stopped all the same.
-TEST_F(ControlAdministrationTest, WithoutControlAccountsNothingIsAsked) {
+// Without control accounts the context's own account is the one to work on:
+// its started subsystems are asked and told on a connection of their own, and
+// its database's rules of the item are stopped. CancelStartCtrlObject names
+// an account, which is not a control account.
+TEST_F(ControlAdministrationTest, WithoutControlAccountsTheContextsOwnAccountIsWorkedOn) {
   f_.Budget("delete from BG_CtrlAccount");
+  MapSubject(f_.Server().CtrlAccountId(), "6601", "6601");
   auto control = f_.NewControl();
-  EXPECT_TRUE(control->CancelStartItem("6601"));
+  ContextState before = StateOf(*control);
+  const std::string subjects = "<List><Code>6601</Code></List>";
+
+  answers_ = {{"NE zkdata_001_2026", Variant(true)}};
+  EXPECT_FALSE(control->CancelStartItem("6601"));
+  EXPECT_EQ(control->ShareString(), "NE subsystem中存在中间状态单据");
+  answers_.clear();
+  EXPECT_TRUE(control->CancelStartItem("6601")) << control->ShareString();
   EXPECT_FALSE(control->CancelStartCtrlObject(f_.Server().CtrlAccountId(), "NE"));
   EXPECT_EQ(control->ShareString(),
             "取消控制对象时验证是否存在中间状态单据时出错:没有找到指定的控制账套");
   EXPECT_TRUE(control->ClearVoucherFlag("6601")) << control->ShareString();
   EXPECT_EQ(control->ShareString(), "");
-  EXPECT_TRUE(log_.empty());
+
+  EXPECT_EQ(log_, (std::vector<std::string>{
+                      "GL zkdata_001_2026 CheckUnhandledForms(" + subjects + ")",
+                      "NE zkdata_001_2026 CheckUnhandledForms(6601)",
+                      "GL zkdata_001_2026 CheckUnhandledForms(" + subjects + ")",
+                      "NE zkdata_001_2026 CheckUnhandledForms(6601)",
+                      "GL zkdata_001_2026 ClearOverVoucherFlag(" + subjects + ")",
+                      "NE zkdata_001_2026 ClearOverVoucherFlag(6601)",
+                  }));
   EXPECT_EQ(Started(kFirstDb, "6601"), 0);
   EXPECT_EQ(Started(kFirstDb, "6602"), 1);
   EXPECT_EQ(Started(kSecondDb, "6601"), 1) << "not the context's account";
+  EXPECT_TRUE(StateOf(*control) == before);
+  ExpectPluginConnectionsClosed();
 }
 
 TEST_F(ControlAdministrationTest, ClearVoucherFlagClearsAndStopsTheItemInEveryAccount) {
@@ -358,14 +379,14 @@ TEST_F(ControlAdministrationTest, ClearVoucherFlagClearsAndStopsTheItemInEveryAc
   EXPECT_EQ(Started(kFirstDb, "6602"), 1);
 }
 
-class ClearVoucherFlagWithoutControlAccounts : public ::testing::TestWithParam<test::Driver> {};
+class WithoutControlAccounts : public ::testing::TestWithParam<test::Driver> {};
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ClearVoucherFlagWithoutControlAccounts,
-                         ::testing::ValuesIn(test::kDrivers), test::DriverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, WithoutControlAccounts, ::testing::ValuesIn(test::kDrivers),
+                         test::DriverName);
 
 // With no control account to switch to, the item's rules of the context's own
 // account database are stopped, and only those of that item.
-TEST_P(ClearVoucherFlagWithoutControlAccounts, StopsTheRulesOfTheContextsAccount) {
+TEST_P(WithoutControlAccounts, ClearVoucherFlagStopsTheRulesOfTheContextsAccount) {
   test::CheckFixture f(GetParam());
   f.Budget("delete from BG_CtrlAccount");
   f.Account("insert into Bg_CtrlRule (cItemCode, bStarted) values ('66''01', 1), ('6602', 1)");
@@ -376,6 +397,27 @@ TEST_P(ClearVoucherFlagWithoutControlAccounts, StopsTheRulesOfTheContextsAccount
   const std::string started = "select bStarted from Bg_CtrlRule where cItemCode = ";
   EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'66''01'").ToLong(), 0);
   EXPECT_EQ(f.Server().Scalar(kFirstDb, started + "'6602'").ToLong(), 1);
+}
+
+// A claim of Travel waits in the context's own account (the subsystem's
+// plug-in keeps it): control of Travel may not stop while it waits; once its
+// over-budget flags are cleared nothing waits and the rules are stopped.
+TEST_P(WithoutControlAccounts, AWaitingClaimOfTheContextsAccountKeepsTheItemStarted) {
+  test::ApprovalScenario a(GetParam());
+  a.Waiting("C1", {"150"});
+  test::CheckFixture& f = a.Fixture();
+  f.Budget("delete from BG_CtrlAccount");
+  f.Account("insert into Bg_CtrlRule (cItemCode, bStarted) values ('6601', 1)");
+  auto control = f.NewControl();
+
+  EXPECT_FALSE(control->CancelStartItem("6601"));
+  EXPECT_EQ(control->ShareString(), "NE subsystem中存在中间状态单据");
+  EXPECT_TRUE(control->CancelStartItem("6602")) << "no claim of that item waits";
+
+  EXPECT_TRUE(control->ClearVoucherFlag("6601")) << control->ShareString();
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "0");
+  EXPECT_EQ(f.Server().Scalar(kFirstDb, "select bStarted from Bg_CtrlRule").ToLong(), 0);
+  EXPECT_TRUE(control->CancelStartItem("6601")) << control->ShareString();
 }
 
 constexpr const char* kThirdDatabase = "ZKDATA_003_2026";

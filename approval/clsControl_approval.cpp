@@ -57,6 +57,8 @@ constexpr const char* kStock = "ST";
 constexpr const char* kFailureKey = "DoOverAudit";
 constexpr const char* kCommitSection = "审批完毕";
 constexpr const char* kCommitKey = "CommitTrans";
+constexpr const char* kAccountDatabasePrefix = "ZKDATA_";
+constexpr const char* kInitBudgetPrefix = "ZKBUDGET_";
 
 // An approval step the document or the user does not allow: the text for the
 // user, and whether the context's fact data go with it. It ends the step's
@@ -76,6 +78,19 @@ std::shared_ptr<clsVoucherChild> LineAt(clsVoucher& voucher, int32_t position) {
 
 bool IsFourDigits(const std::string& text) {
   return text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The account number and year that follow `prefix` where it first stands in
+// a connection string ("<prefix>nnn_yyyy", the prefix in any letter case);
+// false where it does not.
+bool AccountYearAfter(const std::string& connString, const std::string& prefix,
+                      std::string& accountId, std::string& year) {
+  const int at = text::InStr(text::UCase(connString), prefix);
+  if (at == 0) return false;
+  const std::string piece = text::Mid(connString, at + text::Len(prefix), 8);
+  accountId = text::Left(piece, 3);
+  year = text::Mid(piece, 5, 4);
+  return true;
 }
 
 bool IsLetterOrDigit(char c) {
@@ -369,11 +384,18 @@ std::shared_ptr<clsVoucher> clsControl::GetVoucherByPKID(const std::string& sPKI
 bool clsControl::IsAdmin() {
   try {
     const std::string budgetConnString = GetBudgetConnString();
-    const std::string accountId = modGlobal::GetAccountIdFromConnString(budgetConnString);
-    const std::string year = modGlobal::GetAccountYearFromConnString(budgetConnString);
-    // A budget database not named as an account database (ZKBUDGET_nnn_yyyy)
-    // has no account year that authorities are held for: nobody administers it.
-    if (text::InStr(text::UCase(budgetConnString), "ZKDATA_") == 0) return false;
+    std::string accountId;
+    std::string year;
+    // The suite names a budget database as an account database
+    // (ZKDATA_nnn_yyyy), `corvane init` after the account it serves
+    // (ZKBUDGET_nnn_yyyy). One named neither way has no account year that
+    // authorities are held for: nobody administers it.
+    if (text::InStr(text::UCase(budgetConnString), kAccountDatabasePrefix) > 0) {
+      accountId = modGlobal::GetAccountIdFromConnString(budgetConnString);
+      year = modGlobal::GetAccountYearFromConnString(budgetConnString);
+    } else if (!AccountYearAfter(budgetConnString, kInitBudgetPrefix, accountId, year)) {
+      return false;
+    }
     // The year stands unquoted in the statement: only digits may go there. A
     // malformed one is a broken set-up, not "no administrator".
     if (!IsFourDigits(year)) {

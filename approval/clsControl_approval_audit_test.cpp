@@ -319,6 +319,31 @@ TEST_P(DoOverUnAudit, TakesApprovalsAndRejectionsBack) {
   EXPECT_EQ(a.Row("C2", "iOverFlag"), "1");
 }
 
+// `corvane init` names the budget database after the account it serves
+// (ZKBUDGET_001_2026): an administrator of account 001 in 2026 approves and
+// rejects without money authority, one of another year is refused for want
+// of it.
+TEST_P(DoOverAudit, AnAdministratorOfTheAccountAnInitBudgetServesNeedsNoMoneyAuthority) {
+  ApprovalScenario a(GetParam(), test::BudgetName::Init);
+  a.Fixture().System(
+      "insert into KA_User (cUser_Id, cUser_Name) values ('lead', 'Lead'), ('dora', 'Dora');"
+      "insert into KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) values "
+      "('lead', 'admin', '001', 2026), ('dora', 'admin', '001', 2025)");
+  a.Waiting("C1", {"150"});
+  a.Waiting("C2", {"150"});
+
+  auto dora = a.Approver("dora");
+  EXPECT_FALSE(dora->DoOverAudit("C1", kAgreed, "NE"));
+  EXPECT_EQ(dora->ShareString(), "没有分录1的超预算金额权限\r\n");
+
+  auto lead = a.Approver("lead");
+  EXPECT_TRUE(lead->DoOverAudit("C1", kAgreed, "NE")) << lead->ShareString();
+  EXPECT_TRUE(lead->DoOverCancel("C2", kAgreed, "NE")) << lead->ShareString();
+  EXPECT_EQ(a.February(), 200);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "2");
+  EXPECT_EQ(a.Row("C2", "iOverFlag"), "3");
+}
+
 // A document is decided once: a second decision is refused and leaves the
 // first one and its posting in force; a take back reverses exactly what the
 // decision posted, and a document decided again after it is posted once.

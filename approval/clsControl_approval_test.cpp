@@ -60,28 +60,38 @@ TEST(InitOverBudget, FindsAdministratorsOfTheBudgetAccountsYear) {
   }
 }
 
-// A broken set-up may not read as "not an administrator".
+// A broken set-up may not read as "not an administrator": the year is cut
+// from the budget database's name, as the suite names it (ZKDATA_nnn_yyyy) or
+// as `corvane init` does (ZKBUDGET_nnn_yyyy). A name of neither form has no
+// account year: nobody administers it.
 TEST(InitOverBudget, AYearThatIsNotFourDigitsFailsWithMessage1055) {
   CheckFixture f;
-  auto control = std::make_shared<clsControl>();
-  control->InitBudget(
-      "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKDATA_900_20X6;Data Source=" +
-      f.Server().Folder() + ";");
-  control->UserID("boss");
-  Error error = test::ErrorOf([&] { control->IsAdmin(); });
-  EXPECT_EQ(error.number(), 1055);
-  EXPECT_EQ(error.description().rfind("验证用户是否是账套管理员时出错:", 0), 0u)
-      << error.description();
-  EXPECT_NE(error.description().find("20X6"), std::string::npos) << error.description();
-
-  // A budget database named in its own form has no account year: nobody
-  // administers it.
-  auto ownName = std::make_shared<clsControl>();
-  ownName->InitBudget(
-      "Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=ZKBUDGET_900_2026;Data Source=" +
-      f.Server().Folder() + ";");
-  ownName->UserID("boss");
-  EXPECT_FALSE(ownName->IsAdmin());
+  struct Case {
+    std::string budgetDatabase;
+    std::string year;  // in the error's description; "" when IsAdmin answers False
+  };
+  const std::vector<Case> cases = {
+      {"ZKDATA_900_20X6", "20X6"},
+      {"ZKBUDGET_900_20X6", "20X6"},
+      {"zkbudget_900_2O26", "2O26"},
+      {"BUDGET_900_2026", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.budgetDatabase);
+    auto control = std::make_shared<clsControl>();
+    control->InitBudget("Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=" +
+                        c.budgetDatabase + ";Data Source=" + f.Server().Folder() + ";");
+    control->UserID("boss");
+    if (c.year.empty()) {
+      EXPECT_FALSE(control->IsAdmin());
+      continue;
+    }
+    Error error = test::ErrorOf([&] { control->IsAdmin(); });
+    EXPECT_EQ(error.number(), 1055);
+    EXPECT_EQ(error.description().rfind("验证用户是否是账套管理员时出错:", 0), 0u)
+        << error.description();
+    EXPECT_NE(error.description().find(c.year), std::string::npos) << error.description();
+  }
 }
 
 TEST(InitOverBudget, AFailureCarriesTheSetUpText) {

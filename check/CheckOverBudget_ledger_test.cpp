@@ -297,5 +297,35 @@ TEST_P(CheckOverBudgetLedger, RulesEnabledInOtherControlAccountsNeverApply) {
   EXPECT_EQ(l.f_.StoredFact("6601", FactTarget(2, 1, "002"), {}, 2).ToDouble(), 50);
 }
 
+// A mapping row of subject 6601 whose direction is Null (the column allows it)
+// counts as a debit mapping, as its rule relation does: a debit line of 150
+// takes Travel and needs approval (50 + 150 against 100), a credit line is
+// mapped by nothing and passes without an item.
+TEST_P(CheckOverBudgetLedger, AMappingWithoutDirectionMapsDebitLines) {
+  struct Case {
+    std::string name;
+    int16_t direction;
+    std::string itemCode;
+    int16_t result;
+  };
+  const std::vector<Case> cases = {
+      {"debit", kDebit, "6601", 1},
+      {"credit", kCredit, "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ledger l(GetParam());
+    l.f_.Budget("update BG_CtrlRulesDetail set iCtrlMode = 1");
+    l.f_.AddSubjectMapping({.itemCode = "6601", .subjectCode = "6601"});
+    l.f_.Budget("update BG_SubjectContradistinguish_Master set iCtrlDirection = null");
+
+    auto voucher = l.Check({{"660101", c.direction, "150"}});
+
+    EXPECT_EQ(LineAt(*voucher, 0)->itemCode(), c.itemCode);
+    EXPECT_EQ(voucher->ControlResult(), c.result) << voucher->ControlResultInfo();
+    EXPECT_EQ(l.StoredFebruary(), 50) << "neither posted";
+  }
+}
+
 }  // namespace
 }  // namespace corvane

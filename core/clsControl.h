@@ -392,8 +392,10 @@ class CORVANE_EXPORT clsControl : public Object {
   // (message 1094 for a key the plug-in does not deliver).
   std::shared_ptr<clsVoucher> GetVoucherByPKID(const std::string& sPKID, const std::string& sSysID);
   // Whether the user holds the authority "admin" (directly or through a
-  // role) for the account number and year of the budget connection string;
-  // False when that year is not four digits. Error 1055 on failure.
+  // role) for the account number and year the budget database's name
+  // carries: ZKDATA_nnn_yyyy as the suite names it, ZKBUDGET_nnn_yyyy as
+  // `corvane init` does; False for a name of neither form. Error 1055 on
+  // failure, a year that is not four digits included.
   bool IsAdmin();
   // The context's document set, created on first use on the account
   // connection and never emptied.
@@ -439,7 +441,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // of the item in an intermediate state (the general ledger is asked about
   // the item's subjects). False with the subsystem's name and message 1002 in
   // ShareString at the first that does; False with message 1053 and the
-  // error's text on any error.
+  // error's text on any error. Without control accounts the context's own
+  // account is the one asked.
   bool CancelStartItem(const std::string& strItemCode);
   // True when subsystem cSysID of control account cAccountID (both ids in
   // any letter case) holds no document in an intermediate state. False with
@@ -453,8 +456,8 @@ class CORVANE_EXPORT clsControl : public Object {
   // (Bg_CtrlRule.bStarted = 0). True when every account is done. On an error
   // that account is rolled back, later accounts are not touched, accounts
   // already done stay committed, and the answer is False with message 1054
-  // and the error's text in ShareString. Without control accounts the item's
-  // rules of the context's own account database are stopped.
+  // and the error's text in ShareString. Without control accounts the
+  // context's own account is the one worked on.
   bool ClearVoucherFlag(const std::string& strItemCode);
   // Whether subsystem strSubId (any letter case) is controlled and started for
   // the context's control account; False without a budget link. Errors reach

@@ -42,7 +42,9 @@ std::string clsRules::GetItemCodeByCode(const std::string& sCode) {
 }
 
 std::string clsRules::GetItemCodeByCodeAndDirection(const std::string& sCode, int16_t direction) {
-  return ItemCodeBySubject(sCode, " and b.iCtrlDirection=" + std::to_string(direction));
+  // A mapping without a direction is a debit mapping, as its rule relation
+  // reads it.
+  return ItemCodeBySubject(sCode, " and IsNull(b.iCtrlDirection,0)=" + std::to_string(direction));
 }
 
 std::string clsRules::ItemCodeBySubject(const std::string& sCode,

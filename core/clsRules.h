@@ -38,7 +38,8 @@ class CORVANE_EXPORT clsRules : public Object {
   // target group; "" when none. Error 1041.
   std::string GetItemCodeByCode(const std::string& sCode);
   // As GetItemCodeByCode, among the mappings of one direction
-  // (iCtrlDirection) only: the item of a ledger line of that direction.
+  // (iCtrlDirection, Null read as 0, debit) only: the item of a ledger line
+  // of that direction.
   std::string GetItemCodeByCodeAndDirection(const std::string& sCode, int16_t direction);
   // Adds the rules of the general-ledger line's item (found by its subject
   // Code) enabled for "GL", writes that item into the line's itemCode and

@@ -268,7 +268,8 @@ TEST_F(RulesTest, ItemCodeOfASubjectCodeIsTheGreatestItemAmongTheAccountsLeading
 }
 
 // Subject 6601 maps debits to 0101 and credits to 0102; 66 maps debits of
-// target group 002 to 05.
+// target group 002 to 05; 77 maps lines of target group 003 to 0103 without
+// a direction, which counts as debit.
 TEST_F(RulesTest, ItemCodeOfASubjectCodeForOneDirection) {
   const std::string account = "'" + server_.CtrlAccountId() + "'";
   server_.Exec(server_.BudgetDatabase(),
@@ -276,16 +277,16 @@ TEST_F(RulesTest, ItemCodeOfASubjectCodeForOneDirection) {
                "cTargetGroup, cSubjectCode, iCtrlDirection) values "
                "('0101', " +
                    account + ", '001', '6601', 0), ('0102', " + account +
-                   ", '001', '6601', 1), ('05', " + account +
-                   ", '002', '66', 0), ('0199', 'other', '001', '6601', 0)");
+                   ", '001', '6601', 1), ('05', " + account + ", '002', '66', 0), ('0103', " +
+                   account + ", '003', '77', null), ('0199', 'other', '001', '6601', 0)");
   struct Case {
     const char* code;
     int16_t direction;
     const char* itemCode;
   };
   const Case cases[] = {
-      {"660101", 0, "0101"}, {"660101", 1, "0102"}, {"6602", 0, "05"},
-      {"6602", 1, ""},       {"6601", 2, ""},
+      {"660101", 0, "0101"}, {"660101", 1, "0102"}, {"6602", 0, "05"}, {"6602", 1, ""},
+      {"6601", 2, ""},       {"7701", 0, "0103"},   {"7701", 1, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(rules_->GetItemCodeByCodeAndDirection(c.code, c.direction), c.itemCode)

@@ -16,7 +16,7 @@ const CaliberPairs kSales{"Department", "01"};
 
 }  // namespace
 
-ApprovalScenario::ApprovalScenario(Driver driver) : f_(driver) {
+ApprovalScenario::ApprovalScenario(Driver driver, BudgetName budgetName) : f_(driver, budgetName) {
   f_.ControlSubsystem("NE");
   f_.AddItem("6601", "Travel");
   f_.AddTargetGroup("001", 1, "Money");

@@ -19,7 +19,8 @@ namespace corvane::test {
 // when it needs approval, kept waiting in the NE plug-in's table (W7_OverVoucher), as the subsystem
 // does. Users: boss (Boss, money authority 1000 for 6601) and clerk (Clerk, none).
 //
-// The component reaches the server through the driver given.
+// The component reaches the server through the driver given; the budget database is named
+// as `budgetName` says.
 //
 //   ApprovalScenario a;
 //   a.Waiting("C1", {"150"});              // 200 against 160: over by 40
@@ -27,7 +28,8 @@ namespace corvane::test {
 //   control->DoOverAudit("C1", a.Opinion("1", "Agreed", ""), "NE");
 class ApprovalScenario {
  public:
-  explicit ApprovalScenario(Driver driver = Driver::Embedded);
+  explicit ApprovalScenario(Driver driver = Driver::Embedded,
+                            BudgetName budgetName = BudgetName::Suite);
 
   CheckFixture& Fixture() { return f_; }
   const std::string& RuleId() const { return rule_; }

@@ -105,7 +105,8 @@ void RegisterFake(const std::string& id, const std::shared_ptr<FakeComponent>& f
   Registry::Instance().Register(id, [fake] { return fake; });
 }
 
-CheckFixture::CheckFixture(Driver driver) : route_(driver, server_.Folder()) {
+CheckFixture::CheckFixture(Driver driver, BudgetName budgetName)
+    : server_(budgetName), route_(driver, server_.Folder()) {
   std::string periods;
   const int lastDay[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int month = 1; month <= 12; ++month) {

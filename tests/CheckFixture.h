@@ -97,11 +97,11 @@ void SetCalibers(clsVoucherChild& line, const CaliberPairs& calibers);
 void SetCalibers(clsFactData& record, const CaliberPairs& calibers);
 
 // The set-up a check runs on: the fixture server (account ZKDATA_001_2026 linked to the
-// budget database), the twelve monthly accounting periods of 2026, and programmable fakes
-// registered for the outside components (authority service: the user may see; budget
-// service: every record is in every caliber group; general-ledger plug-in: an answer
-// without values; message centre: records posts). The suite defaults come back when the
-// fixture goes. The component reaches the server through `driver`.
+// budget database, named as `budgetName` says), the twelve monthly accounting periods of 2026, and
+// programmable fakes registered for the outside components (authority service: the user may see;
+// budget service: every record is in every caliber group; general-ledger plug-in: an answer without
+// values; message centre: records posts). The suite defaults come back when the fixture goes. The
+// component reaches the server through `driver`.
 //
 //   CheckFixture f;
 //   f.ControlSubsystem("NE");
@@ -116,7 +116,8 @@ void SetCalibers(clsFactData& record, const CaliberPairs& calibers);
 //   control->CheckOverBudget(voucher);
 class CheckFixture {
  public:
-  explicit CheckFixture(Driver driver = Driver::Embedded);
+  explicit CheckFixture(Driver driver = Driver::Embedded,
+                        BudgetName budgetName = BudgetName::Suite);
   ~CheckFixture();
   CheckFixture(const CheckFixture&) = delete;
   CheckFixture& operator=(const CheckFixture&) = delete;

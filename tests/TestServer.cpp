@@ -125,7 +125,9 @@ std::string TemplateFile(const std::string& kind) {
 
 }  // namespace
 
-TestServer::TestServer() : folder_(MakeTempFolder()) {
+TestServer::TestServer(BudgetName budgetName)
+    : folder_(MakeTempFolder()),
+      budgetDatabase_(budgetName == BudgetName::Init ? "ZKBUDGET_001_2026" : "ZKDATA_900_2026") {
   try {
     fs::copy_file(TemplateFile("budget"), DatabasePath(BudgetDatabase()));
     fs::copy_file(TemplateFile("system"), DatabasePath(SystemDatabase()));

@@ -12,8 +12,13 @@ class Connection;
 
 namespace corvane::test {
 
+// How a server names its budget database: as the suite does, like the account database of
+// a budget account of its own (ZKDATA_900_2026), or as `corvane init` does, after the account
+// it serves (ZKBUDGET_001_2026).
+enum class BudgetName { Suite, Init };
+
 // A temporary SQLite server folder laid out from schema/: the account database
-// ZKDATA_001_2026, linked to the budget database ZKDATA_900_2026 under control account
+// ZKDATA_001_2026, linked to the budget database BudgetDatabase() under control account
 // CtrlAccountId(), and the system database ZKSystem. Each database is the file
 // "<lower-cased name>.db" in Folder(); the folder is removed with the object. The schema is
 // built once per process and copied, so a server is cheap.
@@ -23,14 +28,14 @@ namespace corvane::test {
 //   connection.Open(server.AccountConnectionString());
 class TestServer {
  public:
-  TestServer();
+  explicit TestServer(BudgetName budgetName = BudgetName::Suite);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
   const std::string& Folder() const { return folder_; }
   std::string AccountDatabase() const { return "ZKDATA_001_2026"; }
-  std::string BudgetDatabase() const { return "ZKDATA_900_2026"; }
+  std::string BudgetDatabase() const { return budgetDatabase_; }
   std::string SystemDatabase() const { return "ZKSystem"; }
   // Control account id of AccountDatabase() in the budget database.
   std::string CtrlAccountId() const { return "{C0A1B2C3-0001-0000-0000-000000000001}"; }
@@ -62,6 +67,7 @@ class TestServer {
 
  private:
   std::string folder_;
+  std::string budgetDatabase_;
 };
 
 // Statements `connection` ran while `body` ran.

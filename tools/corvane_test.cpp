@@ -476,6 +476,56 @@ TEST_F(HostTest, TheApprovalGuidesWorkedExampleDecidesAsItShows) {
   EXPECT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md", folder_), 10);
 }
 
+// Routes the server "local" of a folder that init made through the SQLite ODBC driver: its
+// settings map the server to the folder itself, which is then reached through that driver.
+void RouteThroughOdbc(const fs::path& server) {
+  const fs::path settings = server / "Corvane_Config.INI";
+  std::string text = ReadText(settings);
+  const std::string embedded = "local=sqlite:.";
+  const size_t at = text.find(embedded);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, embedded.size(),
+               std::string("local=odbc:DRIVER=") + corvane::test::kSqliteOdbcDriver +
+                   ";Database=" + server.string());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The approval guide's worked example with an administrator: boss holds "admin" for account
+// 042 in 2026, dora for 2025, neither has money authority. On the folder init made, boss
+// takes the lead's rejection back and approves the claim, which dora may not; through each
+// database driver.
+TEST_F(HostTest, TheApprovalGuidesAdministratorApprovesWithoutMoneyAuthority) {
+  for (const corvane::test::Driver driver : corvane::test::kDrivers) {
+    const bool odbc = driver == corvane::test::Driver::OdbcSqlite;
+    SCOPED_TRACE(odbc ? "ODBC" : "embedded");
+    const fs::path folder = folder_ / (odbc ? "odbc" : "embedded");
+    fs::create_directories(folder);
+    ASSERT_GE(RunGuide(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md", folder), 10);
+    const fs::path server = folder / "approvals";
+    HostRun users = RunShell(
+        "sqlite3 -bail " + (server / "zksystem.db").string() +
+        " \"INSERT INTO KA_User (cUser_Id, cUser_Name) VALUES ('boss', 'Boss'), ('dora', 'Dora');"
+        " INSERT INTO KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) VALUES"
+        " ('boss', 'admin', '042', 2026), ('dora', 'admin', '042', 2025)\" 2>&1");
+    ASSERT_EQ(users.status, 0) << users.output;
+    if (odbc) RouteThroughOdbc(server);
+    const std::string on = " --server " + server.string() +
+                           " --database ZKDATA_042_2026 --date 2026-02-28 --subsystem NE C-3";
+
+    EXPECT_EQ(RunHost("take-back --user boss" + on).output, "taken back C-3\n");
+    HostRun refused = RunHostForErrors("approve --user dora" + on);
+    EXPECT_EQ(refused.status, 3);
+    EXPECT_NE(refused.output.find("没有分录1的超预算金额权限"), std::string::npos)
+        << refused.output;
+    HostRun approved = RunHost("approve --user boss" + on);
+    EXPECT_EQ(approved.status, 0);
+    EXPECT_EQ(approved.output, "approved C-3\n");
+    HostRun stored = RunShell("sqlite3 " + (server / "zkdata_042_2026.db").string() +
+                              " \"SELECT iOverFlag, cAuditor FROM W7_OverVoucher\"");
+    EXPECT_EQ(stored.output, "2|Boss\n");
+  }
+}
+
 // The README's commands, run as printed: the demo prints the verdicts and approval steps the
 // README shows.
 TEST_F(HostTest, TheReadmesCommandsPrintWhatItShows) {
