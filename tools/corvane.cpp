@@ -102,12 +102,12 @@ const char kCheckHelp[] =
     "           are not shown.\n"
     "--summary  prints one line per FILE, in the order given, instead of the XML, fields\n"
     "           separated by a tab: the verdict number (-1 passed, 0 blocked, 1 needs approval,\n"
-    "           2 warning, 3 no budget), its word and the message. A document without a\n"
-    "           verdict has \"-\" as its number and the word \"error\" (the check could not\n"
-    "           decide, exit status 3) or \"unreadable\": the file holds no readable document\n"
-    "           (exit status 1) or cannot be read at all (missing, no regular file, too large:\n"
-    "           exit status 2); the message says why and names the file. The files after one\n"
-    "           that cannot be read are still checked.\n"
+    "           2 warning, 3 no budget), its word, the message and the FILE. A document\n"
+    "           without a verdict has \"-\" as its number and the word \"error\" (the check\n"
+    "           could not decide, exit status 3) or \"unreadable\": the file holds no readable\n"
+    "           document (exit status 1) or cannot be read at all (missing, no regular file,\n"
+    "           too large: exit status 2); the message says why. The files after one that\n"
+    "           cannot be read are still checked.\n"
     "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
     "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
     "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
@@ -470,6 +470,14 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// One line of --summary: the verdict number ("-" when there is none), its word, the message
+// and the file it is about.
+void PrintSummaryLine(const std::string& verdict, const std::string& word,
+                      const std::string& message, const std::string& path) {
+  std::printf("%s\t%s\t%s\t%s\n", verdict.c_str(), word.c_str(), OneLine(message).c_str(),
+              OneLine(path).c_str());
+}
+
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
@@ -730,13 +738,13 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     voucher = LoadDocument(path);
   } catch (const Unreadable& unreadable) {
     std::fprintf(stderr, "corvane: %s\n", unreadable.message.c_str());
-    if (summary) std::printf("-\tunreadable\t%s\n", OneLine(unreadable.message).c_str());
+    if (summary) PrintSummaryLine("-", "unreadable", unreadable.message, path);
     return kUnreadable;
   } catch (const BadArguments& cannotRead) {
     // Only a summary gets this far with such a file: its line says why, and the next file
     // is checked.
     std::fprintf(stderr, "corvane: %s\n", cannotRead.message.c_str());
-    std::printf("-\tunreadable\t%s\n", OneLine(cannotRead.message).c_str());
+    PrintSummaryLine("-", "unreadable", cannotRead.message, path);
     return kBadArguments;
   }
   if (!update) voucher->IsUpdateDatabase(false);
@@ -750,9 +758,8 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     // A document that could not be checked has no verdict: its first column is no number,
     // so a script never takes it for one.
     const std::string verdict = failed ? "-" : std::to_string(voucher->ControlResult());
-    std::printf("%s\t%s\t%s\n", verdict.c_str(),
-                failed ? "error" : VerdictName(voucher->ControlResult()),
-                OneLine(voucher->ControlResultInfo()).c_str());
+    PrintSummaryLine(verdict, failed ? "error" : VerdictName(voucher->ControlResult()),
+                     voucher->ControlResultInfo(), path);
   } else {
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }

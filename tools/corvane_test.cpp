@@ -238,17 +238,20 @@ TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
 
 TEST_F(HostTest, SummaryPrintsOneLinePerDocument) {
   ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
-  HostRun run = RunHost(
-      "check --server " + folder_.string() + " --database ZKDATA_001_2026 --no-update --summary " +
-      DemoDocument("02-trade-fair-claim.xml") + " " + DemoDocument("03-client-dinner-claim.xml"));
+  const std::string blocked = DemoDocument("02-trade-fair-claim.xml");
+  const std::string waiting = DemoDocument("03-client-dinner-claim.xml");
+  HostRun run =
+      RunHost("check --server " + folder_.string() +
+              " --database ZKDATA_001_2026 --no-update --summary " + blocked + " " + waiting);
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.output,
-            "0\tblocked\t当前单据超预算，审核未能通过\n"
-            "1\tneeds approval\t当前单据超预算，需要超预算审批\n");
+  EXPECT_EQ(run.output, "0\tblocked\t当前单据超预算，审核未能通过\t" + blocked +
+                            "\n"
+                            "1\tneeds approval\t当前单据超预算，需要超预算审批\t" +
+                            waiting + "\n");
 }
 
-// Every file given to check --summary has its line, in the order given: one that cannot be
-// read says why (naming the file) and the files after it are still checked. A file that
+// Every file given to check --summary has its line, in the order given, ending with the
+// file: one that cannot be read says why and the files after it are still checked. A file that
 // cannot be opened gives status 2, else one without a readable document 1.
 TEST_F(HostTest, SummaryPrintsALineForEveryFileInTheOrderGiven) {
   ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
@@ -294,6 +297,9 @@ TEST_F(HostTest, SummaryPrintsALineForEveryFileInTheOrderGiven) {
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].rfind(c.lines[i].begin, 0), 0u) << lines[i];
       EXPECT_NE(lines[i].find(c.lines[i].piece), std::string::npos) << lines[i];
+      const std::string named = "\t" + c.lines[i].file;
+      EXPECT_EQ(lines[i].substr(lines[i].size() - std::min(named.size(), lines[i].size())), named)
+          << "the line ends with its file: " << lines[i];
     }
   }
 }
