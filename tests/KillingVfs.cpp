@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 int64_t remaining = 0;
 sqlite3_vfs* realVfs = nullptr;
 
-// Each file of the VFS holds the default VFS's file right after its own header.
+// Each file of the VFS holds the default VFS's file right after its own header. A killed
+// process loses nothing the kernel holds: syncs (of files and of their folder) are counted,
+// not made; they matter only when the machine stops.
 struct KillingFile {
   sqlite3_file base;
 };
@@ -51,9 +53,9 @@ const sqlite3_io_methods killingMethods = {
       Count();
       return RealMethods(f).xTruncate(Real(f), size);
     },
-    [](sqlite3_file* f, int flags) {
+    [](sqlite3_file*, int) {
       Count();
-      return RealMethods(f).xSync(Real(f), flags);
+      return SQLITE_OK;
     },
     [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
     [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
@@ -89,9 +91,9 @@ int KillingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
   return code;
 }
 
-int KillingDelete(sqlite3_vfs*, const char* name, int syncDirectory) {
+int KillingDelete(sqlite3_vfs*, const char* name, int) {
   Count();
-  return realVfs->xDelete(realVfs, name, syncDirectory);
+  return realVfs->xDelete(realVfs, name, 0);
 }
 
 // The regular files of a folder with their bytes.

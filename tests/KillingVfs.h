@@ -9,7 +9,8 @@ namespace corvane::test {
 
 // SQLite's default VFS wrapped so that a process can be stopped at a chosen file operation,
 // as a crash would stop it: once armed, the n-th write, sync, truncate or delete of a file
-// (counted from arming) ends the process with SIGKILL before it happens. Installed as the
+// (counted from arming) ends the process with SIGKILL before it happens. Syncs are counted but
+// not made: what a killed process wrote stays with the kernel. Installed as the
 // process's default VFS, so it also serves the connections of the SQLite ODBC driver, which
 // runs on the process's SQLite library. Only connections opened after Install go through it.
 //
