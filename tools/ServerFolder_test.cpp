@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/SqliteHandle.h"
+
 namespace corvane::tools {
 namespace {
 
@@ -58,12 +60,13 @@ bool CreateKilledAtStep(const fs::path& folder, const std::string& account, cons
   return WIFSIGNALED(status);
 }
 
-// The names in a folder that start with "." (what a killed init may leave).
+// The names in a folder that start with "." (what a killed init may leave), but for the
+// database layer's main file, which belongs to a folder that was used.
 std::vector<std::string> Hidden(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
+    if (name.front() == '.' && name != ado::SqliteHandle::kMainFile) names.push_back(name);
   }
   return names;
 }
