@@ -1,7 +1,8 @@
 // Approvals running at the same time on threads of one process and in
-// several processes on one server folder, and approvals whose statements fail
-// one by one.
+// several processes on one server folder, approvals whose statements fail
+// one by one, and approvals whose process is killed at each file operation.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +26,12 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/StatementCounter.h"
+#include "suite/MessageCenter.h"
 #include "suite/SubsystemPlugin.h"
 #include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
+#include "tests/KillingVfs.h"
+#include "tests/TestServer.h"
 
 namespace corvane {
 namespace {
@@ -329,6 +333,55 @@ TEST(ConcurrentApprovalTest, AFailingStatementLeavesNothingHalfWritten) {
     return control.DoOverCancel("C1", a.Opinion("1", "No", ""), "NE");
   });
   EXPECT_EQ(a.Row("C1", "iOverFlag"), "3");
+}
+
+// Killed at any file operation of an approval, a process leaves the decision stored whole or
+// not at all: the document's state (account database) with the postings and the audit
+// information (budget database); the notices sent after the commit (system database) are
+// there only once the decision is.
+TEST_P(ConcurrentDecisions, AnApprovalKilledAtAnyFileOperationIsStoredWholeOrNotAtAll) {
+  ApprovalScenario a(GetParam());
+  test::CheckFixture& f = a.Fixture();
+  const test::TestServer& server = f.Server();
+  f.Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) "
+      "values ('6601', 'clerk', 1, 'Travel claim decided')");
+  const std::string outbox = server.ConnectionString(server.SystemDatabase());
+  Registry::Instance().Register(clsControl::kMessageCenterProgId,
+                                [outbox] { return std::make_shared<MessageCenter>(outbox); });
+  a.Waiting("C1", {"150"});
+  auto stored = [&] {
+    return std::vector<std::string>{server.Rows(server.AccountDatabase()),
+                                    server.Rows(server.BudgetDatabase()),
+                                    server.Rows(server.SystemDatabase())};
+  };
+  const std::vector<std::string> before = stored();
+  std::vector<std::vector<std::string>> runs;
+  bool finished = false;
+  const int64_t stopped = test::KillingVfs::RunStoppedAtEach(
+      server.Folder(),
+      [&] {
+        auto control = std::make_shared<clsControl>();
+        control->Init(Variant(server.AccountConnectionString()));
+        control->InitOverBudget("boss", "2026-02-28");
+        return control->DoOverAudit("C1", a.Opinion("1", "Agreed", ""), "NE");
+      },
+      [&](const test::KillingVfs::Run& run) {
+        runs.push_back(stored());
+        finished = !run.stopped && run.succeeded;
+      });
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(a.Row("C1", "iOverFlag"), "2");
+  EXPECT_EQ(a.February(), 200);
+  const std::vector<std::string>& after = runs.back();
+  // Account, budget and system database: nothing, the decision, or the decision and its notices.
+  EXPECT_EQ(test::KillingVfs::Compare(after, before, after), "after after after");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_THAT(test::KillingVfs::Compare(runs[i], before, after),
+                testing::AnyOf("before before before", "after after before", "after after after"))
+        << "stopped at file operation " << i + 1;
+  }
+  EXPECT_GT(stopped, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // information are what is asserted, besides the verdict. Every test runs over
 // each database driver.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,11 +22,14 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Registry.h"
 #include "platform/Variant.h"
+#include "platform/ado/Connection.h"
 #include "platform/ado/StatementCounter.h"
 #include "suite/GLPlugin.h"
 #include "suite/SuiteDefaults.h"
 #include "tests/CheckFixture.h"
 #include "tests/Drivers.h"
+#include "tests/KillingVfs.h"
+#include "tests/TestServer.h"
 
 namespace corvane {
 namespace {
@@ -459,6 +463,53 @@ TEST_P(CheckOverBudgetEndToEnd, AFailingWriteBlocksAndWritesNothing) {
   EXPECT_EQ(b.StoredFamily(), before);
   EXPECT_EQ(b.f_.AuditRowCount(), 0);
   EXPECT_EQ(b.Posts(), 0u);
+}
+
+// A subsystem saves a document (account database) and checks it in one transaction, the
+// check posting it with its audit information (budget database): killed at any file
+// operation, the process leaves all of it stored or none of it.
+TEST_P(CheckOverBudgetEndToEnd, ASaveWithItsCheckKilledAtAnyFileOperationIsStoredWholeOrNotAtAll) {
+  Budget2026 b(GetParam());
+  b.TravelRule({FebruaryCap(2)});
+  const test::TestServer& server = b.f_.Server();
+  auto stored = [&] {
+    return std::vector<std::string>{server.Rows(server.AccountDatabase()),
+                                    server.Rows(server.BudgetDatabase())};
+  };
+  const std::vector<std::string> before = stored();
+  std::vector<std::vector<std::string>> runs;
+  bool finished = false;
+  const int64_t stopped = test::KillingVfs::RunStoppedAtEach(
+      server.Folder(),
+      [&] {
+        auto cnn = std::make_shared<ado::Connection>();
+        cnn->Open(server.AccountConnectionString());
+        auto control = std::make_shared<clsControl>();
+        control->Init(Variant(cnn));
+        auto voucher = b.Claim("150");
+        cnn->BeginTrans();
+        cnn->Execute(
+            "insert into W7_OverVoucher (cSysID, cPKID, iOverFlag) values ('NE', "
+            "'CLAIM-1', 0)");
+        control->CheckOverBudget(voucher);
+        cnn->CommitTrans();
+        return voucher->ControlResult() == 2;
+      },
+      [&](const test::KillingVfs::Run& run) {
+        runs.push_back(stored());
+        finished = !run.stopped && run.succeeded;
+      });
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(b.Stored(2, 2), 200);
+  EXPECT_EQ(b.f_.AuditRowCount(), 1);
+  const std::vector<std::string>& after = runs.back();
+  EXPECT_EQ(test::KillingVfs::Compare(after, before, after), "after after");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_THAT(test::KillingVfs::Compare(runs[i], before, after),
+                testing::AnyOf("before before", "after after"))
+        << "stopped at file operation " << i + 1;
+  }
+  EXPECT_GT(stopped, 10);
 }
 
 // A row of the family is deleted by another writer after the check read it

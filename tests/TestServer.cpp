@@ -123,6 +123,36 @@ std::string TemplateFile(const std::string& kind) {
   return path;
 }
 
+// Every row of every table of one database file, each table under its name.
+std::string RowsOf(const fs::path& file) {
+  auto append = [](void* out, int columns, char** values, char**) {
+    std::string& text = *static_cast<std::string*>(out);
+    for (int i = 0; i < columns; ++i) text += (values[i] ? values[i] : "NULL") + std::string("|");
+    text += "\n";
+    return 0;
+  };
+  // Opened for writing, so that the journal of a commit a killed process left is rolled back
+  // (or found committed) first; nothing is written.
+  Handle db = Open(file.string(), SQLITE_OPEN_READWRITE, file.stem().string());
+  std::vector<std::string> tables;
+  auto table = [](void* out, int, char** values, char**) {
+    static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+    return 0;
+  };
+  sqlite3_exec(db.get(), "select name from sqlite_master where type = 'table' order by name", table,
+               &tables, nullptr);
+  std::string rows;
+  for (const std::string& name : tables) {
+    rows += "[" + file.stem().string() + "." + name + "]\n";
+    const std::string sql = "select * from \"" + name + "\" order by 1, 2, 3";
+    if (sqlite3_exec(db.get(), sql.c_str(), append, &rows, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db.get(), ("select * from \"" + name + "\" order by 1").c_str(), append, &rows,
+                   nullptr);
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 TestServer::TestServer(BudgetName budgetName)
@@ -202,31 +232,12 @@ std::string TestServer::Rows() const {
   }
   std::sort(files.begin(), files.end());
   std::string rows;
-  auto append = [](void* out, int columns, char** values, char**) {
-    std::string& text = *static_cast<std::string*>(out);
-    for (int i = 0; i < columns; ++i) text += (values[i] ? values[i] : "NULL") + std::string("|");
-    text += "\n";
-    return 0;
-  };
-  for (const fs::path& file : files) {
-    Handle db = Open(file.string(), SQLITE_OPEN_READONLY, file.stem().string());
-    std::vector<std::string> tables;
-    auto table = [](void* out, int, char** values, char**) {
-      static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
-      return 0;
-    };
-    sqlite3_exec(db.get(), "select name from sqlite_master where type = 'table' order by name",
-                 table, &tables, nullptr);
-    for (const std::string& name : tables) {
-      rows += "[" + file.stem().string() + "." + name + "]\n";
-      const std::string sql = "select * from \"" + name + "\" order by 1, 2, 3";
-      if (sqlite3_exec(db.get(), sql.c_str(), append, &rows, nullptr) != SQLITE_OK) {
-        sqlite3_exec(db.get(), ("select * from \"" + name + "\" order by 1").c_str(), append, &rows,
-                     nullptr);
-      }
-    }
-  }
+  for (const fs::path& file : files) rows += RowsOf(file);
   return rows;
+}
+
+std::string TestServer::Rows(const std::string& database) const {
+  return RowsOf(DatabasePath(database));
 }
 
 int64_t StatementsOf(const ado::Connection& connection, const std::function<void()>& body) {

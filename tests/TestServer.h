@@ -62,8 +62,10 @@ class TestServer {
   // The first column of the first row: Null for SQL NULL, Empty when there is no row.
   Variant Scalar(const std::string& database, const std::string& sql) const;
   // Every row of every table of every database of the folder, as text in a stable order,
-  // to show that nothing was written.
+  // to show that nothing was written; Rows(database) the same of one database. A journal a
+  // killed process left is rolled back (or found committed) first.
   std::string Rows() const;
+  std::string Rows(const std::string& database) const;
 
  private:
   std::string folder_;

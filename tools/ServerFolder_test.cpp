@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/SqliteHandle.h"
 #include "tools/FolderLock.h"
 
 namespace corvane::tools {
@@ -88,12 +89,13 @@ bool CreateKilledAtStep(const fs::path& folder, const std::string& account, cons
                           [&](const std::string&) { return ++steps == stop; });
 }
 
-// The names in a folder that start with "." (what a killed init may leave).
+// The names in a folder that start with "." (what a killed init may leave), but for the
+// database layer's main file, which belongs to a folder that was used.
 std::vector<std::string> Hidden(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.front() == '.') names.push_back(name);
+    if (name.front() == '.' && name != ado::SqliteHandle::kMainFile) names.push_back(name);
   }
   return names;
 }

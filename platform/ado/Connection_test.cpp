@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -19,7 +22,9 @@
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/SqliteHandle.h"
 #include "tests/Drivers.h"
+#include "tests/KillingVfs.h"
 #include "tests/TestErrors.h"
 
 namespace corvane::ado {
@@ -819,6 +824,57 @@ TEST_P(ConnectionTest, ATransactionOverTwoDatabasesCommitsBoth) {
   EXPECT_EQ(server_.Scalar("budget", "pragma journal_mode"), "delete");
 }
 
+// The main file holds no table, and a commit leaves no super-journal behind.
+void ExpectMainFileEmptyAndNoSuperJournal(const std::string& folder) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2((folder + "/" + SqliteHandle::kMainFile).c_str(), &db, SQLITE_OPEN_READONLY,
+                  nullptr);
+  sqlite3_stmt* tables = nullptr;
+  sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &tables, nullptr);
+  EXPECT_EQ(sqlite3_step(tables), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(tables, 0), 0);
+  sqlite3_finalize(tables);
+  sqlite3_close(db);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename().string().find("-mj"), std::string::npos) << entry.path();
+  }
+}
+
+// Killed at any file operation of a commit over three databases, a process leaves them all
+// as they were before the transaction or all as it made them, never some of each: the next
+// connection rolls back what a commit that did not finish wrote.
+TEST_P(ConnectionTest, ATransactionOverThreeDatabasesIsWholeWhereverTheProcessIsKilled) {
+  auto stored = [&] {
+    return server_.Scalar("acct", "select iNum from t where cCode = 'a1'") + " " +
+           server_.Scalar("budget", "select iNum from t") + " " + Count("sys", "users");
+  };
+  const std::string before = stored();
+  const std::string after = "100 100 2";
+  std::set<std::string> seen;
+  const int64_t stopped = test::KillingVfs::RunStoppedAtEach(
+      server_.Folder(),
+      [&] {
+        auto connection = server_.Connect("acct");
+        connection->BeginTrans();
+        connection->Execute("update t set iNum = 100 where cCode = 'a1'");
+        connection->Execute("update budget..t set iNum = 100");
+        connection->Execute("insert into sys..users values ('u2', 'Li')");
+        connection->CommitTrans();
+        return true;
+      },
+      [&](const test::KillingVfs::Run& run) {
+        const std::string now = stored();
+        EXPECT_TRUE(now == before || now == after) << "stopped at " << run.stopAt << ": " << now;
+        if (!run.stopped) {
+          EXPECT_TRUE(run.succeeded && now == after) << now;
+          ExpectMainFileEmptyAndNoSuperJournal(server_.Folder());
+        }
+        seen.insert(now);
+      });
+  EXPECT_GT(stopped, 10);
+  EXPECT_EQ(seen, (std::set<std::string>{before, after}));
+}
+
 // A writer that finds another thread's transaction holding the files waits
 // for it, rather than failing with "database is locked".
 TEST_P(ConnectionTest, WritersOnTwoThreadsWaitForEachOther) {
@@ -921,6 +977,53 @@ TEST_P(ConnectionTest, AFileThatIsNoDatabaseOnlyFailsWhenItIsAskedFor) {
   auto connection = server_.Connect("acct");
   EXPECT_EQ(connection->Execute("select count(*) as n from budget..t")->Value("n"), Variant(1));
   EXPECT_EQ(test::ErrorNumberOf([&] { server_.Connect("junk"); }), kProviderError);
+}
+
+// A commit over several databases goes through the folder's main file: a folder that could
+// hold it but where it cannot be opened is refused, not written without it.
+TEST_P(ConnectionTest, AFolderWhoseMainFileCannotBeOpenedIsRefused) {
+  fs::create_directory(server_.Folder() + "/" + SqliteHandle::kMainFile);
+  const std::string text = test::ErrorTextOf([&] { server_.Connect("acct"); });
+  EXPECT_NE(text.find(SqliteHandle::kMainFile), std::string::npos) << text;
+}
+
+constexpr int kNoOtherUser = 77;
+
+// Runs `work` in a child process, as the user nobody when this process is root (so that file
+// permissions apply to it); its answer, or kNoOtherUser when it cannot become nobody.
+int AsAnotherUser(const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kNoOtherUser);
+    int answer = 2;
+    try {
+      answer = work();
+    } catch (...) {
+    }
+    _exit(answer);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Where no file can be made nothing can be written (every write makes its journal in the
+// folder), so there is nothing to commit whole: a read-only folder is read without a main file.
+TEST_P(ConnectionTest, AReadOnlyFolderIsReadWithoutAMainFile) {
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec;
+  fs::permissions(server_.Folder(), readOnly);
+  const int answer = AsAnotherUser([&] {
+    auto connection = server_.Connect("acct");
+    return connection->Execute("select count(*) as n from budget..t")->Value("n") == Variant(1) ? 0
+                                                                                                : 1;
+  });
+  fs::permissions(server_.Folder(), fs::perms::owner_all);
+  if (answer == kNoOtherUser) GTEST_SKIP() << "this process cannot run a child as nobody";
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(fs::exists(server_.Folder() + "/" + SqliteHandle::kMainFile));
 }
 
 TEST_F(EmbeddedConnectionTest, AServerHoldsAtMostTenDatabases) {

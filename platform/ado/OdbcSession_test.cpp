@@ -58,11 +58,9 @@ TEST(OdbcOptionsTest, TheSuitesProviderStringsMapOntoTheOdbcString) {
       {"DSN=S;UID=old;PWD=old", "server=X;database=sys;User ID=new;password=new",
        "DSN=S;DATABASE=sys;UID=new;PWD=new;", "", "sys"},
       {"DRIVER=/x.so;Database=" + folder, "Initial Catalog=acct;Data Source=X",
-       "DRIVER=/x.so;Database=:memory:;Timeout=30000;",
-       fs::path(folder).lexically_normal().string(), "acct"},
+       "DRIVER=/x.so;Timeout=30000;", fs::path(folder).lexically_normal().string(), "acct"},
       {"DRIVER=/x.so;Database=" + folder, "Initial Catalog=acct;Command Timeout=5",
-       "DRIVER=/x.so;Database=:memory:;Timeout=5000;", fs::path(folder).lexically_normal().string(),
-       "acct"},
+       "DRIVER=/x.so;Timeout=5000;", fs::path(folder).lexically_normal().string(), "acct"},
   };
   for (const Case& c : cases) {
     const OdbcSession::Options options = SessionFactory::OdbcOptions(c.target, c.connectionString);

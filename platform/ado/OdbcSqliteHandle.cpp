@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -128,6 +129,24 @@ void RegisterFunctionsForEveryConnection() {
                  [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterFunctions)); });
 }
 
+// A file name as the SQLite ODBC driver takes it for its database: as it is, or where it
+// holds ";" (which ends an entry of the driver's string: it reads no braces) as a "file:" URI
+// with the characters other than letters, digits and "/._-~" percent-encoded.
+std::string DriverFileName(const std::string& path) {
+  if (path.find(';') == std::string::npos) return path;
+  std::string uri = "file:";
+  for (const char c : path) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::strchr("/._-~", c) != nullptr) {
+      uri += c;
+    } else {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      uri += {'%', kHex[byte >> 4], kHex[byte & 0xf]};
+    }
+  }
+  return uri;
+}
+
 // The driver's busy timeout (its "Timeout", milliseconds) of an ODBC string.
 int32_t BusyTimeoutOf(const std::string& connectionString) {
   const long value =
@@ -158,7 +177,9 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
   RegisterFunctionsForEveryConnection();
   // The driver stores UTF-8: the narrow calls pass it through unchanged.
   connection_ = std::make_unique<OdbcConnection>(
-      options.connectionString, options.connectTimeoutSeconds, OdbcConnection::Text::Utf8);
+      options.connectionString + "Database=" + DriverFileName(SqliteHandle::MainDatabase(folder_)) +
+          ";",
+      options.connectTimeoutSeconds, OdbcConnection::Text::Utf8);
   connection_->QueryTimeout(options.commandTimeoutSeconds);
   const std::string dbms = connection_->DbmsName();
   if (text::LCase(dbms).rfind("sqlite", 0) != 0) {
@@ -211,7 +232,8 @@ void OdbcSqliteHandle::AttachOrKeepFailure(const std::string& name) {
 void OdbcSqliteHandle::Attach(const std::string& name) {
   // The name is a checked plain name; the path is a quoted literal.
   Run("ATTACH DATABASE " + Quoted(PathOf(name)) + " AS \"" + name + "\"");
-  // A transaction over several databases is atomic only without WAL.
+  // A transaction over several databases is whole only without WAL (no
+  // super-journal joins databases in write-ahead logging).
   const std::string journalMode = "PRAGMA \"" + name + "\".journal_mode";
   try {
     if (Run(journalMode).values.at(0).ToString() == "wal") Run(journalMode + "=DELETE");

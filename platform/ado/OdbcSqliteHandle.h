@@ -23,10 +23,13 @@ namespace corvane::ado {
 
 // The ODBC connection of one thread to one SQLite server folder (through the
 // SQLite ODBC driver), shared by every logical connection of that thread to
-// that folder, as the embedded engine handle is: its main database is in
-// memory and the "<name>.db" files of the folder are attached under their
-// names; a file that appears later is attached on demand while no transaction
-// is open. A file that could not be attached (locked, not a database) gives
+// that folder, as the embedded engine handle is: its main database is the
+// folder's main file (SqliteHandle::MainDatabase) and the "<name>.db" files of
+// the folder are attached under their names, each keeping a rollback journal,
+// so a transaction over several of them is whole if the process dies at any
+// instant (the driver runs on the process's SQLite library, which commits it
+// through a super-journal); a file that appears later is attached on demand
+// while no transaction is open. A file that could not be attached (locked, not a database) gives
 // that failure when it is asked for by name or a statement names it; it is
 // tried again while no transaction is open. Transactions belong to the
 // handle: the first Begin starts one, a Begin while one is open (from any

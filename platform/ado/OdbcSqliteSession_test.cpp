@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/SqliteHandle.h"
 #include "platform/ado/StatementBatch.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
@@ -63,6 +65,25 @@ TEST_F(OdbcSqliteSessionTest, TheFolderByPathAndByMappedNameWriteInOneTransactio
   budget.Execute("insert into t values ('budget')");
   account.CommitTrans();
   EXPECT_EQ(BudgetRows(), "account,budget");
+}
+
+// The driver's string cannot hold a path with ";" as it stands: a folder whose path holds one
+// still opens its own main file (named as a URI), not one cut off at the ";".
+TEST_F(OdbcSqliteSessionTest, AFolderWhosePathHoldsASemicolonOpensItsOwnMainFile) {
+  const std::string folder = server_.Folder() + "/a;b";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(server_.DatabasePath(server_.BudgetDatabase()), folder + "/budget.db");
+  OdbcSession::Options options;
+  options.connectionString = "DRIVER=" + std::string(test::kSqliteOdbcDriver) + ";";
+  options.folder = folder;
+  options.database = "budget";
+  OdbcSqliteSession session(options);
+  session.BeginTrans();
+  session.Execute("insert into t values ('written')");
+  session.CommitTrans();
+  EXPECT_EQ(session.Execute("select c from t").values.at(0), Variant("written"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + SqliteHandle::kMainFile));
+  EXPECT_FALSE(std::filesystem::exists(server_.Folder() + "/a"));
 }
 
 // A budget file locked by another process while the account connection opens

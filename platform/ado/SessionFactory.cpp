@@ -91,7 +91,8 @@ OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
         Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), 15);
     options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), 30);
     if (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
-    odbc = Without(odbc, "Database") + "Database=:memory:;";
+    // The handle names the folder's main file as the driver's database (OdbcSqliteHandle).
+    odbc = Without(odbc, "Database");
     // The SQLite ODBC driver's busy timeout (milliseconds): a locked file waits
     // as long as a command may run, then fails.
     if (!ConnectionString(odbc).Has("Timeout")) {

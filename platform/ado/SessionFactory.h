@@ -25,7 +25,8 @@ class SessionFactory {
   // server routed to `odbcTarget` (a DSN or an ODBC string): User ID and
   // Password become UID and PWD; the Initial Catalog becomes DATABASE, unless
   // the target's Database is a folder (a SQLite server folder: then it is the
-  // current database and the ODBC driver opens an empty main database);
+  // current database, and the string names no Database: the ODBC handle adds
+  // the folder's main file);
   // "Connect Timeout" and "Command Timeout" (seconds) of the string win over
   // the connection's timeouts.
   static OdbcSession::Options OdbcOptions(const std::string& odbcTarget,

@@ -1,8 +1,13 @@
 #include "platform/ado/SqliteHandle.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -85,7 +90,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
     : folder_(folder) {
   // The handle belongs to one thread, so the engine need not lock it.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(":memory:", &db_, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(MainDatabase(folder_).c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     Fail("Cannot open the database engine: " + message);
@@ -119,6 +124,19 @@ SqliteHandle::~SqliteHandle() {
 
 std::string SqliteHandle::PathOf(const std::string& name) const {
   return folder_ + "/" + name + ".db";
+}
+
+std::string SqliteHandle::MainDatabase(const std::string& folder) {
+  const std::string path = folder + "/" + kMainFile;
+  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (file >= 0) {
+    close(file);
+    return path;
+  }
+  const int cause = errno;
+  if (access(folder.c_str(), W_OK) != 0) return ":memory:";
+  Fail("Cannot open the file \"" + path + "\" of the server folder for writing (" +
+       std::strerror(cause) + "): a transaction over several databases is committed through it.");
 }
 
 std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) {
@@ -184,8 +202,8 @@ void SqliteHandle::Attach(const std::string& name) {
   if (code != SQLITE_DONE) RaiseSqliteError(db_, sql);
   try {
     // Write-ahead logging would commit a transaction over several databases
-    // per database only. Switched off only where it is on, so opening a
-    // server does not wait for another connection's write.
+    // per database only (no super-journal). Switched off only where it is on,
+    // so opening a server does not wait for another connection's write.
     const std::string journalMode = "PRAGMA \"" + name + "\".journal_mode";
     if (QueryText(journalMode) == "wal") Exec(journalMode + "=DELETE");
   } catch (const Error&) {

@@ -26,12 +26,17 @@
 namespace corvane::ado {
 
 // The engine handle of one thread for one server folder, shared by every
-// logical connection of that thread to that folder. Its main database is in
-// memory; every "<name>.db" file of the folder is attached under <name> when
-// the handle opens (SQLite cannot attach inside a transaction), a file that
-// appears later on demand while no transaction is open. Rollback-journal mode
-// keeps a transaction over several attached databases atomic; a busy timeout
-// makes concurrent writers wait.
+// logical connection of that thread to that folder. Its main database is the
+// folder's main file (see MainDatabase), which holds nothing; every "<name>.db" file
+// of the folder is attached under <name> when the handle opens (SQLite cannot
+// attach inside a transaction), a file that appears later on demand while no
+// transaction is open. Each attached database keeps a rollback journal (not
+// write-ahead logging), so a transaction over several of them is whole if the
+// process dies at any instant: SQLite commits it through a super-journal
+// beside the main file that each database's journal names, and the commit takes
+// effect when the super-journal goes, after every database is written; the next
+// connection rolls back a journal whose super-journal is still there. A busy
+// timeout makes concurrent writers wait.
 //
 // Transactions belong to the handle: the first Begin starts one, a Begin
 // while one is open (from any connection) becomes a savepoint; Commit and
@@ -68,6 +73,18 @@ class SqliteHandle {
   // is among the first ten) and closed when the last connection lets it go.
   static std::shared_ptr<SqliteHandle> ForFolder(const std::string& folder,
                                                  const std::string& database);
+
+  // The file of a server folder that its handles open as their main database, an empty
+  // database (the first transaction writes its header). SQLite makes a commit over several
+  // attached databases one (through a super-journal named after the main database, "<main
+  // file>-mj...") only when the main database is a file. Hidden and without ".db", it is never
+  // taken for a database of the folder.
+  static constexpr const char* kMainFile = ".corvane-main";
+  // What a handle of server folder `folder` opens as its main database: the folder's main
+  // file, made when missing; ":memory:" where the folder can take no new file (nothing can
+  // be written there then: every write makes its journal in the folder). Raises when the
+  // folder could take one but the file cannot be opened for writing.
+  static std::string MainDatabase(const std::string& folder);
 
   // A name that may stand in SQL as it is: a letter or "_", then letters,
   // digits and "_" (at most 128).
