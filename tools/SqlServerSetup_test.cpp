@@ -98,23 +98,39 @@ TEST(SqlServerSetupTest, BadNamesAreRefusedBeforeConnecting) {
   }
 }
 
-TEST(SqlServerSetupTest, OnlyCollationsWhoseFoldingTheComponentReproducesAreAccepted) {
+// Case-insensitive, accent-sensitive collations that hold Chinese text, whatever they say of
+// kana and width (the component's matching in memory folds as each does); each other one
+// with the reason.
+TEST(SqlServerSetupTest, CaseInsensitiveAccentSensitiveChineseCollationsAreAccepted) {
   for (const char* good :
-       {"Chinese_PRC_CI_AS_KS_WS", "Chinese_PRC_90_CI_AS_KS_WS", "Chinese_PRC_100_CI_AS_KS_WS_SC",
-        "Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8", "Chinese_Taiwan_Stroke_100_CI_AS_KS_WS",
+       {"Chinese_PRC_CI_AS", "Chinese_PRC_CI_AS_KS_WS", "Chinese_PRC_90_CI_AS",
+        "Chinese_PRC_90_CI_AS_KS_WS", "Chinese_PRC_100_CI_AS_SC", "Chinese_PRC_100_CI_AS_KS_WS_SC",
+        "Chinese_PRC_100_CI_AS_SC_UTF8", "Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8",
+        "Chinese_PRC_Stroke_CI_AS", "Chinese_Taiwan_Stroke_100_CI_AS_KS_WS", "Chinese_PRC_CI_AS_KS",
+        "Chinese_PRC_CI_AS_WS", "Latin1_General_100_CI_AS_SC_UTF8",
         "Latin1_General_100_CI_AS_KS_WS_SC_UTF8"}) {
-    EXPECT_TRUE(SqlServerSetup::IsAcceptedCollation(good)) << good;
+    EXPECT_EQ(SqlServerSetup::CollationRefusal(good), "") << good;
   }
-  for (const char* bad :
-       {"Chinese_PRC_CI_AS",                 // folds width and kana too
-        "Chinese_PRC_CS_AS_KS_WS",           // case-sensitive: object names would not resolve
-        "Chinese_PRC_CI_AI_KS_WS",           // folds accents
-        "Chinese_PRC_BIN2",                  //
-        "Latin1_General_CI_AS_KS_WS",        // cannot hold Chinese text outside Unicode columns
-        "SQL_Latin1_General_CP1_CI_AS",      //
-        "Latin1_General_100_CI_AS_SC_UTF8",  // folds width and kana
-        ""}) {
-    EXPECT_FALSE(SqlServerSetup::IsAcceptedCollation(bad)) << bad;
+  struct Bad {
+    const char* collation;
+    const char* reason;
+  };
+  const Bad bad[] = {
+      {"Chinese_PRC_CS_AS", "case-sensitive"},
+      {"Chinese_PRC_CS_AS_KS_WS", "case-sensitive"},
+      {"Chinese_PRC_100_CS_AS_SC_UTF8", "case-sensitive"},
+      {"Chinese_PRC_CI_AI", "accent-insensitive"},
+      {"Chinese_PRC_CI_AI_KS_WS", "accent-insensitive"},
+      {"Chinese_PRC_BIN", "binary"},
+      {"Chinese_PRC_BIN2", "binary"},
+      {"Latin1_General_CI_AS", "holds no Chinese text"},
+      {"Latin1_General_CI_AS_KS_WS", "holds no Chinese text"},
+      {"SQL_Latin1_General_CP1_CI_AS", "holds no Chinese text"},
+      {"", "names none"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_NE(SqlServerSetup::CollationRefusal(b.collation).find(b.reason), std::string::npos)
+        << b.collation << ": " << SqlServerSetup::CollationRefusal(b.collation);
   }
 }
 
@@ -182,18 +198,45 @@ TEST(SqlServerSetupTest, InitSendsItsStatementsAsUnicodeInOrder) {
   }
 }
 
-TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWith) {
+// The collation most Chinese sites run: the databases are created with it.
+TEST(SqlServerSetupTest, InitRunsThroughUnderChinesePrcCiAs) {
   test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS", "DB_ID(\trows id|NULL"});
-  try {
-    SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
-    ADD_FAILURE() << "refused";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("Chinese_PRC_CI_AS is not one the suite works with"),
-              std::string::npos)
-        << error.what();
-  }
+  SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+  std::vector<std::string> created;
   for (const std::string& sql : stub.Lines("execW ")) {
-    EXPECT_EQ(sql.find("CREATE DATABASE"), std::string::npos) << "nothing is created";
+    if (sql.rfind("CREATE DATABASE", 0) == 0) created.push_back(sql);
+  }
+  EXPECT_EQ(created, (std::vector<std::string>{"CREATE DATABASE [ZKDATA_001_2026]",
+                                               "CREATE DATABASE [ZKBUDGET_001_2026]",
+                                               "CREATE DATABASE [ZKSystem]"}));
+}
+
+TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWithAndSaysWhy) {
+  struct Case {
+    const char* collation;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Chinese_PRC_CS_AS",
+       "Chinese_PRC_CS_AS is not one the suite works with: it is "
+       "case-sensitive"},
+      {"Chinese_PRC_CI_AI",
+       "Chinese_PRC_CI_AI is not one the suite works with: it is "
+       "accent-insensitive"},
+  };
+  for (const Case& c : cases) {
+    test::OdbcStub stub(
+        {std::string("SERVERPROPERTY\trows c|") + c.collation, "DB_ID(\trows id|NULL"});
+    try {
+      SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema")
+          .Create("001", "2026", "BOOKS");
+      ADD_FAILURE() << c.collation << " refused";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    for (const std::string& sql : stub.Lines("execW ")) {
+      EXPECT_EQ(sql.find("CREATE DATABASE"), std::string::npos) << "nothing is created";
+    }
   }
 }
 
@@ -270,8 +313,10 @@ TEST(SqlServerSetupTest, InitHelpDocumentsTheServerForm) {
   size_t read = 0;
   while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) help.append(buffer, read);
   pclose(pipe);
-  for (const char* piece : {"--odbc CONNECTION", "--data-source NAME", "schema/sqlserver",
-                            "a line holding only GO", "is refused", "password never"}) {
+  for (const char* piece :
+       {"--odbc CONNECTION", "--data-source NAME", "schema/sqlserver", "a line holding only GO",
+        "is refused", "password never", "Chinese_PRC_CI_AS, Chinese_PRC_CI_AS_KS_WS",
+        "_AI collation"}) {
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
   }
 }

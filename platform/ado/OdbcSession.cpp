@@ -36,6 +36,10 @@ OdbcSession::OdbcSession(const Options& options) {
                 "The ODBC data source is SQLite: name its server folder with Database=<folder>.");
   }
   currentDatabase_ = Run("SELECT DB_NAME()").values.at(0).ToString();
+  const RowSet collation =
+      Run("SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) AS collation");
+  const bool named = !collation.values.empty() && !collation.values.front().IsNull();
+  folding_ = TextFolding::OfCollation(named ? collation.values.front().ToString() : "");
 }
 
 OdbcSession::~OdbcSession() {

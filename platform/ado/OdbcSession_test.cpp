@@ -302,6 +302,34 @@ TEST_F(StubServerTest, ARefusedCommitRunsTheUndoActions) {
   EXPECT_FALSE(connection->InTransaction());
 }
 
+// The session reads the collation of the database it opens on once, and its
+// matching in memory folds text as that collation compares it.
+TEST_F(StubServerTest, TheSessionFoldsTextAsItsDatabasesCollation) {
+  struct Case {
+    const char* collation;
+    const char* folded;  // of "Ａｶカ É"
+  };
+  const Case cases[] = {
+      {"Chinese_PRC_CI_AS", "aかか é"},
+      {"Chinese_PRC_CI_AS_KS_WS", "ａｶカ é"},
+  };
+  for (const Case& c : cases) {
+    test::OdbcStub stub({}, "ZKDATA_001_2026", c.collation);
+    auto connection = Connect(stub);
+    connection->Execute("use ZKBUDGET_001_2026");
+    connection->Execute("SELECT 1");
+    EXPECT_EQ(connection->Folding().Fold("Ａｶカ É"), c.folded) << c.collation;
+    const std::vector<std::string> statements = stub.Lines("execW ");
+    EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                            [](const std::string& sql) {
+                              return sql.find("DATABASEPROPERTYEX(DB_NAME(), N'Collation')") !=
+                                     std::string::npos;
+                            }),
+              1)
+        << c.collation;
+  }
+}
+
 // The component sets its timeouts on the connection, not in the string.
 TEST_F(StubServerTest, TheConnectionsTimeoutsReachTheDriver) {
   test::OdbcStub stub({});

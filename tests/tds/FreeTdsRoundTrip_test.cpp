@@ -326,6 +326,7 @@ TEST_F(FreeTdsRoundTripTest, ANarrowChineseParameterCannotReachALatin1Server) {
 class ProductOverFreeTdsTest : public FreeTdsRoundTripTest {
  protected:
   void SetUp() override {
+    listener_.Script("DATABASEPROPERTYEX(DB_NAME()", TextResult("", "Chinese_PRC_CI_AS"));
     listener_.Script("DB_NAME()", TextResult("", kDatabase));
     const std::string mapping = "TDSLISTENER=\"odbc:" + OdbcString() + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
