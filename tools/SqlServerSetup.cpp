@@ -10,13 +10,15 @@
 #include "platform/Error.h"
 #include "platform/Variant.h"
 #include "platform/ado/OdbcConnection.h"
+#include "platform/ado/SessionFactory.h"
 #include "platform/ado/SqlTokenizer.h"
 #include "tools/ServerFolder.h"
 
 namespace corvane::tools {
 namespace {
 
-constexpr int32_t kLoginTimeoutSeconds = 30;
+// Unless the connection string's Connect Timeout says otherwise.
+constexpr int32_t kDefaultLoginTimeoutSeconds = 30;
 // Creating a database may take the server a while; no statement here waits on a lock.
 constexpr int32_t kCommandTimeoutSeconds = 600;
 
@@ -223,8 +225,10 @@ void SqlServerSetup::Create(const std::string& account, const std::string& year,
   const std::string systemDb = ServerFolder::SystemDatabase();
   for (const std::string& database : {accountDb, budgetDb, systemDb}) Quoted(database);
 
-  ado::OdbcConnection server(connectionString_, kLoginTimeoutSeconds,
-                             ado::OdbcConnection::Text::Unicode);
+  ado::OdbcConnection server(
+      connectionString_,
+      ado::SessionFactory::ConnectTimeout(connectionString_, kDefaultLoginTimeoutSeconds),
+      ado::OdbcConnection::Text::Unicode);
   server.QueryTimeout(kCommandTimeoutSeconds);
   const std::string dbms = server.DbmsName();
   if (dbms.find("SQL Server") == std::string::npos) {

@@ -46,7 +46,8 @@ class SqlServerSetup {
   static std::vector<std::string> SystemScripts() { return {"system.sql"}; }
 
   // Throws std::runtime_error, or corvane::Error with the server's text (never the
-  // password); the databases it created before a failure are dropped again. Names and the
+  // password); the databases it created before a failure are dropped again. The login may
+  // take as long as the connection string's Connect Timeout says (30 s without one). Names and the
   // data source are checked before anything reaches the server.
   void Create(const std::string& account, const std::string& year,
               const std::string& dataSource) const;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SqlServerLiterals.h"
 #include "tests/Drivers.h"
+#include "tests/SilentServer.h"
 #include "tests/odbcstub/OdbcStub.h"
 #include "tools/ServerFolder.h"
 
@@ -240,6 +242,50 @@ TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWithAndSaysWhy) {
   }
 }
 
+// The login may take what the connection string's Connect Timeout (or Connection Timeout)
+// says, 30 s without one.
+TEST(SqlServerSetupTest, InitLogsInWithinTheStringsConnectTimeout) {
+  struct Case {
+    const char* more;
+    const char* seconds;
+  };
+  const Case cases[] = {{"", "30"}, {"Connect Timeout=2;", "2"}, {"Connection Timeout=45;", "45"}};
+  for (const Case& c : cases) {
+    test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS", "DB_ID(\trows id|NULL"});
+    SqlServerSetup(stub.OdbcString() + c.more, CORVANE_SOURCE_DIR "/schema")
+        .Create("001", "2026", "BOOKS");
+    const std::vector<std::string> attributes = stub.Lines("connattr ");
+    EXPECT_NE(std::find(attributes.begin(), attributes.end(),
+                        std::to_string(SQL_ATTR_LOGIN_TIMEOUT) + " " + c.seconds),
+              attributes.end())
+        << c.more << testing::PrintToString(attributes);
+  }
+}
+
+// Through the real FreeTDS driver: a listener that takes the connection and never answers
+// ends init within the string's 2 s, not the default 30 s.
+TEST(SqlServerSetupTest, InitGivesUpOnASilentServerWithinTheStringsConnectTimeout) {
+  if (access(test::SilentServer::kFreeTdsDriver, R_OK) != 0) {
+    GTEST_SKIP() << "the FreeTDS driver is not installed";
+  }
+  test::SilentServer server;
+  const std::string odbc = std::string("DRIVER=") + test::SilentServer::kFreeTdsDriver +
+                           ";SERVER=127.0.0.1;PORT=" + std::to_string(server.Port()) +
+                           ";TDS_Version=7.4;UID=corvane;PWD=Silent-Secret9;Connect Timeout=2";
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try {
+    SqlServerSetup(odbc, CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+    ADD_FAILURE() << "init ran through on a server that never answered";
+  } catch (const Error& error) {
+    text = error.description();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(text.find("Could not connect"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Silent-Secret9"), std::string::npos) << text;
+  EXPECT_LT(waited, std::chrono::seconds(15)) << "a 2 s login timeout, loosely bounded";
+}
+
 struct HostRun {
   int status = -1;
   std::string errors;
@@ -316,7 +362,7 @@ TEST(SqlServerSetupTest, InitHelpDocumentsTheServerForm) {
   for (const char* piece :
        {"--odbc CONNECTION", "--data-source NAME", "schema/sqlserver", "a line holding only GO",
         "is refused", "password never", "Chinese_PRC_CI_AS, Chinese_PRC_CI_AS_KS_WS",
-        "_AI collation"}) {
+        "_AI collation", "Connect Timeout", "30 seconds without one"}) {
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
   }
 }

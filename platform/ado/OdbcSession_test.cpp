@@ -75,6 +75,21 @@ TEST(OdbcOptionsTest, TheSuitesProviderStringsMapOntoTheOdbcString) {
       SessionFactory::OdbcOptions("S", "Connect Timeout=3;Command Timeout=7");
   EXPECT_EQ(timed.connectTimeoutSeconds, 3);
   EXPECT_EQ(timed.commandTimeoutSeconds, 7);
+  struct Timeout {
+    const char* connectionString;
+    int32_t seconds;
+  };
+  const Timeout timeouts[] = {
+      {"DRIVER=FreeTDS;Connect Timeout=3", 3},
+      {"connection timeout = 4;UID=u", 4},
+      {"DRIVER=FreeTDS", 15},
+      {"Connect Timeout=soon", 15},
+      {"Connect Timeout=0", 0},
+  };
+  for (const Timeout& t : timeouts) {
+    EXPECT_EQ(SessionFactory::ConnectTimeout(t.connectionString, 15), t.seconds)
+        << t.connectionString;
+  }
 }
 
 // The test server through the SQLite ODBC driver.
