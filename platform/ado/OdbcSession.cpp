@@ -73,7 +73,9 @@ RowSet OdbcSession::Execute(const std::string& tsql) {
 
 std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
                                                const BatchCheck& check) {
-  const std::string tsql = batch.Text();
+  // A login may run with NOCOUNT on (the server's user options): the batch
+  // switches the counts on for itself.
+  const std::string tsql = "SET NOCOUNT OFF" + batch.Text();
   Count(tsql);
   std::vector<int64_t> counts;
   counts.reserve(batch.Statements().size());
@@ -82,7 +84,7 @@ std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
     throw Error(kProviderError, kSource,
                 "The server reported " + std::to_string(counts.size()) + " row counts for the " +
                     std::to_string(batch.Statements().size()) +
-                    " statements of a batch, so its writes cannot be counted (is NOCOUNT on?).");
+                    " statements of a batch, so its writes cannot be counted.");
   }
   if (check) check(counts);
   return counts;

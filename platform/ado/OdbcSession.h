@@ -32,10 +32,10 @@ class OdbcSession : public Session {
   ~OdbcSession() override;
 
   RowSet Execute(const std::string& tsql) override;
-  // The batch's text in one exchange; each statement's count is one result of
-  // the server's (SET NOCOUNT ON, or a driver that rolls the counts up, leaves
-  // fewer: an error). A failed check leaves the batch to the transaction
-  // around it, which must roll back.
+  // The batch's text in one exchange, after SET NOCOUNT OFF; each
+  // statement's count is one result of the server's (a driver that rolls the
+  // counts up leaves fewer: an error). A failed check leaves the batch to the
+  // transaction around it, which must roll back.
   std::vector<int64_t> ExecuteBatch(const StatementBatch& batch, const BatchCheck& check) override;
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
