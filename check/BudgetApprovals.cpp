@@ -9,10 +9,7 @@
 namespace corvane {
 
 BudgetApprovals::BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::string budgetDatabase)
-    : cnn_(std::move(cnn)),
-      budgetDatabase_(std::move(budgetDatabase)),
-      folding_(cnn_->FoldsCaseBeyondAscii() ? CaliberCover::Folding::Unicode
-                                            : CaliberCover::Folding::Ascii) {}
+    : cnn_(std::move(cnn)), budgetDatabase_(std::move(budgetDatabase)), folding_(cnn_->Folding()) {}
 
 bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
                                      const std::string (&keys)[3], const std::string (&codes)[3]) {
@@ -21,8 +18,8 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
   if (notApproved.empty()) return false;
   std::string folded[2][3];
   for (int n = 0; n < 3; ++n) {
-    folded[0][n] = CaliberCover::Fold(keys[n], folding_);
-    folded[1][n] = CaliberCover::Fold(codes[n], folding_);
+    folded[0][n] = folding_.Fold(keys[n]);
+    folded[1][n] = folding_.Fold(codes[n]);
   }
   for (const Pairs& pairs : notApproved) {
     bool covers = true;
@@ -36,8 +33,7 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
 
 const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
     const std::string& itemCode, const std::string& targetCode) {
-  const std::pair<std::string, std::string> key{CaliberCover::Fold(itemCode, folding_),
-                                                CaliberCover::Fold(targetCode, folding_)};
+  const std::pair<std::string, std::string> key{folding_.Fold(itemCode), folding_.Fold(targetCode)};
   auto found = notApproved_.find(key);
   if (found != notApproved_.end()) return found->second;
   modGlobal::RequireDatabaseName(budgetDatabase_);

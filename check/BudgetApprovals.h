@@ -34,8 +34,8 @@ class BudgetApprovals {
 
   std::shared_ptr<ado::Connection> cnn_;
   std::string budgetDatabase_;
-  // Letter case folded as the server's collation folds it.
-  CaliberCover::Folding folding_;
+  // As the data source's collation folds text.
+  ado::TextFolding folding_;
   // By folded item and target code.
   std::map<std::pair<std::string, std::string>, std::vector<Pairs>> notApproved_;
 };

@@ -61,5 +61,28 @@ TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql)
   }
 }
 
+// A server whose logins run with NOCOUNT on (server-wide user options): the
+// check's postings are counted all the same, and commit.
+TEST(CheckOverSqlServerTest, ACheckPostsOnAServerWhoseLoginsRunWithNoCountOn) {
+  test::OdbcStub stub(test::CheckScript());
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "NoCount=On;\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  auto control = std::make_shared<clsControl>();
+  ASSERT_TRUE(control->Init(Variant(std::string(test::kStubAccount)))) << control->ShareString();
+  auto voucher = std::make_shared<clsVoucher>();
+  voucher->LoadXml(test::ClaimXml("80"));
+  control->CheckOverBudget(voucher);
+  unsetenv("CORVANE_DATA_SOURCES");
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+
+  const std::vector<std::string> statements = stub.Lines("execW ");
+  const auto posting = std::find_if(
+      statements.begin(), statements.end(),
+      [](const std::string& sql) { return sql.find("bg_ctrlfactdatas set") != std::string::npos; });
+  ASSERT_NE(posting, statements.end());
+  EXPECT_EQ(posting->rfind("SET NOCOUNT OFF\r\n", 0), 0u) << *posting;
+  EXPECT_EQ(statements.back(), "COMMIT TRANSACTION");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -70,4 +70,5 @@ set(CORVANE_PUBLIC_HEADERS
     platform/ado/RowSet.h
     platform/ado/Session.h
     platform/ado/StatementBatch.h
+    platform/ado/TextFolding.h
 )

@@ -28,6 +28,10 @@ void AddField(std::string& key, std::string_view text) {
   key += text;
 }
 
+// The key a planned block is found by its item: ASCII letters folded (Covers
+// tells the item apart exactly).
+std::string ItemKey(const std::string& itemCode) { return ado::TextFolding().Fold(itemCode); }
+
 std::string Field(const std::string& text) {
   std::string key;
   AddField(key, text);
@@ -225,20 +229,20 @@ void DocumentFactRows::PlanBlock(const std::vector<Planned>& probes) {
   block.keys.assign(keys.begin(), keys.end());
   block.prefixes.assign(prefixes.begin(), prefixes.end());
   blocks_.push_back(std::move(block));
-  itemBlocks_[CaliberCover::Fold(blocks_.back().itemCode)].push_back(blocks_.size() - 1);
+  itemBlocks_[ItemKey(blocks_.back().itemCode)].push_back(blocks_.size() - 1);
 }
 
 void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
   Block& block = blocks_[index];
   // The lines are looked up in their order: the item's other blocks are done with.
-  for (size_t other : itemBlocks_[CaliberCover::Fold(block.itemCode)]) {
+  for (size_t other : itemBlocks_[ItemKey(block.itemCode)]) {
     if (other == index) continue;
     DropRows(blocks_[other]);
   }
   // The rows are matched in memory as the data source matched them, and
   // ordered as its collation orders them.
-  const bool server = cnn.FoldsCaseBeyondAscii();
-  folding_ = server ? CaliberCover::Folding::Unicode : CaliberCover::Folding::Ascii;
+  folding_ = cnn.Folding();
+  const bool server = folding_.BeyondAscii();
   block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
       budgetDatabase_, block.itemCode, block.groups, block.keys, block.prefixes, server)));
   IndexBlock(block, server);
@@ -270,7 +274,7 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
       key.calibers[n] = CaliberCover::StoredPair(row[layout.key[n]], row[layout.code[n]], folding_);
     }
     key.targetNull = row[layout.target].IsNull();
-    if (!key.targetNull) key.target = CaliberCover::Fold(row[layout.target].ToString(), folding_);
+    if (!key.targetNull) key.target = folding_.Fold(row[layout.target].ToString());
   }
   block.order.resize(count);
   for (size_t r = 0; r < count; ++r) block.order[r] = r;
@@ -325,8 +329,8 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   rows = {block.set, {}, nullptr};
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
-    folded.key[n] = CaliberCover::Fold(probe.key[n], folding_);
-    folded.code[n] = CaliberCover::Fold(probe.code[n], folding_);
+    folded.key[n] = folding_.Fold(probe.key[n]);
+    folded.code[n] = folding_.Fold(probe.code[n]);
   }
   // The procedure's narrowing: an open first pair, or one of the probe's keys
   // with a Null code or a code that leads one of the probe's codes.
@@ -375,12 +379,12 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
 }
 
 bool DocumentFactRows::BudgetRows(const Probe& probe, Rows& rows) const {
-  auto found = itemBlocks_.find(CaliberCover::Fold(probe.itemCode));
+  auto found = itemBlocks_.find(ItemKey(probe.itemCode));
   if (found == itemBlocks_.end()) return false;
   Calibers calibers;
   for (int n = 0; n < 3; ++n) {
-    calibers[n].key = CaliberCover::Fold(probe.key[n], folding_);
-    calibers[n].code = CaliberCover::Fold(probe.code[n], folding_);
+    calibers[n].key = folding_.Fold(probe.key[n]);
+    calibers[n].code = folding_.Fold(probe.code[n]);
   }
   std::string exact;
   ExactKey(GroupText(probe.targetGroup), calibers, exact);
@@ -409,7 +413,7 @@ bool DocumentFactRows::Covers(const Block& block, const Probe& probe) {
 }
 
 size_t DocumentFactRows::BlockFor(const Probe& probe) const {
-  auto found = itemBlocks_.find(CaliberCover::Fold(probe.itemCode));
+  auto found = itemBlocks_.find(ItemKey(probe.itemCode));
   if (found == itemBlocks_.end()) return kNoBlock;
   size_t covering = kNoBlock;
   for (size_t index : found->second) {
@@ -431,8 +435,8 @@ std::string DocumentFactRows::ProbeKey(const Probe& probe, size_t& calibersAt) {
 std::string DocumentFactRows::GroupText(const std::string& targetGroup) const {
   // The engine compares the group as a function's result, by its bytes; a
   // server by the column's collation.
-  if (folding_ == CaliberCover::Folding::Ascii) return targetGroup;
-  return CaliberCover::Fold(targetGroup, folding_);
+  if (!folding_.BeyondAscii()) return targetGroup;
+  return folding_.Fold(targetGroup);
 }
 
 void DocumentFactRows::ExactKey(const std::string& group, const Calibers& calibers,

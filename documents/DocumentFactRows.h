@@ -113,7 +113,7 @@ class DocumentFactRows {
   void Read(ado::Connection& cnn, size_t index);
 
   std::string budgetDatabase_;
-  CaliberCover::Folding folding_ = CaliberCover::Folding::Ascii;
+  ado::TextFolding folding_;
   std::vector<Block> blocks_;
   // Item (folded) to its blocks.
   std::unordered_map<std::string, std::vector<size_t>> itemBlocks_;

@@ -1,6 +1,7 @@
 #include "documents/DocumentFactRows.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/ado/RowSet.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
+#include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane {
 
@@ -443,6 +445,61 @@ TEST_P(DocumentFactRowsOrderTest, ADroppedBlockReadAgainGivesTheSameExactRows) {
       ++exactLookups;
     }
     EXPECT_GT(exactLookups, 0u);
+  }
+}
+
+// The block read's reply of the stand-in SQL Server driver: one fact record
+// of the item in group 001 whose first pair is Dept and `code`.
+std::string FactReply(const std::string& code) {
+  std::string reply =
+      "WITH Candidates AS\trows cItemCode,cTargetCode,cCaliberKey1,cCaliberKey2,cCaliberKey3,"
+      "cCaliberCode1,cCaliberCode2,cCaliberCode3,cPeriod";
+  for (int i = 1; i <= 12; ++i) reply += ",fPeriod" + std::to_string(i) + ":int";
+  reply += ",designPeriod";
+  for (int i = 1; i <= 12; ++i) reply += ",Expr" + std::to_string(i) + ":int";
+  reply += std::string("|") + kItem + ",12110001,Dept,,," + code + ",,,0";
+  for (int i = 0; i < 12; ++i) reply += ",0";
+  reply += ",1";
+  for (int i = 0; i < 12; ++i) reply += ",0";
+  return reply;
+}
+
+// On SQL Server the rows of a block are matched to the lines in memory as
+// the budget database's collation compares codes: under Chinese_PRC_CI_AS
+// full-width and half-width forms and both kana scripts are one code too,
+// under Chinese_PRC_CI_AS_KS_WS letter case alone folds; accents never do.
+TEST(DocumentFactRowsOnSqlServerTest, CodesMatchAsTheDatabasesCollationComparesThem) {
+  struct Case {
+    std::string stored;
+    std::string line;
+    bool insensitive;  // equal under Chinese_PRC_CI_AS
+    bool sensitive;    // equal under Chinese_PRC_CI_AS_KS_WS
+  };
+  const Case cases[] = {
+      {"A01", "a01", true, true},    {"Ａ01", "A01", true, false},  {"Ａ01", "a01", true, false},
+      {"ｶ01", "カ01", true, false},  {"カ01", "か01", true, false}, {"ｶ01", "か01", true, false},
+      {"ｶﾞ01", "ガ01", true, false}, {"É01", "é01", true, true},    {"É01", "E01", false, false},
+  };
+  for (const bool widthAndKana : {true, false}) {
+    const std::string collation = widthAndKana ? "Chinese_PRC_CI_AS" : "Chinese_PRC_CI_AS_KS_WS";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(collation + ": " + c.stored + " / " + c.line);
+      const bool equal = widthAndKana ? c.insensitive : c.sensitive;
+      test::OdbcStub stub({FactReply(c.stored)}, "ZKDATA_001_2026", collation);
+      const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+      setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+      ado::Connection cnn;
+      cnn.Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+      unsetenv("CORVANE_DATA_SOURCES");
+      const DocumentFactRows::Probe probe{kItem, "001", {"DEPT", "", ""}, {c.line, "", ""}};
+      DocumentFactRows document;
+      document.Plan("ZKBUDGET_001_2026", {probe});
+      DocumentFactRows::Rows rows;
+      ASSERT_TRUE(document.ControlRows(cnn, probe, rows));
+      EXPECT_EQ(rows.positions.size(), equal ? 1u : 0u);
+      DocumentFactRows::Rows exact;
+      EXPECT_EQ(document.BudgetRows(probe, exact), equal);
+    }
   }
 }
 

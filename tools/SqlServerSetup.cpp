@@ -1,5 +1,6 @@
 #include "tools/SqlServerSetup.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,13 +10,15 @@
 #include "platform/Error.h"
 #include "platform/Variant.h"
 #include "platform/ado/OdbcConnection.h"
+#include "platform/ado/SessionFactory.h"
 #include "platform/ado/SqlTokenizer.h"
 #include "tools/ServerFolder.h"
 
 namespace corvane::tools {
 namespace {
 
-constexpr int32_t kLoginTimeoutSeconds = 30;
+// Unless the connection string's Connect Timeout says otherwise.
+constexpr int32_t kDefaultLoginTimeoutSeconds = 30;
 // Creating a database may take the server a while; no statement here waits on a lock.
 constexpr int32_t kCommandTimeoutSeconds = 600;
 
@@ -60,6 +63,19 @@ bool Exists(ado::OdbcConnection& server, const std::string& database) {
   return rows.RowCount() == 1 && !rows.values.front().IsNull();
 }
 
+// A collation name's parts between its "_"s.
+std::vector<std::string> NameParts(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('_', start);
+    if (end == std::string::npos) end = name.size();
+    parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 // The new databases take the server's collation; an existing system database keeps its own.
 void RequireAcceptedCollations(ado::OdbcConnection& server, bool newSystem) {
   std::string sql = "SELECT CONVERT(nvarchar(128), SERVERPROPERTY('Collation')) AS c";
@@ -69,13 +85,14 @@ void RequireAcceptedCollations(ado::OdbcConnection& server, bool newSystem) {
   }
   const ado::RowSet rows = server.Execute(sql, {});
   for (const Variant& value : rows.values) {
-    const std::string collation = value.ToString();
-    if (!SqlServerSetup::IsAcceptedCollation(collation)) {
+    const std::string collation = value.IsNull() ? "" : value.ToString();
+    const std::string refusal = SqlServerSetup::CollationRefusal(collation);
+    if (!refusal.empty()) {
       throw std::runtime_error(
-          "the collation " + collation +
-          " is not one the suite works with: it needs a case-insensitive, accent-, kana- and "
-          "width-sensitive collation that holds Chinese text, such as Chinese_PRC_CI_AS_KS_WS "
-          "or Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8 (see the README)");
+          "the collation " + collation + " is not one the suite works with: " + refusal +
+          ". It needs a case-insensitive, accent-sensitive collation that holds Chinese text, "
+          "such as Chinese_PRC_CI_AS, Chinese_PRC_CI_AS_KS_WS or Chinese_PRC_100_CI_AS_SC_UTF8 "
+          "(see the README)");
     }
   }
 }
@@ -165,10 +182,24 @@ std::vector<SqlServerSetup::Batch> SqlServerSetup::SplitBatches(const std::strin
   return batches;
 }
 
-bool SqlServerSetup::IsAcceptedCollation(const std::string& collation) {
-  const bool chinese = collation.rfind("Chinese_", 0) == 0;
-  const bool utf8 = collation.find("_UTF8") != std::string::npos;
-  return (chinese || utf8) && collation.find("_CI_AS_KS_WS") != std::string::npos;
+std::string SqlServerSetup::CollationRefusal(const std::string& collation) {
+  const std::vector<std::string> parts = NameParts(collation);
+  const auto has = [&parts](const char* part) {
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+  };
+  if (collation.empty()) return "the server names none";
+  if (has("BIN") || has("BIN2")) {
+    return "it is binary, so letter case counts, and object names are written in any letter case";
+  }
+  if (!has("CI")) return "it is case-sensitive, and object names are written in any letter case";
+  if (!has("AS")) {
+    return "it is accent-insensitive, and the component matches codes in memory with their "
+           "accents";
+  }
+  if (collation.rfind("Chinese_", 0) != 0 && !has("UTF8")) {
+    return "its code page holds no Chinese text";
+  }
+  return "";
 }
 
 bool SqlServerSetup::IsDataSourceName(const std::string& name) {
@@ -194,8 +225,10 @@ void SqlServerSetup::Create(const std::string& account, const std::string& year,
   const std::string systemDb = ServerFolder::SystemDatabase();
   for (const std::string& database : {accountDb, budgetDb, systemDb}) Quoted(database);
 
-  ado::OdbcConnection server(connectionString_, kLoginTimeoutSeconds,
-                             ado::OdbcConnection::Text::Unicode);
+  ado::OdbcConnection server(
+      connectionString_,
+      ado::SessionFactory::ConnectTimeout(connectionString_, kDefaultLoginTimeoutSeconds),
+      ado::OdbcConnection::Text::Unicode);
   server.QueryTimeout(kCommandTimeoutSeconds);
   const std::string dbms = server.DbmsName();
   if (dbms.find("SQL Server") == std::string::npos) {

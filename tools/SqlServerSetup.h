@@ -30,11 +30,11 @@ class SqlServerSetup {
   // The batches of a T-SQL script: the texts between the lines that hold only GO (in any
   // letter case, blanks around it). Batches of nothing but blanks and comments are left out.
   static std::vector<Batch> SplitBatches(const std::string& script);
-  // A collation the suite works with: it holds Chinese text (a Chinese or a UTF-8 one) and
-  // folds letter case only (case-insensitive; accent-, kana- and width-sensitive), as the
-  // component's in-memory matching folds it. Object names are written in any letter case,
-  // so a case-sensitive one will not do.
-  static bool IsAcceptedCollation(const std::string& collation);
+  // Why the suite cannot work with `collation`; "" when it can. It needs one that holds
+  // Chinese text (a Chinese or a UTF-8 one), is case-insensitive (object names are written
+  // in any letter case) and accent-sensitive (the component's matching in memory folds
+  // case, width and kana as the collation says, never accents: ado::TextFolding).
+  static std::string CollationRefusal(const std::string& collation);
   // A server name the budget link can hold: letters, digits, "_", "-" and ".".
   static bool IsDataSourceName(const std::string& name);
 
@@ -46,7 +46,8 @@ class SqlServerSetup {
   static std::vector<std::string> SystemScripts() { return {"system.sql"}; }
 
   // Throws std::runtime_error, or corvane::Error with the server's text (never the
-  // password); the databases it created before a failure are dropped again. Names and the
+  // password); the databases it created before a failure are dropped again. The login may
+  // take as long as the connection string's Connect Timeout says (30 s without one). Names and the
   // data source are checked before anything reaches the server.
   void Create(const std::string& account, const std::string& year,
               const std::string& dataSource) const;

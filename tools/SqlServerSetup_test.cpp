@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SqlServerLiterals.h"
 #include "tests/Drivers.h"
+#include "tests/SilentServer.h"
 #include "tests/odbcstub/OdbcStub.h"
 #include "tools/ServerFolder.h"
 
@@ -98,23 +100,39 @@ TEST(SqlServerSetupTest, BadNamesAreRefusedBeforeConnecting) {
   }
 }
 
-TEST(SqlServerSetupTest, OnlyCollationsWhoseFoldingTheComponentReproducesAreAccepted) {
+// Case-insensitive, accent-sensitive collations that hold Chinese text, whatever they say of
+// kana and width (the component's matching in memory folds as each does); each other one
+// with the reason.
+TEST(SqlServerSetupTest, CaseInsensitiveAccentSensitiveChineseCollationsAreAccepted) {
   for (const char* good :
-       {"Chinese_PRC_CI_AS_KS_WS", "Chinese_PRC_90_CI_AS_KS_WS", "Chinese_PRC_100_CI_AS_KS_WS_SC",
-        "Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8", "Chinese_Taiwan_Stroke_100_CI_AS_KS_WS",
+       {"Chinese_PRC_CI_AS", "Chinese_PRC_CI_AS_KS_WS", "Chinese_PRC_90_CI_AS",
+        "Chinese_PRC_90_CI_AS_KS_WS", "Chinese_PRC_100_CI_AS_SC", "Chinese_PRC_100_CI_AS_KS_WS_SC",
+        "Chinese_PRC_100_CI_AS_SC_UTF8", "Chinese_PRC_100_CI_AS_KS_WS_SC_UTF8",
+        "Chinese_PRC_Stroke_CI_AS", "Chinese_Taiwan_Stroke_100_CI_AS_KS_WS", "Chinese_PRC_CI_AS_KS",
+        "Chinese_PRC_CI_AS_WS", "Latin1_General_100_CI_AS_SC_UTF8",
         "Latin1_General_100_CI_AS_KS_WS_SC_UTF8"}) {
-    EXPECT_TRUE(SqlServerSetup::IsAcceptedCollation(good)) << good;
+    EXPECT_EQ(SqlServerSetup::CollationRefusal(good), "") << good;
   }
-  for (const char* bad :
-       {"Chinese_PRC_CI_AS",                 // folds width and kana too
-        "Chinese_PRC_CS_AS_KS_WS",           // case-sensitive: object names would not resolve
-        "Chinese_PRC_CI_AI_KS_WS",           // folds accents
-        "Chinese_PRC_BIN2",                  //
-        "Latin1_General_CI_AS_KS_WS",        // cannot hold Chinese text outside Unicode columns
-        "SQL_Latin1_General_CP1_CI_AS",      //
-        "Latin1_General_100_CI_AS_SC_UTF8",  // folds width and kana
-        ""}) {
-    EXPECT_FALSE(SqlServerSetup::IsAcceptedCollation(bad)) << bad;
+  struct Bad {
+    const char* collation;
+    const char* reason;
+  };
+  const Bad bad[] = {
+      {"Chinese_PRC_CS_AS", "case-sensitive"},
+      {"Chinese_PRC_CS_AS_KS_WS", "case-sensitive"},
+      {"Chinese_PRC_100_CS_AS_SC_UTF8", "case-sensitive"},
+      {"Chinese_PRC_CI_AI", "accent-insensitive"},
+      {"Chinese_PRC_CI_AI_KS_WS", "accent-insensitive"},
+      {"Chinese_PRC_BIN", "binary"},
+      {"Chinese_PRC_BIN2", "binary"},
+      {"Latin1_General_CI_AS", "holds no Chinese text"},
+      {"Latin1_General_CI_AS_KS_WS", "holds no Chinese text"},
+      {"SQL_Latin1_General_CP1_CI_AS", "holds no Chinese text"},
+      {"", "names none"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_NE(SqlServerSetup::CollationRefusal(b.collation).find(b.reason), std::string::npos)
+        << b.collation << ": " << SqlServerSetup::CollationRefusal(b.collation);
   }
 }
 
@@ -182,19 +200,90 @@ TEST(SqlServerSetupTest, InitSendsItsStatementsAsUnicodeInOrder) {
   }
 }
 
-TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWith) {
+// The collation most Chinese sites run: the databases are created with it.
+TEST(SqlServerSetupTest, InitRunsThroughUnderChinesePrcCiAs) {
   test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS", "DB_ID(\trows id|NULL"});
-  try {
-    SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
-    ADD_FAILURE() << "refused";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("Chinese_PRC_CI_AS is not one the suite works with"),
-              std::string::npos)
-        << error.what();
-  }
+  SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+  std::vector<std::string> created;
   for (const std::string& sql : stub.Lines("execW ")) {
-    EXPECT_EQ(sql.find("CREATE DATABASE"), std::string::npos) << "nothing is created";
+    if (sql.rfind("CREATE DATABASE", 0) == 0) created.push_back(sql);
   }
+  EXPECT_EQ(created, (std::vector<std::string>{"CREATE DATABASE [ZKDATA_001_2026]",
+                                               "CREATE DATABASE [ZKBUDGET_001_2026]",
+                                               "CREATE DATABASE [ZKSystem]"}));
+}
+
+TEST(SqlServerSetupTest, InitRefusesACollationItCannotWorkWithAndSaysWhy) {
+  struct Case {
+    const char* collation;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Chinese_PRC_CS_AS",
+       "Chinese_PRC_CS_AS is not one the suite works with: it is "
+       "case-sensitive"},
+      {"Chinese_PRC_CI_AI",
+       "Chinese_PRC_CI_AI is not one the suite works with: it is "
+       "accent-insensitive"},
+  };
+  for (const Case& c : cases) {
+    test::OdbcStub stub(
+        {std::string("SERVERPROPERTY\trows c|") + c.collation, "DB_ID(\trows id|NULL"});
+    try {
+      SqlServerSetup(stub.OdbcString(), CORVANE_SOURCE_DIR "/schema")
+          .Create("001", "2026", "BOOKS");
+      ADD_FAILURE() << c.collation << " refused";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
+    for (const std::string& sql : stub.Lines("execW ")) {
+      EXPECT_EQ(sql.find("CREATE DATABASE"), std::string::npos) << "nothing is created";
+    }
+  }
+}
+
+// The login may take what the connection string's Connect Timeout (or Connection Timeout)
+// says, 30 s without one.
+TEST(SqlServerSetupTest, InitLogsInWithinTheStringsConnectTimeout) {
+  struct Case {
+    const char* more;
+    const char* seconds;
+  };
+  const Case cases[] = {{"", "30"}, {"Connect Timeout=2;", "2"}, {"Connection Timeout=45;", "45"}};
+  for (const Case& c : cases) {
+    test::OdbcStub stub({"SERVERPROPERTY\trows c|Chinese_PRC_CI_AS", "DB_ID(\trows id|NULL"});
+    SqlServerSetup(stub.OdbcString() + c.more, CORVANE_SOURCE_DIR "/schema")
+        .Create("001", "2026", "BOOKS");
+    const std::vector<std::string> attributes = stub.Lines("connattr ");
+    EXPECT_NE(std::find(attributes.begin(), attributes.end(),
+                        std::to_string(SQL_ATTR_LOGIN_TIMEOUT) + " " + c.seconds),
+              attributes.end())
+        << c.more << testing::PrintToString(attributes);
+  }
+}
+
+// Through the real FreeTDS driver: a listener that takes the connection and never answers
+// ends init within the string's 2 s, not the default 30 s.
+TEST(SqlServerSetupTest, InitGivesUpOnASilentServerWithinTheStringsConnectTimeout) {
+  if (access(test::SilentServer::kFreeTdsDriver, R_OK) != 0) {
+    GTEST_SKIP() << "the FreeTDS driver is not installed";
+  }
+  test::SilentServer server;
+  const std::string odbc = std::string("DRIVER=") + test::SilentServer::kFreeTdsDriver +
+                           ";SERVER=127.0.0.1;PORT=" + std::to_string(server.Port()) +
+                           ";TDS_Version=7.4;UID=corvane;PWD=Silent-Secret9;Connect Timeout=2";
+  const auto start = std::chrono::steady_clock::now();
+  std::string text;
+  try {
+    SqlServerSetup(odbc, CORVANE_SOURCE_DIR "/schema").Create("001", "2026", "BOOKS");
+    ADD_FAILURE() << "init ran through on a server that never answered";
+  } catch (const Error& error) {
+    text = error.description();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(text.find("Could not connect"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Silent-Secret9"), std::string::npos) << text;
+  EXPECT_LT(waited, std::chrono::seconds(15)) << "a 2 s login timeout, loosely bounded";
 }
 
 struct HostRun {
@@ -270,8 +359,10 @@ TEST(SqlServerSetupTest, InitHelpDocumentsTheServerForm) {
   size_t read = 0;
   while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) help.append(buffer, read);
   pclose(pipe);
-  for (const char* piece : {"--odbc CONNECTION", "--data-source NAME", "schema/sqlserver",
-                            "a line holding only GO", "is refused", "password never"}) {
+  for (const char* piece :
+       {"--odbc CONNECTION", "--data-source NAME", "schema/sqlserver", "a line holding only GO",
+        "is refused", "password never", "Chinese_PRC_CI_AS, Chinese_PRC_CI_AS_KS_WS",
+        "_AI collation", "Connect Timeout", "30 seconds without one"}) {
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
   }
 }

@@ -152,7 +152,12 @@ const char kInitHelp[] =
     "A server that holds the account or budget database already, or the periods of this\n"
     "account year, is refused and nothing on it is changed; when a script fails, the\n"
     "databases created by this run are dropped again. The server's collation must be\n"
-    "case-insensitive. The links name the server NAME (default \"sqlserver\"; letters,\n"
+    "case-insensitive and accent-sensitive and hold Chinese text (a Chinese or a UTF-8\n"
+    "one), with or without _KS and _WS: Chinese_PRC_CI_AS, Chinese_PRC_CI_AS_KS_WS,\n"
+    "Chinese_PRC_100_CI_AS_SC_UTF8, ...; a _CS_, _BIN or _AI collation is refused with the\n"
+    "reason (see README). The login may take as long as the Connect Timeout (or\n"
+    "Connection Timeout) entry of CONNECTION says, in seconds; 30 seconds without one.\n"
+    "The links name the server NAME (default \"sqlserver\"; letters,\n"
     "digits, \"_\", \"-\", \".\"): each client maps NAME to the server in section\n"
     "[DataSources] of its Corvane_Config.INI, NAME=odbc:CONNECTION (see README). The\n"
     "password never appears in a message.\n";

@@ -87,9 +87,7 @@ void Connection::AtRollback(std::function<void()> undo) {
   if (session_) session_->AtRollback(std::move(undo));
 }
 
-bool Connection::FoldsCaseBeyondAscii() const {
-  return session_ && session_->FoldsCaseBeyondAscii();
-}
+TextFolding Connection::Folding() const { return session_ ? session_->Folding() : TextFolding(); }
 
 bool Connection::PreparesBatchShapes() const { return session_ && session_->PreparesBatchShapes(); }
 

@@ -90,8 +90,8 @@ class CORVANE_EXPORT Connection : public Object {
   // The database unqualified names resolve to (Initial Catalog, changed by
   // "use"), lower-cased; "" when closed.
   std::string CurrentDatabase() const;
-  // See Session::FoldsCaseBeyondAscii; false while closed.
-  bool FoldsCaseBeyondAscii() const;
+  // See Session::Folding; ASCII letters only while closed.
+  TextFolding Folding() const;
   // See Session::PreparesBatchShapes; false while closed.
   bool PreparesBatchShapes() const;
   // Statements run on the engine through this connection since it was created.

@@ -5,10 +5,7 @@
 
 #include "platform/ado/OdbcConnection.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +15,7 @@
 
 #include "platform/Error.h"
 #include "platform/ado/SqlServerLiterals.h"
+#include "tests/SilentServer.h"
 #include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane::ado {
@@ -87,37 +85,12 @@ TEST(OdbcConnectionTest, TimeoutsReachTheHandles) {
             std::vector<std::string>{"42"});
 }
 
-// A port on the loopback address where the kernel completes every TCP
-// handshake and nobody ever answers.
-class SilentServer {
- public:
-  SilentServer() {
-    socket_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(socket_, reinterpret_cast<sockaddr*>(&address), length);
-    listen(socket_, 8);
-    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(socket_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int socket_ = -1;
-  int port_ = 0;
-};
-
 // Through the real FreeTDS driver: a server that takes the connection and
 // never answers is an error within the login timeout, not a hang.
 TEST(OdbcConnectionTest, ASilentServerFailsWithinTheLoginTimeout) {
-  const char* freeTds = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+  const char* freeTds = test::SilentServer::kFreeTdsDriver;
   if (access(freeTds, R_OK) != 0) GTEST_SKIP() << "the FreeTDS driver is not installed";
-  SilentServer server;
+  test::SilentServer server;
   const std::string odbc = std::string("DRIVER=") + freeTds +
                            ";SERVER=127.0.0.1;PORT=" + std::to_string(server.Port()) +
                            ";TDS_Version=7.4;UID=corvane;PWD=Silent-Secret9";

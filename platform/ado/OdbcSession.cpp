@@ -36,6 +36,10 @@ OdbcSession::OdbcSession(const Options& options) {
                 "The ODBC data source is SQLite: name its server folder with Database=<folder>.");
   }
   currentDatabase_ = Run("SELECT DB_NAME()").values.at(0).ToString();
+  const RowSet collation =
+      Run("SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) AS collation");
+  const bool named = !collation.values.empty() && !collation.values.front().IsNull();
+  folding_ = TextFolding::OfCollation(named ? collation.values.front().ToString() : "");
 }
 
 OdbcSession::~OdbcSession() {
@@ -69,7 +73,9 @@ RowSet OdbcSession::Execute(const std::string& tsql) {
 
 std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
                                                const BatchCheck& check) {
-  const std::string tsql = batch.Text();
+  // A login may run with NOCOUNT on (the server's user options): the batch
+  // switches the counts on for itself.
+  const std::string tsql = "SET NOCOUNT OFF" + batch.Text();
   Count(tsql);
   std::vector<int64_t> counts;
   counts.reserve(batch.Statements().size());
@@ -78,7 +84,7 @@ std::vector<int64_t> OdbcSession::ExecuteBatch(const StatementBatch& batch,
     throw Error(kProviderError, kSource,
                 "The server reported " + std::to_string(counts.size()) + " row counts for the " +
                     std::to_string(batch.Statements().size()) +
-                    " statements of a batch, so its writes cannot be counted (is NOCOUNT on?).");
+                    " statements of a batch, so its writes cannot be counted.");
   }
   if (check) check(counts);
   return counts;

@@ -14,7 +14,8 @@ namespace corvane::ado {
 // A logical connection to a database server over ODBC (SQL Server, through
 // FreeTDS say): one ODBC connection of its own, which gets the T-SQL
 // unchanged (text as Unicode, see OdbcConnection::Text); transaction levels
-// after the first are "save transaction" points. A SQLite server folder
+// after the first are "save transaction" points; the collation of the
+// database it opens on is read once. A SQLite server folder
 // reached through ODBC is an OdbcSqliteSession. Closing it rolls back the
 // levels it left open.
 class OdbcSession : public Session {
@@ -31,10 +32,10 @@ class OdbcSession : public Session {
   ~OdbcSession() override;
 
   RowSet Execute(const std::string& tsql) override;
-  // The batch's text in one exchange; each statement's count is one result of
-  // the server's (SET NOCOUNT ON, or a driver that rolls the counts up, leaves
-  // fewer: an error). A failed check leaves the batch to the transaction
-  // around it, which must roll back.
+  // The batch's text in one exchange, after SET NOCOUNT OFF; each
+  // statement's count is one result of the server's (a driver that rolls the
+  // counts up leaves fewer: an error). A failed check leaves the batch to the
+  // transaction around it, which must roll back.
   std::vector<int64_t> ExecuteBatch(const StatementBatch& batch, const BatchCheck& check) override;
   std::vector<ProcedureParameter> ProcedureParameters(const std::string& name) override;
   RowSet ExecuteProcedure(const std::string& name, const std::vector<Variant>& arguments,
@@ -47,8 +48,9 @@ class OdbcSession : public Session {
   void AtRollback(std::function<void()> undo) override;
   void CommandTimeout(int32_t seconds) override;
 
-  // Only case-insensitive collations are accepted on a server.
-  bool FoldsCaseBeyondAscii() const override { return true; }
+  // As the collation of the database the session opened on folds text, read
+  // when it opened.
+  TextFolding Folding() const override { return folding_; }
   std::string CurrentDatabase() const override { return currentDatabase_; }
   int64_t StatementCount() const override { return statementCount_; }
 
@@ -64,6 +66,7 @@ class OdbcSession : public Session {
 
   std::unique_ptr<OdbcConnection> connection_;
   std::string currentDatabase_;
+  TextFolding folding_;
   int64_t statementCount_ = 0;
   std::vector<std::vector<std::function<void()>>> undoActions_;  // per open level
 };

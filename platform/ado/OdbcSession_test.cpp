@@ -73,6 +73,21 @@ TEST(OdbcOptionsTest, TheSuitesProviderStringsMapOntoTheOdbcString) {
       SessionFactory::OdbcOptions("S", "Connect Timeout=3;Command Timeout=7");
   EXPECT_EQ(timed.connectTimeoutSeconds, 3);
   EXPECT_EQ(timed.commandTimeoutSeconds, 7);
+  struct Timeout {
+    const char* connectionString;
+    int32_t seconds;
+  };
+  const Timeout timeouts[] = {
+      {"DRIVER=FreeTDS;Connect Timeout=3", 3},
+      {"connection timeout = 4;UID=u", 4},
+      {"DRIVER=FreeTDS", 15},
+      {"Connect Timeout=soon", 15},
+      {"Connect Timeout=0", 0},
+  };
+  for (const Timeout& t : timeouts) {
+    EXPECT_EQ(SessionFactory::ConnectTimeout(t.connectionString, 15), t.seconds)
+        << t.connectionString;
+  }
 }
 
 // The test server through the SQLite ODBC driver.
@@ -241,8 +256,9 @@ TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHangin
 // A connection routed to the stand-in SQL Server driver (tests/odbcstub).
 class StubServerTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Connection> Connect(const test::OdbcStub& stub) {
-    const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  // `more` adds to the stub's ODBC string.
+  std::shared_ptr<Connection> Connect(const test::OdbcStub& stub, const std::string& more = "") {
+    const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + more + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
     auto connection = std::make_shared<Connection>();
     connection->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
@@ -298,6 +314,51 @@ TEST_F(StubServerTest, ARefusedCommitRunsTheUndoActions) {
   EXPECT_NE(refused.find("COMMIT TRANSACTION request"), std::string::npos) << refused;
   EXPECT_TRUE(undone);
   EXPECT_FALSE(connection->InTransaction());
+}
+
+// A server whose logins run with NOCOUNT on (its server-wide user options)
+// tells no row counts until a batch says otherwise: each counted batch does.
+TEST_F(StubServerTest, ABatchIsCountedOnAServerWhoseLoginsRunWithNoCountOn) {
+  test::OdbcStub stub({});
+  auto connection = Connect(stub, "NoCount=On;");
+  StatementBatch batch;
+  batch.Add("update t set n=@n where c=@c", {{"@n", Variant(int32_t{1})}, {"@c", Variant("a")}});
+  batch.Add("update t set n=@n where c=@c", {{"@n", Variant(int32_t{2})}, {"@c", Variant("b")}});
+  connection->BeginTrans();
+  EXPECT_EQ(connection->ExecuteBatch(batch), (std::vector<int64_t>{1, 1}));
+  connection->CommitTrans();
+  const std::vector<std::string> statements = stub.Lines("execW ");
+  ASSERT_GE(statements.size(), 2u);
+  EXPECT_EQ(statements[statements.size() - 2].rfind("SET NOCOUNT OFF\r\nupdate t set n=1 ", 0), 0u)
+      << statements[statements.size() - 2];
+}
+
+// The session reads the collation of the database it opens on once, and its
+// matching in memory folds text as that collation compares it.
+TEST_F(StubServerTest, TheSessionFoldsTextAsItsDatabasesCollation) {
+  struct Case {
+    const char* collation;
+    const char* folded;  // of "Ａｶカ É"
+  };
+  const Case cases[] = {
+      {"Chinese_PRC_CI_AS", "aかか é"},
+      {"Chinese_PRC_CI_AS_KS_WS", "ａｶカ é"},
+  };
+  for (const Case& c : cases) {
+    test::OdbcStub stub({}, "ZKDATA_001_2026", c.collation);
+    auto connection = Connect(stub);
+    connection->Execute("use ZKBUDGET_001_2026");
+    connection->Execute("SELECT 1");
+    EXPECT_EQ(connection->Folding().Fold("Ａｶカ É"), c.folded) << c.collation;
+    const std::vector<std::string> statements = stub.Lines("execW ");
+    EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                            [](const std::string& sql) {
+                              return sql.find("DATABASEPROPERTYEX(DB_NAME(), N'Collation')") !=
+                                     std::string::npos;
+                            }),
+              1)
+        << c.collation;
+  }
 }
 
 // The component sets its timeouts on the connection, not in the string.
@@ -362,8 +423,8 @@ TEST(SqlServerTest, RunsTSqlUnchangedWithNestedTransactions) {
 }
 
 // The row count of each statement of a batch sent in one exchange, a first
-// statement that changes nothing included; with the counts switched off the
-// batch cannot be counted and fails.
+// statement that changes nothing included; the batch switches the counts on
+// for itself when the session runs with NOCOUNT on.
 TEST(SqlServerTest, ABatchTellsTheRowsEachStatementChanged) {
   const char* server = std::getenv("CORVANE_TEST_SQLSERVER");
   if (!server || !*server) {
@@ -380,12 +441,12 @@ TEST(SqlServerTest, ABatchTellsTheRowsEachStatementChanged) {
   batch.Add("insert into #t values (@c, 1)", {{"@c", Variant("b")}});
   batch.Add("update #t set n=n+1", {});
   batch.Add("delete from #t where c=@c", {{"@c", Variant("a")}});
-  connection.BeginTrans();
-  EXPECT_EQ(connection.ExecuteBatch(batch), (std::vector<int64_t>{0, 1, 1, 2, 1}));
-  connection.RollbackTrans();
-  connection.Execute("set nocount on");
-  EXPECT_NE(ErrorOf([&] { connection.ExecuteBatch(batch); }).find("row counts"), std::string::npos);
-  connection.Execute("set nocount off");
+  for (const char* before : {"set nocount off", "set nocount on"}) {
+    connection.Execute(before);
+    connection.BeginTrans();
+    EXPECT_EQ(connection.ExecuteBatch(batch), (std::vector<int64_t>{0, 1, 1, 2, 1})) << before;
+    connection.RollbackTrans();
+  }
   unsetenv("CORVANE_DATA_SOURCES");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Variant.h"
 #include "platform/ado/RowSet.h"
 #include "platform/ado/StatementBatch.h"
+#include "platform/ado/TextFolding.h"
 
 namespace corvane::ado {
 
@@ -66,10 +67,9 @@ class Session {
   virtual void BeginReadCache() {}
   virtual void EndReadCache() {}
 
-  // Whether the data source's text comparisons fold the case of letters
-  // beyond ASCII (a case-insensitive SQL Server collation) or of ASCII letters
-  // only (SQLite's NOCASE).
-  virtual bool FoldsCaseBeyondAscii() const { return false; }
+  // What the data source's text comparisons take as equal: SQLite's NOCASE
+  // (ASCII letters only) unless the driver says otherwise.
+  virtual TextFolding Folding() const { return TextFolding(); }
   // Whether ExecuteBatch prepares each distinct statement text once and binds each statement's
   // values to it, rather than sending the batch's text (StatementBatch::Text).
   virtual bool PreparesBatchShapes() const { return false; }

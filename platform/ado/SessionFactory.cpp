@@ -44,9 +44,12 @@ std::string Without(const std::string& odbc, const char* key) {
   return kept;
 }
 
+// A whole number of seconds; `fallback` for any other text (never "no limit").
 int32_t Seconds(const std::string& text, int32_t fallback) {
-  if (text.empty()) return fallback;
-  const long value = std::strtol(text.c_str(), nullptr, 10);
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  while (end != nullptr && *end == ' ') ++end;
+  if (end == text.c_str() || end == nullptr || *end != '\0') return fallback;
   return value >= 0 && value < 100000 ? static_cast<int32_t>(value) : fallback;
 }
 
@@ -68,6 +71,12 @@ std::unique_ptr<Session> SessionFactory::Open(const std::string& connectionStrin
   return std::make_unique<SqliteSession>(target.location, database);
 }
 
+int32_t SessionFactory::ConnectTimeout(const std::string& connectionString, int32_t fallback) {
+  return Seconds(
+      Either(ConnectionString(connectionString), "Connect Timeout", "Connection Timeout"),
+      fallback);
+}
+
 OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
                                                  const std::string& connectionString,
                                                  int32_t connectTimeoutSeconds,
@@ -75,8 +84,7 @@ OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
   const ConnectionString parsed(connectionString);
   OdbcSession::Options options;
   options.database = Either(parsed, "Initial Catalog", "Database");
-  options.connectTimeoutSeconds =
-      Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), connectTimeoutSeconds);
+  options.connectTimeoutSeconds = ConnectTimeout(connectionString, connectTimeoutSeconds);
   options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), commandTimeoutSeconds);
   std::string odbc =
       odbcTarget.find('=') == std::string::npos ? "DSN=" + odbcTarget + ";" : odbcTarget;
@@ -87,8 +95,7 @@ OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
     options.folder = std::filesystem::absolute(targetDatabase).lexically_normal().string();
     // A SQLite folder keeps the timeouts of its string, as the embedded engine
     // does: its busy timeout must not grow with a caller's long command timeout.
-    options.connectTimeoutSeconds =
-        Seconds(Either(parsed, "Connect Timeout", "Connection Timeout"), 15);
+    options.connectTimeoutSeconds = ConnectTimeout(connectionString, 15);
     options.commandTimeoutSeconds = Seconds(parsed.Get("Command Timeout"), 30);
     if (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
     // The handle names the folder's main file as the driver's database (OdbcSqliteHandle).

@@ -29,6 +29,10 @@ class SessionFactory {
   // the folder's main file);
   // "Connect Timeout" and "Command Timeout" (seconds) of the string win over
   // the connection's timeouts.
+  // The seconds a login may take as `connectionString` says them ("Connect Timeout", or
+  // "Connection Timeout"; either string form); `fallback` when it names none or no number
+  // from 0 to 99999 (0: no limit).
+  static int32_t ConnectTimeout(const std::string& connectionString, int32_t fallback);
   static OdbcSession::Options OdbcOptions(const std::string& odbcTarget,
                                           const std::string& connectionString,
                                           int32_t connectTimeoutSeconds = 15,

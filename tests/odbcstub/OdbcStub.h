@@ -12,16 +12,20 @@ namespace corvane::test {
 
 // The stand-in SQL Server driver (tests/odbcstub) with a script of its own
 // and a log to read, in a temporary folder removed with it. Every script
-// answers SELECT DB_NAME() with `database` after the rules given.
+// answers the read of the current database's collation with `collation`
+// before the rules given, and SELECT DB_NAME() with `database` after them:
+// the collation is whatever a test says, not one a server worked out.
 class OdbcStub {
  public:
   explicit OdbcStub(const std::vector<std::string>& rules,
-                    const std::string& database = "ZKDATA_001_2026") {
+                    const std::string& database = "ZKDATA_001_2026",
+                    const std::string& collation = "Chinese_PRC_CI_AS") {
     static std::atomic<int> serial{0};
     folder_ = std::filesystem::temp_directory_path() /
               ("corvane-odbcstub-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(folder_);
     std::ofstream script(folder_ / "script");
+    script << "DATABASEPROPERTYEX(DB_NAME(), N'Collation')\trows collation|" << collation << "\n";
     for (const std::string& rule : rules) script << rule << "\n";
     script << "SELECT DB_NAME()\trows name|" << database << "\n";
   }

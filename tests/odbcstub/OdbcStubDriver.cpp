@@ -11,10 +11,15 @@
 // (a deadlock 1205, a 3903, ...); a statement no rule matches succeeds with no
 // rows and one row affected. A batch of writes (statements each begun by a
 // line break, as a batch is sent) gives one row count per statement, each
-// reached by SQLMoreResults, as SQL Server does with NOCOUNT off. As a TDS connection, it refuses a
-// statement
-// ("Invalid cursor state") while another statement's results or failure are
-// pending, so a caller that leaves a handle unfinished is caught.
+// reached by SQLMoreResults, as SQL Server does with NOCOUNT off. With
+// "NoCount=On" in the connection string it plays a server whose logins run
+// with NOCOUNT on (server-wide user options): no statement has a row count
+// (SQLRowCount gives -1, a batch no further results) until a statement text
+// that begins "SET NOCOUNT OFF" switches the counts on ("SET NOCOUNT ON" off
+// again); the SET itself gives no result, as FreeTDS passes over a result
+// without count. As a TDS connection, it refuses a statement ("Invalid cursor
+// state") while another statement's results or failure are pending, so a
+// caller that leaves a handle unfinished is caught.
 //
 // What it does not prove: anything about a real server. It parses no T-SQL,
 // keeps no data and no transaction, and its answers are only what a test
@@ -26,6 +31,7 @@
 //   count <n>                                 no result, n rows affected
 //   error <native> <sqlstate> <message>       the statement fails
 // A rule whose text starts with "once:" answers one statement only.
+// The connection string's "NoCount=On" starts it with NOCOUNT on.
 // Log lines (UTF-8, a line break in an entry written as \n): "connect <string>", "connattr
 // <attribute> <value>", "stmtattr <attribute> <value>", "execW <sql>" or "exec <sql>", "param <n>
 // <C type> <SQL type> <value>", "columnsW procedure columns <catalog>.<name>", "error <native>".
@@ -74,6 +80,7 @@ struct Dbc {
   std::vector<SQLULEN> pendingAttributes;
   Diagnostic diagnostic;
   bool failed = false;
+  bool noCount = false;  // as SET NOCOUNT ON leaves a connection
 };
 
 struct Column {
@@ -271,15 +278,26 @@ size_t StatementsOfBatch(const std::string& sql) {
   return statements;
 }
 
-// Runs `sql` as the script says, logged after `logPrefix`.
-SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPrefix) {
+// A SET NOCOUNT that begins `sql`, applied to `dbc`; the text after it.
+std::string AfterSetNoCount(Dbc& dbc, const std::string& sql) {
+  for (const bool on : {true, false}) {
+    const std::string set = on ? "SET NOCOUNT ON" : "SET NOCOUNT OFF";
+    if (sql.rfind(set, 0) != 0) continue;
+    dbc.noCount = on;
+    return sql.substr(set.size());
+  }
+  return sql;
+}
+
+// Runs `text` as the script says, logged after `logPrefix`.
+SQLRETURN Execute(Stmt& stmt, const std::string& text, const std::string& logPrefix) {
   Dbc& dbc = *stmt.dbc;
   stmt.columns.clear();
   stmt.rows.clear();
   stmt.next = 0;
   stmt.count = 1;
   stmt.failed = false;
-  Log(dbc, logPrefix + sql);
+  Log(dbc, logPrefix + text);
   if (dbc.busy != nullptr && dbc.busy != &stmt) {
     stmt.diagnostic = {"24000", 0, "[stub] Invalid cursor state"};
     stmt.failed = true;
@@ -296,6 +314,7 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
       if (p.indicator) *p.indicator = sizeof(SQLINTEGER);
     }
   }
+  const std::string sql = AfterSetNoCount(dbc, text);
   for (Rule& rule : dbc.rules) {
     if (rule.used || sql.find(rule.match) == std::string::npos) continue;
     rule.used = rule.once;
@@ -306,6 +325,11 @@ SQLRETURN Execute(Stmt& stmt, const std::string& sql, const std::string& logPref
   if (stmt.failed) {
     Log(dbc, "error " + std::to_string(stmt.diagnostic.native));
     return SQL_ERROR;
+  }
+  if ((dbc.noCount || sql.empty()) && stmt.columns.empty()) {
+    stmt.count = -1;
+    stmt.countsToFollow = 0;
+    return SQL_SUCCESS;
   }
   stmt.countsToFollow = stmt.columns.empty() ? StatementsOfBatch(sql) - 1 : 0;
   return SQL_SUCCESS;
@@ -373,6 +397,7 @@ SQLRETURN DiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
 
 SQLRETURN Connect(Dbc& dbc, const std::string& odbc) {
   dbc.log = Entry(odbc, "Log");
+  dbc.noCount = Entry(odbc, "NoCount") == "On";
   ReadScript(dbc, Entry(odbc, "Script"));
   Log(dbc, "connect " + odbc);
   for (size_t i = 0; i + 1 < dbc.pendingAttributes.size(); i += 2) {

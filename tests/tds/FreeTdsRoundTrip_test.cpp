@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ado/StatementBatch.h"
 #include "tests/tds/TdsListener.h"
 #include "tests/tds/Utf16.h"
 
@@ -326,6 +327,7 @@ TEST_F(FreeTdsRoundTripTest, ANarrowChineseParameterCannotReachALatin1Server) {
 class ProductOverFreeTdsTest : public FreeTdsRoundTripTest {
  protected:
   void SetUp() override {
+    listener_.Script("DATABASEPROPERTYEX(DB_NAME()", TextResult("", "Chinese_PRC_CI_AS"));
     listener_.Script("DB_NAME()", TextResult("", kDatabase));
     const std::string mapping = "TDSLISTENER=\"odbc:" + OdbcString() + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
@@ -379,6 +381,23 @@ TEST_F(ProductOverFreeTdsTest, AChineseProcedureArgumentArrivesAsNVarChar) {
   EXPECT_EQ(calls[0].parameters[0].typeName, "nvarchar");
   EXPECT_EQ(calls[0].parameters[0].value, kChinese);
   EXPECT_EQ(calls[0].parameters[0].wire, LittleEndianBytes(u"差旅费"));
+}
+
+// A counted batch begins with SET NOCOUNT OFF, whose DONE has no count:
+// FreeTDS passes over it, so the counts are the writes' own, one each.
+TEST_F(ProductOverFreeTdsTest, ABatchBegunBySetNoCountOffGivesOneCountPerWrite) {
+  TdsReply counts;
+  counts.statementCounts = {-1, 1, 0, 2};
+  listener_.Script("SET NOCOUNT OFF", counts);
+  auto connection = Open();
+  ado::StatementBatch batch;
+  batch.Add("UPDATE t_budget SET amount = 1 WHERE id = @id", {{"@id", Variant(int32_t{1})}});
+  batch.Add("UPDATE t_budget SET amount = 1 WHERE id = @id", {{"@id", Variant(int32_t{2})}});
+  batch.Add("UPDATE t_budget SET amount = 2", {});
+  EXPECT_EQ(connection->ExecuteBatch(batch), (std::vector<int64_t>{1, 0, 2}));
+  EXPECT_EQ(LastBatch().rfind("SET NOCOUNT OFF\r\nUPDATE t_budget SET amount = 1 WHERE id = 1", 0),
+            0u)
+      << LastBatch();
 }
 
 TEST_F(ProductOverFreeTdsTest, ADeadlockIsAnErrorAndTheConnectionGoesOn) {

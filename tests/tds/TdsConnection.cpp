@@ -424,6 +424,14 @@ void TdsConnection::Reply(const TdsReply& reply, bool procedure) {
     out.ColumnMetadata(reply.columns);
     for (const auto& row : reply.rows) out.Row(reply.columns, row);
     out.Done(done, static_cast<uint16_t>(kDoneCount | more), kSelectCommand, reply.rows.size());
+  } else if (!reply.statementCounts.empty()) {
+    for (size_t i = 0; i < reply.statementCounts.size(); ++i) {
+      const int64_t count = reply.statementCounts[i];
+      const uint16_t status = static_cast<uint16_t>(
+          (count >= 0 ? kDoneCount : 0) | (i + 1 < reply.statementCounts.size() ? kDoneMore : 0));
+      out.Done(done, static_cast<uint16_t>(status | more), 0,
+               static_cast<uint64_t>(count >= 0 ? count : 0));
+    }
   } else if (reply.rowCount >= 0) {
     out.Done(done, static_cast<uint16_t>(kDoneCount | more), 0,
              static_cast<uint64_t>(reply.rowCount));

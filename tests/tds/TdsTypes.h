@@ -45,6 +45,10 @@ struct TdsReply {
   std::vector<std::vector<std::optional<std::string>>> rows;
   // The count of rows a statement without columns reports; -1 for none.
   int64_t rowCount = -1;
+  // A batch of several statements without columns, when not empty: a DONE
+  // for each, in order, with its count (-1: a DONE without count, as SQL
+  // Server ends a SET or any statement under NOCOUNT ON).
+  std::vector<int64_t> statementCounts;
   // An ERROR token with this number (and DONE with its error bit) when not 0.
   int32_t errorNumber = 0;
   std::string errorMessage;
