@@ -140,6 +140,8 @@ const char kInitHelp[] =
     "All or nothing: a new folder is built beside FOLDER and renamed into place, an added\n"
     "account year under hidden names put in place at the end; an init that is killed\n"
     "leaves the folder as it was, or is finished by the next init of that account year.\n"
+    "Inits of one FOLDER run one after another (each holds the lock file\n"
+    "FOLDER/.corvane-init.lock, or one beside a FOLDER not yet made, while it runs).\n"
     "\n"
     "With --odbc: creates the same databases on a SQL Server, reached through the ODBC\n"
     "connection string CONNECTION (for example\n"
