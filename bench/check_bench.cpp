@@ -101,6 +101,7 @@
 #include "platform/ado/Connection.h"
 #include "tests/CheckFixture.h"
 #include "tests/Drivers.h"
+#include "tests/WrappedVfs.h"
 
 // Bytes held through operator new and SQLite's allocator while BM_CheckMemory counts them;
 // aligned allocations are left out.
@@ -177,76 +178,19 @@ double CpuSeconds() {
 // thread's CPU time too; write_ratio leaves it out.
 thread_local double syncCpuSeconds = 0;
 
-// SQLite's default VFS with the syncs of its files timed: each file of the timing VFS holds
-// the default VFS's file right after its own header.
-struct TimedFile {
-  sqlite3_file base;
-};
-sqlite3_vfs* realVfs = nullptr;
-
-sqlite3_file* Real(sqlite3_file* file) {
-  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<TimedFile*>(file) + 1);
-}
-const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
-
-int TimedSync(sqlite3_file* file, int flags) {
+// The sync of a file, timed.
+int TimedSync(sqlite3_file* real, int flags) {
   const double start = CpuSeconds();
-  const int code = RealMethods(file).xSync(Real(file), flags);
+  const int code = real->pMethods->xSync(real, flags);
   syncCpuSeconds += CpuSeconds() - start;
-  return code;
-}
-
-const sqlite3_io_methods timedMethods = {
-    3,
-    [](sqlite3_file* f) { return RealMethods(f).xClose(Real(f)); },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-      return RealMethods(f).xRead(Real(f), b, n, at);
-    },
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
-      return RealMethods(f).xWrite(Real(f), b, n, at);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) { return RealMethods(f).xTruncate(Real(f), size); },
-    TimedSync,
-    [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
-    [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
-    [](sqlite3_file* f, int op, void* arg) { return RealMethods(f).xFileControl(Real(f), op, arg); },
-    [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
-    [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
-    [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
-      return RealMethods(f).xShmMap(Real(f), region, size, extend, at);
-    },
-    [](sqlite3_file* f, int offset, int n, int flags) {
-      return RealMethods(f).xShmLock(Real(f), offset, n, flags);
-    },
-    [](sqlite3_file* f) { RealMethods(f).xShmBarrier(Real(f)); },
-    [](sqlite3_file* f, int remove) { return RealMethods(f).xShmUnmap(Real(f), remove); },
-    [](sqlite3_file* f, sqlite3_int64 at, int n, void** page) {
-      return RealMethods(f).xFetch(Real(f), at, n, page);
-    },
-    [](sqlite3_file* f, sqlite3_int64 at, void* page) {
-      return RealMethods(f).xUnfetch(Real(f), at, page);
-    },
-};
-
-int TimedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  sqlite3_file* real = Real(file);
-  const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
-  // SQLite closes a file only when its methods are set; the default VFS leaves them unset
-  // when the open fails.
-  file->pMethods = real->pMethods != nullptr ? &timedMethods : nullptr;
   return code;
 }
 
 // Registered as the default while the program loads, before any database opens.
 const bool syncsTimed = [] {
-  static sqlite3_vfs timed = *sqlite3_vfs_find(nullptr);
-  realVfs = sqlite3_vfs_find(nullptr);
-  timed.zName = "timed-sync";
-  timed.szOsFile = static_cast<int>(sizeof(TimedFile)) + realVfs->szOsFile;
-  timed.xOpen = TimedOpen;
-  return sqliteCounted && sqlite3_vfs_register(&timed, 1) == SQLITE_OK;
+  corvane::test::WrappedVfs::Hooks hooks;
+  hooks.sync = TimedSync;
+  return sqliteCounted && corvane::test::WrappedVfs::Install("timed-sync", hooks);
 }();
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/WrappedVfs.h"
+
 namespace corvane::test {
 namespace {
 
@@ -19,19 +21,6 @@ namespace fs = std::filesystem;
 
 // File operations still to go before the process ends; 0 while disarmed.
 int64_t remaining = 0;
-sqlite3_vfs* realVfs = nullptr;
-
-// Each file of the VFS holds the default VFS's file right after its own header. A killed
-// process loses nothing the kernel holds: syncs (of files and of their folder) are counted,
-// not made; they matter only when the machine stops.
-struct KillingFile {
-  sqlite3_file base;
-};
-
-sqlite3_file* Real(sqlite3_file* file) {
-  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<KillingFile*>(file) + 1);
-}
-const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
 
 // Counts one file operation; the one armed for ends the process before it happens.
 void Count() {
@@ -39,61 +28,11 @@ void Count() {
   if (--remaining == 0) kill(getpid(), SIGKILL);
 }
 
-const sqlite3_io_methods killingMethods = {
-    3,
-    [](sqlite3_file* f) { return RealMethods(f).xClose(Real(f)); },
-    [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
-      return RealMethods(f).xRead(Real(f), b, n, at);
-    },
-    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
-      Count();
-      return RealMethods(f).xWrite(Real(f), b, n, at);
-    },
-    [](sqlite3_file* f, sqlite3_int64 size) {
-      Count();
-      return RealMethods(f).xTruncate(Real(f), size);
-    },
-    [](sqlite3_file*, int) {
-      Count();
-      return SQLITE_OK;
-    },
-    [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
-    [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
-    [](sqlite3_file* f, int op, void* arg) {
-      return RealMethods(f).xFileControl(Real(f), op, arg);
-    },
-    [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
-    [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
-    [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
-      return RealMethods(f).xShmMap(Real(f), region, size, extend, at);
-    },
-    [](sqlite3_file* f, int offset, int n, int flags) {
-      return RealMethods(f).xShmLock(Real(f), offset, n, flags);
-    },
-    [](sqlite3_file* f) { RealMethods(f).xShmBarrier(Real(f)); },
-    [](sqlite3_file* f, int remove) { return RealMethods(f).xShmUnmap(Real(f), remove); },
-    [](sqlite3_file* f, sqlite3_int64 at, int n, void** page) {
-      return RealMethods(f).xFetch(Real(f), at, n, page);
-    },
-    [](sqlite3_file* f, sqlite3_int64 at, void* page) {
-      return RealMethods(f).xUnfetch(Real(f), at, page);
-    },
-};
-
-int KillingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-  sqlite3_file* real = Real(file);
-  const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
-  // SQLite closes a file only when its methods are set; the default VFS leaves them unset
-  // when the open fails.
-  file->pMethods = real->pMethods != nullptr ? &killingMethods : nullptr;
-  return code;
-}
-
-int KillingDelete(sqlite3_vfs*, const char* name, int) {
+// A killed process loses nothing the kernel holds: syncs (of files and of their folder) are
+// counted, not made; they matter only when the machine stops.
+int CountedSync(sqlite3_file*, int) {
   Count();
-  return realVfs->xDelete(realVfs, name, 0);
+  return SQLITE_OK;
 }
 
 // The regular files of a folder with their bytes.
@@ -127,13 +66,11 @@ void PutBack(const std::string& folder, const std::map<fs::path, std::string>& f
 
 void KillingVfs::Install() {
   static const bool installed = [] {
-    realVfs = sqlite3_vfs_find(nullptr);
-    static sqlite3_vfs killing = *realVfs;
-    killing.zName = "corvane-killing";
-    killing.szOsFile = static_cast<int>(sizeof(KillingFile)) + realVfs->szOsFile;
-    killing.xOpen = KillingOpen;
-    killing.xDelete = KillingDelete;
-    return sqlite3_vfs_register(&killing, 1) == SQLITE_OK;
+    WrappedVfs::Hooks hooks;
+    hooks.beforeChange = Count;
+    hooks.sync = CountedSync;
+    hooks.syncFolderOnDelete = false;
+    return WrappedVfs::Install("corvane-killing", hooks);
   }();
   if (!installed) _exit(3);
 }
