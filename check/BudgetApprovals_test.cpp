@@ -12,6 +12,7 @@
 #include "platform/ado/Command.h"
 #include "platform/ado/Connection.h"
 #include "tests/TestServer.h"
+#include "tests/odbcstub/CollationCases.h"
 #include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane {
@@ -101,18 +102,23 @@ TEST(BudgetApprovalsTest, EachItemAndTargetIsReadForItself) {
   EXPECT_TRUE(approvals.AnyNotApproved("A", "B'C", none, none));
 }
 
+// An account connection to the stand-in SQL Server driver with `stub`'s script.
+std::shared_ptr<ado::Connection> AccountThrough(const test::OdbcStub& stub) {
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  auto account = std::make_shared<ado::Connection>();
+  account->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+  unsetenv("CORVANE_DATA_SOURCES");
+  return account;
+}
+
 // On SQL Server a case-insensitive collation folds every letter, not only
 // ASCII ones: a record the procedure would find is found in memory too.
 TEST(BudgetApprovalsTest, OnSqlServerLettersBeyondAsciiFoldAsTheCollationDoes) {
   test::OdbcStub stub(
       {"..BG_BudgetDatas where\trows cCaliberKey1,cCaliberCode1,cCaliberKey2,"
        "cCaliberCode2,cCaliberKey3,cCaliberCode3|Département,ÉST01,,,,"});
-  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
-  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-  auto account = std::make_shared<ado::Connection>();
-  account->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
-  unsetenv("CORVANE_DATA_SOURCES");
-  BudgetApprovals approvals(account, "ZKBUDGET_001_2026");
+  BudgetApprovals approvals(AccountThrough(stub), "ZKBUDGET_001_2026");
   const std::string keys[3] = {"DÉPARTEMENT", "", ""};
   const std::string codes[3] = {"ést01", "", ""};
   const std::string otherCodes[3] = {"est01", "", ""};
@@ -125,34 +131,18 @@ TEST(BudgetApprovalsTest, OnSqlServerLettersBeyondAsciiFoldAsTheCollationDoes) {
 // full-width and half-width forms and both kana scripts are one code too,
 // under Chinese_PRC_CI_AS_KS_WS letter case alone folds; accents never do.
 TEST(BudgetApprovalsTest, OnSqlServerCodesMatchAsTheDatabasesCollationComparesThem) {
-  struct Case {
-    std::string stored;
-    std::string line;
-    bool insensitive;  // equal under Chinese_PRC_CI_AS
-    bool sensitive;    // equal under Chinese_PRC_CI_AS_KS_WS
-  };
-  const Case cases[] = {
-      {"A01", "a01", true, true},         {"Ａ01", "A01", true, false},
-      {"Ａ01", "a01", true, false},       {"ｶ01", "カ01", true, false},
-      {"カ01", "か01", true, false},      {"ｶ01", "か01", true, false},
-      {"ｶﾞ01", "ガ01", true, false},      {"É01", "é01", true, true},
-      {"É01", "E01", false, false},       {"华东01", "华东01", true, true},
-      {"华东01", "华东02", false, false},
-  };
+  std::vector<test::CollationCase> cases = test::CollationCases();
+  cases.push_back({"华东01", "华东01", true, true});
+  cases.push_back({"华东01", "华东02", false, false});
   for (const bool widthAndKana : {true, false}) {
-    const std::string collation = widthAndKana ? "Chinese_PRC_CI_AS" : "Chinese_PRC_CI_AS_KS_WS";
-    for (const Case& c : cases) {
+    const std::string collation = test::CaseCollation(widthAndKana);
+    for (const test::CollationCase& c : cases) {
       SCOPED_TRACE(collation + ": " + c.stored + " / " + c.line);
       test::OdbcStub stub({"..BG_BudgetDatas where\trows cCaliberKey1,cCaliberCode1,cCaliberKey2,"
                            "cCaliberCode2,cCaliberKey3,cCaliberCode3|Dept," +
                            c.stored + ",,,,"},
                           "ZKDATA_001_2026", collation);
-      const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
-      setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-      auto account = std::make_shared<ado::Connection>();
-      account->Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
-      unsetenv("CORVANE_DATA_SOURCES");
-      BudgetApprovals approvals(account, "ZKBUDGET_001_2026");
+      BudgetApprovals approvals(AccountThrough(stub), "ZKBUDGET_001_2026");
       const std::string keys[3] = {"DEPT", "", ""};
       const std::string codes[3] = {c.line, "", ""};
       EXPECT_EQ(approvals.AnyNotApproved("6601", kTarget, keys, codes),

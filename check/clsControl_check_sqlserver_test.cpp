@@ -15,6 +15,21 @@
 namespace corvane {
 namespace {
 
+// Checks the claim of 80 on the account of the stand-in server reached through `odbc`; it
+// passes.
+void ExpectClaimPassesThrough(const std::string& odbc) {
+  const std::string mapping = "STUB=\"odbc:" + odbc + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  auto control = std::make_shared<clsControl>();
+  const bool initialized = control->Init(Variant(std::string(test::kStubAccount)));
+  auto voucher = std::make_shared<clsVoucher>();
+  voucher->LoadXml(test::ClaimXml("80"));
+  if (initialized) control->CheckOverBudget(voucher);
+  unsetenv("CORVANE_DATA_SOURCES");
+  ASSERT_TRUE(initialized) << control->ShareString();
+  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+}
+
 // What a check sends to SQL Server, over the stand-in driver: no SQLite
 // syntax, every literal with its N (Chinese codes among them) and dates as
 // yyyymmdd, nothing through a narrow call or bound as narrow text, the reads
@@ -22,15 +37,7 @@ namespace {
 // every column of its layout.
 TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql) {
   test::OdbcStub stub(test::CheckScript());
-  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
-  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-  auto control = std::make_shared<clsControl>();
-  ASSERT_TRUE(control->Init(Variant(std::string(test::kStubAccount)))) << control->ShareString();
-  auto voucher = std::make_shared<clsVoucher>();
-  voucher->LoadXml(test::ClaimXml("80"));
-  control->CheckOverBudget(voucher);
-  unsetenv("CORVANE_DATA_SOURCES");
-  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+  ExpectClaimPassesThrough(stub.OdbcString());
 
   EXPECT_EQ(stub.Lines("exec "), std::vector<std::string>{}) << "no narrow call";
   const std::vector<std::string> statements = stub.Lines("execW ");
@@ -65,15 +72,7 @@ TEST(CheckOverSqlServerTest, StatementsAndParametersReachTheDriverAsUnicodeTSql)
 // check's postings are counted all the same, and commit.
 TEST(CheckOverSqlServerTest, ACheckPostsOnAServerWhoseLoginsRunWithNoCountOn) {
   test::OdbcStub stub(test::CheckScript());
-  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "NoCount=On;\"";
-  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-  auto control = std::make_shared<clsControl>();
-  ASSERT_TRUE(control->Init(Variant(std::string(test::kStubAccount)))) << control->ShareString();
-  auto voucher = std::make_shared<clsVoucher>();
-  voucher->LoadXml(test::ClaimXml("80"));
-  control->CheckOverBudget(voucher);
-  unsetenv("CORVANE_DATA_SOURCES");
-  EXPECT_EQ(voucher->ControlResult(), -1) << voucher->ControlResultInfo();
+  ExpectClaimPassesThrough(stub.OdbcString() + "NoCount=On;");
 
   const std::vector<std::string> statements = stub.Lines("execW ");
   const auto posting = std::find_if(

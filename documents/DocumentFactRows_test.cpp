@@ -17,6 +17,7 @@
 #include "platform/ado/RowSet.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
+#include "tests/odbcstub/CollationCases.h"
 #include "tests/odbcstub/OdbcStub.h"
 
 namespace corvane {
@@ -469,20 +470,9 @@ std::string FactReply(const std::string& code) {
 // full-width and half-width forms and both kana scripts are one code too,
 // under Chinese_PRC_CI_AS_KS_WS letter case alone folds; accents never do.
 TEST(DocumentFactRowsOnSqlServerTest, CodesMatchAsTheDatabasesCollationComparesThem) {
-  struct Case {
-    std::string stored;
-    std::string line;
-    bool insensitive;  // equal under Chinese_PRC_CI_AS
-    bool sensitive;    // equal under Chinese_PRC_CI_AS_KS_WS
-  };
-  const Case cases[] = {
-      {"A01", "a01", true, true},    {"Ａ01", "A01", true, false},  {"Ａ01", "a01", true, false},
-      {"ｶ01", "カ01", true, false},  {"カ01", "か01", true, false}, {"ｶ01", "か01", true, false},
-      {"ｶﾞ01", "ガ01", true, false}, {"É01", "é01", true, true},    {"É01", "E01", false, false},
-  };
   for (const bool widthAndKana : {true, false}) {
-    const std::string collation = widthAndKana ? "Chinese_PRC_CI_AS" : "Chinese_PRC_CI_AS_KS_WS";
-    for (const Case& c : cases) {
+    const std::string collation = test::CaseCollation(widthAndKana);
+    for (const test::CollationCase& c : test::CollationCases()) {
       SCOPED_TRACE(collation + ": " + c.stored + " / " + c.line);
       const bool equal = widthAndKana ? c.insensitive : c.sensitive;
       test::OdbcStub stub({FactReply(c.stored)}, "ZKDATA_001_2026", collation);
