@@ -5,7 +5,6 @@
 // over each database driver.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -405,9 +404,9 @@ TEST_P(DoOverAudit, ADocumentIsDecidedOnce) {
   }
 }
 
-// Through ODBC, another process holds the write lock longer than the busy
-// timeout: no step can begin its transaction, each answers False naming the
-// cause after message 1094, and nothing changes.
+// Through ODBC, another connection holds the server folder's write lock longer
+// than the busy timeout: no step can begin its transaction, each answers False
+// naming the cause after message 1094, and nothing changes.
 TEST(ApprovalOverOdbc, AStepThatCannotBeginNamesTheCause) {
   ApprovalScenario a(test::Driver::OdbcSqlite);
   test::TestServer& server = a.Fixture().Server();
@@ -419,10 +418,9 @@ TEST(ApprovalOverOdbc, AStepThatCannotBeginNamesTheCause) {
                               ";Database=" + server.Folder() + ";Timeout=200\"";
   setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
   const std::string before = server.Rows();
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(server.DatabasePath(server.AccountDatabase()).c_str(), &holder),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto holder = std::make_shared<ado::Connection>();
+  holder->Open(server.AccountConnectionString());
+  holder->BeginTrans();
 
   // A thread of its own: a connection of its own, with the short timeout.
   std::vector<std::string> texts;
@@ -443,8 +441,7 @@ TEST(ApprovalOverOdbc, AStepThatCannotBeginNamesTheCause) {
   });
   approver.join();
 
-  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(holder);
+  holder->RollbackTrans();
   ASSERT_EQ(texts.size(), 3u);
   for (const std::string& text : texts) {
     EXPECT_EQ(text.rfind(kNotFound + ":", 0), 0u) << text;

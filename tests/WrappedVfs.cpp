@@ -42,7 +42,9 @@ const sqlite3_io_methods wrappedMethods = {
     [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
     [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
     [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
-    [](sqlite3_file* f, int op, void* arg) { return RealMethods(f).xFileControl(Real(f), op, arg); },
+    [](sqlite3_file* f, int op, void* arg) {
+      return RealMethods(f).xFileControl(Real(f), op, arg);
+    },
     [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
     [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
     [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
@@ -61,8 +63,7 @@ const sqlite3_io_methods wrappedMethods = {
     },
 };
 
-int WrappedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
-                int* outFlags) {
+int WrappedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_file* real = Real(file);
   const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
   // SQLite closes a file only when its methods are set; the default VFS leaves them unset
@@ -73,6 +74,7 @@ int WrappedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fla
 
 int WrappedDelete(sqlite3_vfs*, const char* name, int syncFolder) {
   BeforeChange();
+  if (hooks.beforeDelete != nullptr) hooks.beforeDelete();
   return realVfs->xDelete(realVfs, name, hooks.syncFolderOnDelete ? syncFolder : 0);
 }
 

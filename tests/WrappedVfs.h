@@ -14,6 +14,8 @@ class WrappedVfs {
   struct Hooks {
     // Called before each write, truncate or delete of a file; may be null.
     void (*beforeChange)() = nullptr;
+    // Called before each delete of a file, after beforeChange; may be null.
+    void (*beforeDelete)() = nullptr;
     // Makes the sync of `real`, the default VFS's file (through its methods or not).
     int (*sync)(sqlite3_file* real, int flags) = nullptr;
     // Whether a delete that asks for it syncs the folder afterwards.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "tests/Drivers.h"
 #include "tests/KillingVfs.h"
 #include "tests/TestErrors.h"
+#include "tests/WrappedVfs.h"
 
 namespace corvane::ado {
 namespace {
@@ -954,7 +956,7 @@ TEST_F(EmbeddedConnectionTest, TheValuesOfEachRowOfAResultComeBackTypedRowByRow)
   EXPECT_TRUE(recordset->Eof());
 }
 
-TEST_F(EmbeddedConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionIsOpen) {
+TEST_P(ConnectionTest, ADatabaseCreatedLaterIsAttachedWhenItIsFirstNamed) {
   auto connection = server_.Connect("acct");
   server_.Exec("later", "create table t (cCode text); insert into t values ('l1');");
   EXPECT_EQ(connection->Execute("select cCode from later..t")->Value("cCode"), Variant("l1"));
@@ -962,11 +964,12 @@ TEST_F(EmbeddedConnectionTest, ADatabaseCreatedLaterIsAttachedWhenNoTransactionI
             Variant(1));
 
   connection->BeginTrans();
+  connection->Execute("update t set iNum = 5 where cCode = 'a1'");
   server_.Exec("evenlater", "create table t (cCode text);");
-  const std::string text = test::ErrorTextOf([&] { server_.Connect("evenlater"); });
-  EXPECT_NE(text.find("transaction"), std::string::npos) << text;
+  server_.Connect("evenlater")->Execute("insert into t values ('e1')");
   connection->RollbackTrans();
-  EXPECT_EQ(server_.Connect("evenlater")->CurrentDatabase(), "evenlater");
+  EXPECT_EQ(Count("evenlater"), "0") << "written inside the transaction rolled back";
+  EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "1");
 }
 
 TEST_P(ConnectionTest, AFileThatIsNoDatabaseOnlyFailsWhenItIsAskedFor) {
@@ -1026,14 +1029,259 @@ TEST_P(ConnectionTest, AReadOnlyFolderIsReadWithoutAMainFile) {
   EXPECT_FALSE(fs::exists(server_.Folder() + "/" + SqliteHandle::kMainFile));
 }
 
-TEST_F(EmbeddedConnectionTest, AServerHoldsAtMostTenDatabases) {
-  for (int i = 0; i < 8; ++i) server_.Exec("more" + std::to_string(i), "create table x (i int);");
-  // The database opened first comes first, the others by name: sys, acct,
-  // budget and more0..more6 are attached; more7 would be the 11th.
-  auto connection = server_.Connect("sys");
-  EXPECT_EQ(server_.Connect("more6")->CurrentDatabase(), "more6");
-  const std::string text = test::ErrorTextOf([&] { server_.Connect("more7"); });
-  EXPECT_NE(text.find("at most 10"), std::string::npos) << text;
+// A folder holds every account and year of a site, more databases than the engine attaches at
+// once: each is served, by connections to it and by statements naming it, and a transaction
+// over databases attached after others were let go commits whole.
+TEST_P(ConnectionTest, AFolderOfAnyNumberOfDatabasesServesEachOfThem) {
+  constexpr int kMore = 24;
+  auto name = [](int i) { return "more" + std::to_string(100 + i); };
+  for (int i = 0; i < kMore; ++i) {
+    server_.Exec(name(i),
+                 "create table t (iNum int); insert into t values (" + std::to_string(i) + ");");
+  }
+  auto connection = server_.Connect("acct");
+  std::vector<std::shared_ptr<Connection>> each;
+  for (int i = 0; i < kMore; ++i) {
+    each.push_back(server_.Connect(name(i)));
+    EXPECT_EQ(connection->Execute("select iNum from " + name(i) + "..t")->Value("iNum"),
+              Variant(i));
+  }
+  // Every connection still reaches its own database, whatever was attached since.
+  for (int i = kMore - 1; i >= 0; --i) {
+    EXPECT_EQ(each[static_cast<size_t>(i)]->Execute("select iNum from t")->Value("iNum"),
+              Variant(i));
+  }
+  connection->BeginTrans();
+  connection->Execute("update t set iNum = 100 where cCode = 'a1'");
+  each.back()->Execute("update t set iNum = 1000");
+  connection->Execute("update " + name(0) + "..t set iNum = 1000");
+  connection->CommitTrans();
+  EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "100");
+  EXPECT_EQ(server_.Scalar(name(0), "select iNum from t"), "1000");
+  EXPECT_EQ(server_.Scalar(name(kMore - 1), "select iNum from t"), "1000");
+}
+
+// The values the kill tests write, as the account, budget and system databases hold them.
+std::string StoredValues(Connection& connection) {
+  return connection.Execute("select iNum from acct..t where cCode = 'a1'")
+             ->Value("iNum")
+             .ToString() +
+         " " + connection.Execute("select iNum from budget..t")->Value("iNum").ToString() + " " +
+         connection.Execute("select count(*) as n from sys..users")->Value("n").ToString();
+}
+
+bool WriteOverThreeDatabases(ServerFolder& server) {
+  auto connection = server.Connect("acct");
+  connection->BeginTrans();
+  connection->Execute("update t set iNum = 100 where cCode = 'a1'");
+  connection->Execute("update budget..t set iNum = 100");
+  connection->Execute("insert into sys..users values ('u2', 'Li')");
+  connection->CommitTrans();
+  return true;
+}
+
+// Whether each database file of `folder` passes the engine's integrity check (read once the
+// layer has resolved what a killed commit left).
+bool IntegrityOk(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".db") continue;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "pragma integrity_check", -1, &check, nullptr);
+    const bool ok =
+        sqlite3_step(check) == SQLITE_ROW &&
+        std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Many databases: the ones the transaction writes were let go and attached again.
+TEST_P(ConnectionTest, ATransactionIsWholeWhereverKilledInAFolderOfManyDatabases) {
+  for (int i = 0; i < 22; ++i) server_.Exec("more" + std::to_string(i), "create table t (i int);");
+  const std::string before = StoredValues(*server_.Connect("acct"));
+  const std::string after = "100 100 2";
+  std::set<std::string> seen;
+  test::KillingVfs::RunStoppedAtEach(
+      server_.Folder(),
+      [&] {
+        auto reader = server_.Connect("sys");
+        for (int i = 0; i < 22; ++i)
+          reader->Execute("select count(*) from more" + std::to_string(i) + "..t");
+        return WriteOverThreeDatabases(server_);
+      },
+      [&](const test::KillingVfs::Run& run) {
+        const std::string now = StoredValues(*server_.Connect("acct"));
+        EXPECT_TRUE(now == before || now == after) << "stopped at " << run.stopAt << ": " << now;
+        seen.insert(now);
+      });
+  EXPECT_EQ(seen, (std::set<std::string>{before, after}));
+}
+
+// A killed commit over several databases leaves journals that name its super-journal by the
+// folder's path then. Moved, or copied at that moment, the folder still reads the state
+// before or after the commit, and the copy resolves its own journals even once the original
+// has resolved its.
+TEST_P(ConnectionTest, AFolderMovedOrCopiedAfterAKilledCommitReadsBeforeOrAfter) {
+  const std::string folder = server_.Folder();
+  const std::string before = StoredValues(*server_.Connect("acct"));
+  const std::string after = "100 100 2";
+  auto storedAt = [&](const std::string& path) {
+    route_.reset();
+    std::string values;
+    {
+      test::DriverRoute route(driver_, path);
+      auto connection = std::make_shared<Connection>();
+      connection->Open("Provider=SQLOLEDB.1;Initial Catalog=acct;Data Source=" + path + ";");
+      values = StoredValues(*connection);
+    }
+    route_ = std::make_unique<test::DriverRoute>(driver_, folder);
+    return values;
+  };
+  int superJournalRuns = 0;
+  test::KillingVfs::RunStoppedAtEach(
+      folder, [&] { return WriteOverThreeDatabases(server_); },
+      [&](const test::KillingVfs::Run& run) {
+        bool superJournal = false;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+          superJournal =
+              superJournal || entry.path().filename().string().find("-mj") != std::string::npos;
+        }
+        superJournalRuns += superJournal ? 1 : 0;
+        const std::string moved = folder + "-moved";
+        const std::string copy = folder + "-copy";
+        fs::copy(folder, copy, fs::copy_options::recursive);
+        fs::rename(folder, moved);
+        const std::string now = storedAt(moved);
+        EXPECT_TRUE(now == before || now == after)
+            << "moved, stopped at " << run.stopAt << ": " << now;
+        EXPECT_TRUE(IntegrityOk(moved)) << "stopped at " << run.stopAt;
+        fs::rename(moved, folder);
+        EXPECT_EQ(storedAt(copy), now) << "the copy, stopped at " << run.stopAt;
+        EXPECT_TRUE(IntegrityOk(copy)) << "stopped at " << run.stopAt;
+        fs::remove_all(copy);
+      });
+  EXPECT_GT(superJournalRuns, 5);
+}
+
+struct CommitWork {
+  int syncs = 0;
+  int deletes = 0;
+};
+
+int syncsCounted = 0;
+int deletesCounted = 0;
+
+// The syncs and deletes of files that `commit` makes, counted in a child process (a process
+// installs one VFS wrapper): {-1, -1} when the child failed.
+CommitWork CountedInAChild(const std::function<void()>& commit) {
+  int answer[2];
+  if (pipe(answer) != 0) return {-1, -1};
+  const pid_t child = fork();
+  if (child == 0) {
+    test::WrappedVfs::Hooks hooks;
+    hooks.sync = [](sqlite3_file* real, int flags) {
+      ++syncsCounted;
+      return real->pMethods->xSync(real, flags);
+    };
+    hooks.beforeDelete = [] { ++deletesCounted; };
+    CommitWork work{-1, -1};
+    try {
+      if (test::WrappedVfs::Install("corvane-counting", hooks)) {
+        commit();
+        work = {syncsCounted, deletesCounted};
+      }
+    } catch (...) {
+    }
+    (void)!write(answer[1], &work, sizeof work);
+    _exit(0);
+  }
+  close(answer[1]);
+  CommitWork work{-1, -1};
+  if (read(answer[0], &work, sizeof work) != sizeof work) work = {-1, -1};
+  close(answer[0]);
+  waitpid(child, nullptr, 0);
+  return work;
+}
+
+// A commit that writes one database costs what the engine's own commit of that file costs
+// (its journal's syncs, the file's, the journal's delete); only one that writes several goes
+// through a super-journal, made, synced and deleted besides.
+TEST_P(ConnectionTest, OnlyACommitThatWritesSeveralFilesPaysForASuperJournal) {
+  const CommitWork alone = CountedInAChild([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open((server_.Folder() + "/acct.db").c_str(), &db);
+    sqlite3_exec(db, "begin; update t set iNum = 7 where cCode = 'a1'; commit", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+  });
+  const CommitWork oneFile = CountedInAChild([&] {
+    auto connection = server_.Connect("acct");
+    connection->Execute("select count(*) from budget..t");  // reads, and so locks, a second file
+    connection->BeginTrans();
+    connection->Execute("select count(*) from budget..t");
+    connection->Execute("update t set iNum = 8 where cCode = 'a1'");
+    syncsCounted = deletesCounted = 0;
+    connection->CommitTrans();
+  });
+  const CommitWork twoFiles = CountedInAChild([&] {
+    auto connection = server_.Connect("acct");
+    connection->BeginTrans();
+    connection->Execute("update t set iNum = 9 where cCode = 'a1'");
+    connection->Execute("update budget..t set iNum = 9");
+    syncsCounted = deletesCounted = 0;
+    connection->CommitTrans();
+  });
+  ASSERT_GT(alone.syncs, 0);
+  EXPECT_EQ(oneFile.syncs, alone.syncs);
+  EXPECT_EQ(oneFile.deletes, alone.deletes);
+  EXPECT_EQ(alone.deletes, 1) << "the journal";
+  EXPECT_EQ(twoFiles.deletes, 3) << "two journals and the super-journal";
+  EXPECT_GT(twoFiles.syncs, 2 * alone.syncs);
+  EXPECT_EQ(server_.Scalar("budget", "select iNum from t"), "9");
+}
+
+// Every user who may write to a shared folder's databases may write through its main file.
+TEST_P(ConnectionTest, TheMainFileTakesThePermissionsOfTheFoldersDatabases) {
+  for (const mode_t mode : {mode_t{0664}, mode_t{0666}}) {
+    const mode_t mask = umask(022);
+    for (const auto& entry : fs::directory_iterator(server_.Folder())) {
+      if (entry.path().extension() == ".db") chmod(entry.path().c_str(), mode);
+    }
+    server_.Connect("acct")->Execute("update t set iNum = 3 where cCode = 'a1'");
+    umask(mask);
+    struct stat main {};
+    ASSERT_EQ(stat((server_.Folder() + "/" + SqliteHandle::kMainFile).c_str(), &main), 0);
+    EXPECT_EQ(main.st_mode & 0777, mode);
+  }
+}
+
+TEST_P(ConnectionTest, AMainFileThatHoldsNoDatabaseIsNamed) {
+  {
+    std::ofstream junk(server_.Folder() + "/" + SqliteHandle::kMainFile);
+    junk << "this is not a database file, but it is long enough to have a header to read";
+  }
+  const std::string text = test::ErrorTextOf([&] { server_.Connect("acct"); });
+  EXPECT_NE(text.find(server_.Folder() + "/" + SqliteHandle::kMainFile), std::string::npos) << text;
+  EXPECT_NE(text.find("holds no database"), std::string::npos) << text;
+}
+
+// A commit that failed after making its super-journal (a full disk) rolls its journals back
+// and leaves the super-journal: it goes once no journal names it, and not before.
+TEST_P(ConnectionTest, ASuperJournalNoJournalNamesIsRemoved) {
+  const std::string folder = server_.Folder();
+  const std::string orphan = std::string(SqliteHandle::kMainFile) + "-mj0A1B2C9D4";
+  const std::string named = std::string(SqliteHandle::kMainFile) + "-mj0A1B2C9D5";
+  for (const std::string& name : {orphan, named})
+    std::ofstream(folder + "/" + name) << "acct.db-journal";
+  std::ofstream(folder + "/gone.db-journal")
+      << "journal of a database moved away: " << folder << "/" << named;
+  server_.Connect("acct")->Execute("update t set iNum = 4 where cCode = 'a1'");
+  EXPECT_FALSE(fs::exists(folder + "/" + orphan));
+  EXPECT_TRUE(fs::exists(folder + "/" + named));
 }
 
 }  // namespace

@@ -224,8 +224,8 @@ TEST_F(OdbcSqliteTest, KeptStatementsRunRightAfterAFailureAndWhileManyComeAndGo)
   }
 }
 
-// A writer of another process holds the file: a statement, and a transaction
-// begun, wait as long as the command timeout and then fail.
+// A writer of another process holds the file: a statement, and the write of a
+// transaction, wait as long as the command timeout and then fail.
 TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHanging) {
   server_.Exec(server_.AccountDatabase(), "create table t_lock (c text)");
   Connection connection;
@@ -239,13 +239,15 @@ TEST_F(OdbcSqliteTest, ALockedDatabaseFailsAfterTheCommandTimeoutInsteadOfHangin
 
   const std::string statement =
       ErrorOf([&] { connection.Execute("insert into t_lock values ('waiting')"); });
-  const std::string begin = ErrorOf([&] { connection.BeginTrans(); });
+  connection.BeginTrans();
+  const std::string write =
+      ErrorOf([&] { connection.Execute("insert into t_lock values ('in a transaction')"); });
+  connection.RollbackTrans();
 
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   EXPECT_NE(statement.find("locked"), std::string::npos) << statement;
-  EXPECT_NE(begin.find("locked"), std::string::npos) << begin;
-  EXPECT_NE(begin.find("longer than the busy timeout (1000 ms)"), std::string::npos) << begin;
+  EXPECT_NE(write.find("locked"), std::string::npos) << write;
   EXPECT_FALSE(connection.InTransaction());
   connection.BeginTrans();
   connection.Execute("insert into t_lock values ('after')");

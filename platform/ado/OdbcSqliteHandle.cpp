@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
+#include "platform/ado/FolderVfs.h"
 #include "platform/ado/SqliteFunctions.h"
 #include "platform/ado/SqliteHandle.h"
 
@@ -129,11 +130,12 @@ void RegisterFunctionsForEveryConnection() {
                  [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&RegisterFunctions)); });
 }
 
-// A file name as the SQLite ODBC driver takes it for its database: as it is, or where it
-// holds ";" (which ends an entry of the driver's string: it reads no braces) as a "file:" URI
-// with the characters other than letters, digits and "/._-~" percent-encoded.
-std::string DriverFileName(const std::string& path) {
-  if (path.find(';') == std::string::npos) return path;
+// The main database of a folder as the SQLite ODBC driver takes it: ":memory:" as it is, a
+// file as a "file:" URI naming the folder's file layer, with the characters other than
+// letters, digits and "/._-~" percent-encoded (";" would end an entry of the driver's string:
+// it reads no braces).
+std::string DriverFileName(const std::string& path, const std::string& folder) {
+  if (path == ":memory:") return path;
   std::string uri = "file:";
   for (const char c : path) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -144,7 +146,7 @@ std::string DriverFileName(const std::string& path) {
       uri += {'%', kHex[byte >> 4], kHex[byte & 0xf]};
     }
   }
-  return uri;
+  return uri + "?vfs=" + FolderVfs::For(folder).Name();
 }
 
 // The driver's busy timeout (its "Timeout", milliseconds) of an ODBC string.
@@ -173,12 +175,14 @@ std::shared_ptr<OdbcSqliteHandle> OdbcSqliteHandle::ForFolder(const OdbcSession:
 }
 
 OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
-    : folder_(options.folder), busyTimeoutMs_(BusyTimeoutOf(options.connectionString)) {
+    : folder_(options.folder),
+      busyTimeoutMs_(BusyTimeoutOf(options.connectionString)),
+      writeLock_(options.folder) {
   RegisterFunctionsForEveryConnection();
+  const std::string main = SqliteHandle::MainDatabase(folder_);
   // The driver stores UTF-8: the narrow calls pass it through unchanged.
   connection_ = std::make_unique<OdbcConnection>(
-      options.connectionString + "Database=" + DriverFileName(SqliteHandle::MainDatabase(folder_)) +
-          ";",
+      options.connectionString + "Database=" + DriverFileName(main, folder_) + ";",
       options.connectTimeoutSeconds, OdbcConnection::Text::Utf8);
   connection_->QueryTimeout(options.commandTimeoutSeconds);
   const std::string dbms = connection_->DbmsName();
@@ -188,7 +192,35 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
   }
   connection_->TypeByDeclaration(true);
   connection_->CountsResultRows(true);
+  if (main != ":memory:") {
+    try {
+      Run("SELECT count(*) FROM main.sqlite_master");
+    } catch (const Error& error) {
+      throw Error(kProviderError, kSource,
+                  SqliteHandle::NoMainDatabaseText(main, error.description()));
+    }
+    // What a commit that failed on a full disk left, once nobody writes.
+    if (writeLock_.TryTake()) EndWriteTransaction(true);
+  }
   AttachFolder(text::LCase(options.database));
+}
+
+// As the embedded handle attaches when it opens (see SqliteHandle): the database asked for
+// (whose failure is raised), ZKSystem, then the others by name, as many as the engine takes.
+void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
+  if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
+  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder_);
+  const auto system = std::find(names.begin(), names.end(), "zksystem");
+  if (system != names.end()) std::rotate(names.begin(), system, system + 1);
+  for (const std::string& name : names) {
+    if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
+    if (attached_.count(name)) continue;
+    try {
+      AttachOrKeepFailure(name);
+    } catch (const Error&) {
+      // Raised again when it is asked for.
+    }
+  }
 }
 
 OdbcSqliteHandle::~OdbcSqliteHandle() {
@@ -199,22 +231,6 @@ OdbcSqliteHandle::~OdbcSqliteHandle() {
     // Disconnecting rolls the rest back.
   }
   levels_.End(0, true);
-}
-
-// The first database asked for is attached first, so it is among the ten; a
-// file of the folder that cannot be attached fails only when it is asked for.
-void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
-  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder_);
-  auto first = std::find(names.begin(), names.end(), firstDatabase);
-  if (first != names.end()) std::rotate(names.begin(), first, first + 1);
-  for (const std::string& name : names) {
-    if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
-    try {
-      AttachOrKeepFailure(name);
-    } catch (const Error&) {
-      if (name == firstDatabase) throw;
-    }
-  }
 }
 
 void OdbcSqliteHandle::AttachOrKeepFailure(const std::string& name) {
@@ -230,6 +246,7 @@ void OdbcSqliteHandle::AttachOrKeepFailure(const std::string& name) {
 }
 
 void OdbcSqliteHandle::Attach(const std::string& name) {
+  if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) DetachLeastUsed();
   // The name is a checked plain name; the path is a quoted literal.
   Run("ATTACH DATABASE " + Quoted(PathOf(name)) + " AS \"" + name + "\"");
   // A transaction over several databases is whole only without WAL (no
@@ -242,14 +259,40 @@ void OdbcSqliteHandle::Attach(const std::string& name) {
     throw;
   }
   attached_.insert(name);
+  lastUse_[name] = ++uses_;
+}
+
+// As the embedded handle detaches (see SqliteHandle): the engine refuses a database the open
+// transaction uses. A kept statement of the driver that names the one detached fails on it and
+// runs again once it is attached again (RunStatement).
+void OdbcSqliteHandle::DetachLeastUsed() {
+  std::vector<std::string> names(attached_.begin(), attached_.end());
+  std::sort(names.begin(), names.end(), [this](const std::string& a, const std::string& b) {
+    return lastUse_[a] < lastUse_[b];
+  });
+  for (const std::string& name : names) {
+    try {
+      connection_->Execute("DETACH \"" + name + "\"", {});
+    } catch (const Error&) {
+      continue;
+    }
+    attached_.erase(name);
+    lastUse_.erase(name);
+    ForgetKept();
+    return;
+  }
+  throw Error(kProviderError, kSource,
+              "No database can be attached: the " + std::to_string(SqliteHandle::kMaxDatabases) +
+                  " databases attached are all in use by the open transaction.");
 }
 
 void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
-  if (attached_.count(name)) return;
-  const auto failed = attachFailures_.find(name);
-  if (failed != attachFailures_.end() && !levels_.Empty()) throw failed->second;
-  SqliteHandle::RequireAttachable(folder_, name, attached_.size(), !levels_.Empty());
-  // The engine attaches outside transactions only.
+  if (attached_.count(name)) {
+    lastUse_[name] = ++uses_;
+    return;
+  }
+  SqliteHandle::RequireAttachable(folder_, name);
+  // Its read locks would keep a database from being detached.
   EndReadTransaction();
   AttachOrKeepFailure(name);
 }
@@ -267,14 +310,32 @@ RowSet OdbcSqliteHandle::Run(const std::string& sql, const std::vector<Variant>&
 RowSet OdbcSqliteHandle::RunStatement(const std::string& sql,
                                       const std::vector<Variant>& parameters) {
   BeforeStatement(sql);
-  try {
-    return RunOfCaller(sql, parameters);
-  } catch (const Error& error) {
-    const std::string database = FailedDatabaseIn(error);
-    if (database.empty()) throw;
-    RequireDatabase(database);
+  // The databases a statement names are attached one at a time; it can name no more than the
+  // engine attaches.
+  for (int attached = 0;; ++attached) {
+    try {
+      return RunLocked(sql, parameters);
+    } catch (const Error& error) {
+      const std::string database = FailedDatabaseIn(error);
+      if (database.empty() || attached == SqliteHandle::kMaxDatabases) throw;
+      RequireDatabase(database);
+    }
   }
-  return RunOfCaller(sql, parameters);
+}
+
+// A write outside transactions holds the folder's write lock while it runs, as a transaction
+// does (see FolderWriteLock).
+RowSet OdbcSqliteHandle::RunLocked(const std::string& sql, const std::vector<Variant>& parameters) {
+  if (IsRead(sql) || !levels_.Empty() || writeLock_.Held()) return RunOfCaller(sql, parameters);
+  writeLock_.Take(busyTimeoutMs_);
+  try {
+    RowSet rows = RunOfCaller(sql, parameters);
+    EndWriteTransaction(false);
+    return rows;
+  } catch (const Error&) {
+    EndWriteTransaction(true);
+    throw;
+  }
 }
 
 // Behind the empty WITH the driver does not count the rows a write changed: its count is the
@@ -363,62 +424,50 @@ void OdbcSqliteHandle::KeepProcedure(const std::string& database, const std::str
 
 void OdbcSqliteHandle::ForgetKept() { kept_.Forget(); }
 
-// SQLite names an unknown database as the prefix of the table it looks for.
+// SQLite names an unknown database as the prefix of the table it looks for: one of the
+// folder's that is not attached (never yet, or detached since), or one whose attach failed.
 std::string OdbcSqliteHandle::FailedDatabaseIn(const Error& failure) const {
   const std::string text = text::LCase(failure.description());
   for (const auto& [name, attachFailure] : attachFailures_) {
     if (text.find(" " + name + ".") != std::string::npos) return name;
   }
-  return "";
+  const std::string unknown = SqliteHandle::UnknownDatabaseIn(failure.description());
+  std::error_code error;
+  if (unknown.empty() || attached_.count(unknown) || !SqliteHandle::IsPlainName(unknown) ||
+      !std::filesystem::is_regular_file(PathOf(unknown), error)) {
+    return "";
+  }
+  return unknown;
 }
 
 int32_t OdbcSqliteHandle::Begin(const void* owner) {
   if (levels_.Empty()) {
     EndReadTransaction();
-    BeginWriteTransaction();
+    writeLock_.Take(busyTimeoutMs_);
+    try {
+      Run("BEGIN");
+    } catch (const Error&) {
+      writeLock_.Release();
+      throw;
+    }
+    commitFailed_ = false;
   } else {
     Run("SAVEPOINT " + LevelSavepoint(levels_.Count()));
   }
   return levels_.Push(owner);
 }
 
-// As the embedded handle begins: IMMEDIATE takes the write locks of every
-// attached database before anything is read, all or none, trying again up to
-// the busy timeout, so two writers wait for each other instead of one failing
-// with "database is locked".
-void OdbcSqliteHandle::BeginWriteTransaction() {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs_);
-  auto pause = std::chrono::microseconds(50);
-  Run("PRAGMA busy_timeout = 0");
-  try {
-    while (!connection_->TryExecute("BEGIN IMMEDIATE", SQLITE_BUSY)) {
-      try {
-        connection_->Execute("ROLLBACK", {});
-      } catch (const Error&) {
-        // Nothing was begun.
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        throw Error(kProviderError, kSource,
-                    "The database is locked: another connection kept writing longer than the "
-                    "busy timeout (" +
-                        std::to_string(busyTimeoutMs_) + " ms).");
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::microseconds(4000));
-    }
-  } catch (...) {
-    Run("PRAGMA busy_timeout = " + std::to_string(busyTimeoutMs_));
-    throw;
-  }
-  Run("PRAGMA busy_timeout = " + std::to_string(busyTimeoutMs_));
-}
-
 void OdbcSqliteHandle::Commit(const void* owner) {
   const int32_t level = levels_.InnermostOf(owner);
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
-  Run(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
+  try {
+    Run(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
+  } catch (const Error&) {
+    commitFailed_ = commitFailed_ || level == 0;
+    throw;
+  }
   levels_.End(level, false);
+  EndWriteTransaction(false);
 }
 
 void OdbcSqliteHandle::Rollback(const void* owner) {
@@ -436,10 +485,20 @@ void OdbcSqliteHandle::Rollback(const void* owner) {
   } catch (const Error&) {
     levels_.End(level, true);
     // A transaction the engine already ended after an error is rolled back.
-    if (level == 0) return;
+    if (level == 0) {
+      EndWriteTransaction(true);
+      return;
+    }
     throw;
   }
   levels_.End(level, true);
+  EndWriteTransaction(commitFailed_);
+}
+
+void OdbcSqliteHandle::EndWriteTransaction(bool failed) {
+  if (!levels_.Empty() || !writeLock_.Held()) return;
+  if (failed) FolderVfs::RemoveOrphanSuperJournals(folder_);
+  writeLock_.Release();
 }
 
 bool OdbcSqliteHandle::BeginBatch() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/ado/FolderWriteLock.h"
 #include "platform/ado/KeptReads.h"
 #include "platform/ado/OdbcConnection.h"
 #include "platform/ado/OdbcSession.h"
@@ -24,14 +25,18 @@ namespace corvane::ado {
 // The ODBC connection of one thread to one SQLite server folder (through the
 // SQLite ODBC driver), shared by every logical connection of that thread to
 // that folder, as the embedded engine handle is: its main database is the
-// folder's main file (SqliteHandle::MainDatabase) and the "<name>.db" files of
-// the folder are attached under their names, each keeping a rollback journal,
-// so a transaction over several of them is whole if the process dies at any
-// instant (the driver runs on the process's SQLite library, which commits it
-// through a super-journal); a file that appears later is attached on demand
-// while no transaction is open. A file that could not be attached (locked, not a database) gives
-// that failure when it is asked for by name or a statement names it; it is
-// tried again while no transaction is open. Transactions belong to the
+// folder's main file (SqliteHandle::MainDatabase), opened through the folder's
+// file layer (FolderVfs), and the "<name>.db" files of the folder are attached
+// under their names when it opens, as many as the engine takes, and any other
+// when it is first asked for or a statement names it, at the engine's limit in
+// place of the one used least recently that no open transaction uses.
+// Each keeps a rollback journal, so a transaction over several of them is whole
+// if the process dies at any instant (the driver runs on the process's SQLite
+// library, which commits it through a super-journal); writers hold the folder's
+// write lock (FolderWriteLock), so a commit that writes one file needs none. A
+// file that could not be attached (locked, not a database) gives that failure
+// when it is asked for by name or a statement names it, and is tried again then.
+// Transactions belong to the
 // handle: the first Begin starts one, a Begin while one is open (from any
 // connection) becomes a savepoint; Commit and Rollback end the caller's
 // innermost level and every level opened after it. So the account and budget
@@ -95,13 +100,15 @@ class OdbcSqliteHandle {
  private:
   void AttachFolder(const std::string& firstDatabase);
   void Attach(const std::string& name);
+  void DetachLeastUsed();
   // Attach, a failure kept and raised as the failure to attach `name`.
   void AttachOrKeepFailure(const std::string& name);
   // The database of `failure`'s text whose attach failed; "" when none.
   std::string FailedDatabaseIn(const Error& failure) const;
-  std::vector<std::string> DatabaseFiles() const;
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name + ".db"; }
-  void BeginWriteTransaction();
+  // After a transaction's levels ended: lets the folder's write lock go once none is
+  // left, first removing what a failed commit left.
+  void EndWriteTransaction(bool failed);
   // Takes a shared lock on every attached database without waiting; when one
   // is locked, the reads go on one statement at a time.
   void BeginReadTransaction();
@@ -110,12 +117,18 @@ class OdbcSqliteHandle {
   // unless it only reads; begins the read transaction for a read in a scope.
   void BeforeStatement(const std::string& sql);
   RowSet RunOfCaller(const std::string& sql, const std::vector<Variant>& parameters);
+  // RunOfCaller, a write outside transactions under the folder's write lock.
+  RowSet RunLocked(const std::string& sql, const std::vector<Variant>& parameters);
   void ForgetKept();
 
   std::string folder_;
   int32_t busyTimeoutMs_;
+  FolderWriteLock writeLock_;
+  bool commitFailed_ = false;  // the open transaction's commit failed
   std::unique_ptr<OdbcConnection> connection_;
   std::set<std::string> attached_;
+  std::map<std::string, uint64_t> lastUse_;  // when each attached database was last asked for
+  uint64_t uses_ = 0;
   std::map<std::string, Error> attachFailures_;
   TranslationCache translations_;
   TransactionLevels levels_;

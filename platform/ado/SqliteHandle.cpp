@@ -1,6 +1,7 @@
 #include "platform/ado/SqliteHandle.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
+#include "platform/ado/FolderVfs.h"
 #include "platform/ado/SqlLiterals.h"
 #include "platform/ado/SqliteError.h"
 #include "platform/ado/SqliteFunctions.h"
@@ -87,16 +89,20 @@ bool SqliteHandle::IsPlainName(const std::string& name) {
 }
 
 SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDatabase)
-    : folder_(folder) {
+    : folder_(folder), writeLock_(folder) {
   // The handle belongs to one thread, so the engine need not lock it.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(MainDatabase(folder_).c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  const std::string main = MainDatabase(folder_);
+  const bool inFolder = main != ":memory:";
+  const char* vfs = inFolder ? FolderVfs::For(folder_).Name() : nullptr;
+  if (sqlite3_open_v2(main.c_str(), &db_, flags, vfs) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     Fail("Cannot open the database engine: " + message);
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
+    if (inFolder) RequireMainDatabase(db_, main);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     // Sorts, IN lists and common tables of a statement would otherwise each open a
     // temporary file; the system's statements keep them small.
@@ -104,6 +110,8 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
     if (SqliteFunctions::Register(db_) != SQLITE_OK) RaiseSqliteError(db_, "");
     // Set once: setting it again would make every prepared statement be prepared again.
     sqlite3_set_authorizer(db_, &SqliteHandle::NoteRead, this);
+    // What a commit that failed on a full disk left, once nobody writes.
+    if (inFolder && writeLock_.TryTake()) EndWriteTransaction(true);
     AttachFolder(firstDatabase);
   } catch (...) {
     readLocks_.Forget();
@@ -126,10 +134,35 @@ std::string SqliteHandle::PathOf(const std::string& name) const {
   return folder_ + "/" + name + ".db";
 }
 
+namespace {
+
+// The permissions of the folder's databases: those of ZKSystem, which every account shares,
+// else of the first; 0 when it holds none.
+mode_t DatabaseMode(const std::string& folder) {
+  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder);
+  if (names.empty()) return 0;
+  const bool hasSystem = std::find(names.begin(), names.end(), "zksystem") != names.end();
+  struct stat file {};
+  const std::string path = folder + "/" + (hasSystem ? "zksystem" : names.front()) + ".db";
+  return stat(path.c_str(), &file) == 0 ? file.st_mode & 0777 : 0;
+}
+
+// Gives the open main file `file` the permissions of the folder's databases, where this user
+// owns it (its maker does; another user may not change it).
+void MatchDatabaseMode(int file, const std::string& folder) {
+  const mode_t wanted = DatabaseMode(folder);
+  struct stat main {};
+  if (wanted == 0 || fstat(file, &main) != 0 || main.st_uid != geteuid()) return;
+  if ((main.st_mode & 0777) != wanted) fchmod(file, wanted);
+}
+
+}  // namespace
+
 std::string SqliteHandle::MainDatabase(const std::string& folder) {
   const std::string path = folder + "/" + kMainFile;
   const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (file >= 0) {
+    MatchDatabaseMode(file, folder);
     close(file);
     return path;
   }
@@ -137,6 +170,19 @@ std::string SqliteHandle::MainDatabase(const std::string& folder) {
   if (access(folder.c_str(), W_OK) != 0) return ":memory:";
   Fail("Cannot open the file \"" + path + "\" of the server folder for writing (" +
        std::strerror(cause) + "): a transaction over several databases is committed through it.");
+}
+
+void SqliteHandle::RequireMainDatabase(sqlite3* db, const std::string& path) {
+  const int code =
+      sqlite3_exec(db, "SELECT count(*) FROM main.sqlite_master", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(NoMainDatabaseText(path, sqlite3_errmsg(db)));
+}
+
+std::string SqliteHandle::NoMainDatabaseText(const std::string& path, const std::string& cause) {
+  return "The file \"" + path + "\" of the server folder holds no database (" + cause +
+         "): it is the folder's main file, an empty database made by the first connection. Move "
+         "it out of the folder while no process uses the folder; the next connection makes it "
+         "anew.";
 }
 
 std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) {
@@ -153,42 +199,57 @@ std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) 
   return names;
 }
 
+// Attaches as many of the folder's databases as the engine takes before any transaction
+// begins (a database in write-ahead logging is switched out of it only outside one): the one
+// asked for, ZKSystem, which every account uses, then the others by name.
 void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
+  if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
   std::vector<std::string> names = DatabaseFiles(folder_);
-  auto first = std::find(names.begin(), names.end(), firstDatabase);
-  if (first != names.end()) std::rotate(names.begin(), first, first + 1);
+  const auto system = std::find(names.begin(), names.end(), "zksystem");
+  if (system != names.end()) std::rotate(names.begin(), system, system + 1);
   for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(kMaxDatabases)) break;
-    if (name == firstDatabase) {
+    if (attached_.count(name)) continue;
+    try {
       Attach(name);
-    } else {
-      AttachIfReadable(name);
+    } catch (const Error&) {
+      // A file of the folder that is no database gives its error when it is asked for.
     }
   }
 }
 
-void SqliteHandle::AttachIfReadable(const std::string& name) {
-  // A file of the folder that is no database must not keep the others from
-  // being used; it gives its error when it is asked for by name.
-  try {
-    Attach(name);
-  } catch (const Error&) {
+bool SqliteHandle::AttachNamedIn(const std::string& message) {
+  const std::string name = UnknownDatabaseIn(message);
+  if (name.empty() || attached_.count(name)) return false;
+  std::error_code error;
+  if (!IsLowerPlainName(name) || !std::filesystem::is_regular_file(PathOf(name), error)) {
+    return false;
   }
+  Attach(name);
+  return true;
 }
 
-bool SqliteHandle::AttachNewDatabases() {
-  if (InTransaction()) return false;
-  bool attachedAny = false;
-  for (const std::string& name : DatabaseFiles(folder_)) {
-    if (attached_.count(name) || attached_.size() == static_cast<size_t>(kMaxDatabases)) continue;
-    AttachIfReadable(name);
-    attachedAny = attachedAny || attached_.count(name) > 0;
+std::string SqliteHandle::UnknownDatabaseIn(const std::string& message) {
+  for (const std::string prefix : {"no such table: ", "unknown database "}) {
+    const size_t at = message.find(prefix);
+    if (at == std::string::npos) continue;
+    const size_t begin = at + prefix.size();
+    size_t end = begin;
+    while (end < message.size() &&
+           (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '_')) {
+      ++end;
+    }
+    // After "no such table: " a database's name is followed by "." (a table's stands alone).
+    const bool table = prefix == "no such table: ";
+    if (table && (end >= message.size() || message[end] != '.')) continue;
+    return text::LCase(message.substr(begin, end - begin));
   }
-  return attachedAny;
+  return "";
 }
 
 void SqliteHandle::Attach(const std::string& name) {
-  EndReadTransaction();  // the engine attaches outside transactions only
+  EndReadTransaction();  // its locks would keep a database from being detached
+  if (attached_.size() == static_cast<size_t>(kMaxDatabases)) DetachLeastUsed();
   // The name is a checked plain name; the path goes in as a bound value.
   const std::string sql = "ATTACH DATABASE ?1 AS \"" + name + "\"";
   sqlite3_stmt* statement = nullptr;
@@ -211,7 +272,46 @@ void SqliteHandle::Attach(const std::string& name) {
     throw;
   }
   attached_.insert(name);
-  attachOrder_.push_back(name);
+  auto free = std::find(attachOrder_.begin(), attachOrder_.end(), "");
+  if (free == attachOrder_.end()) free = attachOrder_.insert(free, name);
+  *free = name;
+  lastUse_[static_cast<size_t>(free - attachOrder_.begin())] = ++prepareCalls_;
+}
+
+// The engine refuses to detach a database the open transaction (or a running statement)
+// uses, so those stay. What was prepared or kept may name the one detached, and the bits of
+// its slot go to the next one attached: all of it is forgotten.
+void SqliteHandle::DetachLeastUsed() {
+  std::vector<size_t> slots;
+  for (size_t i = 0; i < attachOrder_.size(); ++i) {
+    if (!attachOrder_[i].empty()) slots.push_back(i);
+  }
+  std::sort(slots.begin(), slots.end(),
+            [this](size_t a, size_t b) { return lastUse_[a] < lastUse_[b]; });
+  for (const size_t slot : slots) {
+    const std::string name = attachOrder_[slot];
+    const std::string sql = "DETACH \"" + name + "\"";
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+    attached_.erase(name);
+    attachOrder_[slot].clear();
+    statements_.clear();
+    lastPrepared_ = nullptr;
+    ForgetKept();
+    const DatabaseSet others = ~(DatabaseSet{1} << slot);
+    scopeDatabases_ &= others;
+    scopeRuns_ &= others;
+    return;
+  }
+  Fail("No database can be attached: the " + std::to_string(kMaxDatabases) +
+       " databases attached are all in use by the open transaction.");
+}
+
+void SqliteHandle::NoteUse(DatabaseSet databases) {
+  while (databases != 0) {
+    const int slot = __builtin_ctz(databases);
+    lastUse_[static_cast<size_t>(slot)] = prepareCalls_;
+    databases &= databases - 1;
+  }
 }
 
 std::string SqliteHandle::QueryText(const std::string& sql) {
@@ -230,28 +330,22 @@ std::string SqliteHandle::QueryText(const std::string& sql) {
 }
 
 void SqliteHandle::RequireDatabase(const std::string& name) {
-  if (attached_.count(name)) return;
-  RequireAttachable(folder_, name, attached_.size(), InTransaction());
+  if (attached_.count(name)) {
+    const auto slot = std::find(attachOrder_.begin(), attachOrder_.end(), name);
+    lastUse_[static_cast<size_t>(slot - attachOrder_.begin())] = ++prepareCalls_;
+    return;
+  }
+  RequireAttachable(folder_, name);
   Attach(name);
 }
 
-void SqliteHandle::RequireAttachable(const std::string& folder, const std::string& name,
-                                     size_t attached, bool inTransaction) {
+void SqliteHandle::RequireAttachable(const std::string& folder, const std::string& name) {
   if (!IsLowerPlainName(name)) {
     Fail("The database name \"" + name + "\" is not a plain name (letters, digits and _).");
   }
   std::error_code error;
   if (!std::filesystem::is_regular_file(folder + "/" + name + ".db", error)) {
     Fail("Database \"" + name + "\" does not exist in the server folder \"" + folder + "\".");
-  }
-  if (inTransaction) {
-    Fail("Database \"" + name +
-         "\" appeared after the server was opened and cannot be attached while a transaction "
-         "is open.");
-  }
-  if (attached == static_cast<size_t>(kMaxDatabases)) {
-    Fail("Database \"" + name + "\" cannot be attached: a server holds at most " +
-         std::to_string(kMaxDatabases) + " databases.");
   }
 }
 
@@ -276,15 +370,16 @@ SqliteHandle::Prepared SqliteHandle::Prepare(const std::string& sql) {
   PreparedStatement& prepared = *lastPrepared_;
   prepared.lastUse = ++prepareCalls_;
   StartRun(prepared);
-  return Prepared{prepared.statement, prepared.literals};
+  return Prepared{prepared.statement, prepared.literals, prepared.readOnly};
 }
 
 SqliteHandle::Prepared SqliteHandle::UseOneOff(PreparedStatement& prepared) {
   StartRun(prepared);
-  return Prepared{std::move(prepared.statement), std::move(prepared.literals)};
+  return Prepared{std::move(prepared.statement), std::move(prepared.literals), prepared.readOnly};
 }
 
 void SqliteHandle::StartRun(const PreparedStatement& prepared) {
+  NoteUse(prepared.databases);
   if (!prepared.readOnly) {
     ForgetKept();
     EndReadTransaction();
@@ -335,8 +430,11 @@ SqliteHandle::PreparedStatement SqliteHandle::PrepareNew(const std::string& sql)
   preparedReads_ = 0;
   preparedReadsOthers_ = false;
   int code = prepare();
-  // A name the engine does not know may belong to a database created since.
-  if (code != SQLITE_OK && AttachNewDatabases()) {
+  // A name the engine does not know may belong to a database of the folder not attached yet,
+  // one at a time; a statement can name no more than the engine attaches.
+  for (int attached = 0;
+       code != SQLITE_OK && attached < kMaxDatabases && AttachNamedIn(sqlite3_errmsg(db_));
+       ++attached) {
     preparedReads_ = 0;
     preparedReadsOthers_ = false;
     code = prepare();
@@ -462,7 +560,8 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) {
 // not locked: an unchanged stamp shows the result is what the database holds
 // now, as a statement run on its own would show it.
 bool SqliteHandle::StillAsRead(const LastingReads::Read& read) {
-  // A transaction holds every attached database locked from its beginning.
+  // A transaction holds the folder's write lock from its beginning: no other writer
+  // changes a database meanwhile.
   if (levels_.Empty()) LockScopeDatabasesOf(read);
   LastingReads::Stamp now;
   for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
@@ -567,37 +666,17 @@ int32_t SqliteHandle::Begin(const void* owner) {
   CheckTransaction();
   EndReadTransaction();
   if (levels_.Empty()) {
-    BeginWriteTransaction();
+    writeLock_.Take(kBusyTimeoutMs);
+    try {
+      Exec("BEGIN");
+    } catch (const Error&) {
+      writeLock_.Release();
+      throw;
+    }
   } else {
     Exec("SAVEPOINT " + LevelSavepoint(levels_.Count()));
   }
   return levels_.Push(owner);
-}
-
-// IMMEDIATE takes the write locks before anything is read, so two writers
-// wait for each other instead of deadlocking on an upgrade, and what a
-// transaction read stays as it was until it commits. It takes the locks of
-// every attached database or none: a handle that waited for one while holding
-// another could deadlock with a handle that attached them in another order.
-// So it does not wait inside the engine but tries again, up to the busy timeout.
-void SqliteHandle::BeginWriteTransaction() {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-  auto pause = std::chrono::microseconds(50);
-  sqlite3_busy_timeout(db_, 0);
-  for (;;) {
-    const int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (code == SQLITE_OK) break;
-    const bool busy = (code & 0xff) == SQLITE_BUSY;
-    if (!busy || std::chrono::steady_clock::now() >= deadline) {
-      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-      RaiseSqliteError(db_, "BEGIN IMMEDIATE");
-    }
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(4000));
-  }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void SqliteHandle::Commit(const void* owner) {
@@ -605,10 +684,21 @@ void SqliteHandle::Commit(const void* owner) {
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
   if (EngineEndedTransaction()) {
     levels_.End(level, true);
+    EndWriteTransaction(true);
     Fail("The transaction was rolled back by the database engine after an earlier error.");
   }
-  Exec(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
+  try {
+    Exec(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
+  } catch (const Error&) {
+    // A commit the engine could not make (a full disk) it may have rolled back itself.
+    if (level == 0 && sqlite3_get_autocommit(db_)) {
+      levels_.End(level, true);
+      EndWriteTransaction(true);
+    }
+    throw;
+  }
   levels_.End(level, false);
+  EndWriteTransaction(false);
 }
 
 void SqliteHandle::Rollback(const void* owner) {
@@ -616,7 +706,8 @@ void SqliteHandle::Rollback(const void* owner) {
   if (level < 0) RaiseAdo(kNoTransaction, kSource);
   // What was read after a write of the levels rolled back is no longer there.
   ForgetKept();
-  if (!EngineEndedTransaction()) {
+  const bool engineEnded = EngineEndedTransaction();
+  if (!engineEnded) {
     if (level == 0) {
       Exec("ROLLBACK");
     } else {
@@ -625,7 +716,22 @@ void SqliteHandle::Rollback(const void* owner) {
     }
   }
   levels_.End(level, true);
+  EndWriteTransaction(engineEnded);
 }
+
+void SqliteHandle::EndWriteTransaction(bool failed) {
+  if (!levels_.Empty() || !writeLock_.Held()) return;
+  if (failed) FolderVfs::RemoveOrphanSuperJournals(folder_);
+  writeLock_.Release();
+}
+
+bool SqliteHandle::TakeWriteLockFor(bool readOnly) {
+  if (readOnly || !levels_.Empty() || writeLock_.Held()) return false;
+  writeLock_.Take(kBusyTimeoutMs);
+  return true;
+}
+
+void SqliteHandle::ReleaseWriteLock(bool failed) { EndWriteTransaction(failed); }
 
 void SqliteHandle::AtRollback(std::function<void()> undo) { levels_.AtRollback(std::move(undo)); }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/FolderWriteLock.h"
 #include "platform/ado/KeptReads.h"
 #include "platform/ado/LastingReads.h"
 #include "platform/ado/ReadLocks.h"
@@ -27,16 +28,23 @@ namespace corvane::ado {
 
 // The engine handle of one thread for one server folder, shared by every
 // logical connection of that thread to that folder. Its main database is the
-// folder's main file (see MainDatabase), which holds nothing; every "<name>.db" file
-// of the folder is attached under <name> when the handle opens (SQLite cannot
-// attach inside a transaction), a file that appears later on demand while no
-// transaction is open. Each attached database keeps a rollback journal (not
-// write-ahead logging), so a transaction over several of them is whole if the
-// process dies at any instant: SQLite commits it through a super-journal
-// beside the main file that each database's journal names, and the commit takes
-// effect when the super-journal goes, after every database is written; the next
-// connection rolls back a journal whose super-journal is still there. A busy
-// timeout makes concurrent writers wait.
+// folder's main file (see MainDatabase), which holds nothing, opened through the
+// folder's file layer (FolderVfs); the "<name>.db" files of the folder are
+// attached under <name> when the handle opens, as many as the engine attaches
+// (kMaxDatabases), and any other when it is first needed: the current database
+// of a connection, one a procedure lives in, one a statement names. A folder
+// holds any number: at the limit the database used least recently that no open
+// transaction uses is detached first. Each
+// attached database keeps a rollback journal (not write-ahead logging), so a
+// transaction over several of them is whole if the process dies at any instant:
+// SQLite commits it through a super-journal beside the main file that each
+// database's journal names, and the commit takes effect when the super-journal
+// goes, after every database is written; the next connection rolls back a
+// journal whose super-journal is still there. A writer holds the folder's write
+// lock (FolderWriteLock) from the beginning of its transaction, and the engine
+// takes a database's own write lock only when the transaction writes to it, so
+// a commit that writes one file needs no super-journal. A busy timeout makes
+// concurrent writers wait.
 //
 // Transactions belong to the handle: the first Begin starts one, a Begin
 // while one is open (from any connection) becomes a savepoint; Commit and
@@ -53,7 +61,8 @@ namespace corvane::ado {
 // databases outlast the scope (LastingReads): a later scope serves one again
 // while the databases it read show the stamps they showed when it ran; a write
 // of this handle forgets them too, so a transaction is served them until its
-// first write (it holds every database locked, so none changes meanwhile). Outside
+// first write (it holds the folder's write lock, so no other writer changes a
+// database meanwhile). Outside
 // transactions, the reads of a scope share one read transaction (the engine
 // would otherwise lock and unlock the database files for each statement); it
 // ends before anything is written or a transaction begins, and when the last
@@ -61,16 +70,15 @@ namespace corvane::ado {
 // locks the databases the scope's statements read, not every attached one. A
 // served result of a database the last scope's statements did not read is
 // taken without locking that database: its stamp, unchanged, shows it is what
-// the database holds at that moment. Not thread-safe: it belongs to one
-// thread.
+// the database holds at that moment. Detaching a database forgets every kept
+// statement and result. Not thread-safe: it belongs to one thread.
 class SqliteHandle {
  public:
-  static constexpr int kMaxDatabases = 10;  // the engine's limit of attached databases
+  static constexpr int kMaxDatabases = 10;  // the engine's limit of databases attached at once
   static constexpr int kBusyTimeoutMs = 60000;
 
   // The calling thread's handle for the server folder `folder`, opened on
-  // first use (attaching `database` before the others, so the one asked for
-  // is among the first ten) and closed when the last connection lets it go.
+  // first use (attaching `database`) and closed when the last connection lets it go.
   static std::shared_ptr<SqliteHandle> ForFolder(const std::string& folder,
                                                  const std::string& database);
 
@@ -82,9 +90,16 @@ class SqliteHandle {
   static constexpr const char* kMainFile = ".corvane-main";
   // What a handle of server folder `folder` opens as its main database: the folder's main
   // file, made when missing; ":memory:" where the folder can take no new file (nothing can
-  // be written there then: every write makes its journal in the folder). Raises when the
-  // folder could take one but the file cannot be opened for writing.
+  // be written there then: every write makes its journal in the folder). The file gets the
+  // permissions of the folder's databases, so that each user who may write to them may
+  // write through it. Raises when the folder could take one but the file cannot be opened
+  // for writing.
   static std::string MainDatabase(const std::string& folder);
+  // Raises, naming the file, when the main file `path` of an open engine connection `db`
+  // holds no database.
+  static void RequireMainDatabase(sqlite3* db, const std::string& path);
+  // What is said of a main file `path` that holds no database (`cause`: the engine's words).
+  static std::string NoMainDatabaseText(const std::string& path, const std::string& cause);
 
   // A name that may stand in SQL as it is: a letter or "_", then letters,
   // digits and "_" (at most 128).
@@ -93,11 +108,12 @@ class SqliteHandle {
   // The databases of server folder `folder`: the names of its "<name>.db"
   // files with a lower-case plain name, sorted.
   static std::vector<std::string> DatabaseFiles(const std::string& folder);
-  // Raises why database `name` of `folder` cannot be attached to an engine
-  // connection holding `attached` databases (not a plain name, no file, a
-  // transaction open, the limit reached); nothing when it can.
-  static void RequireAttachable(const std::string& folder, const std::string& name, size_t attached,
-                                bool inTransaction);
+  // Raises why database `name` of `folder` cannot be attached (not a plain
+  // name, no file); nothing when it can.
+  static void RequireAttachable(const std::string& folder, const std::string& name);
+  // The database an engine error message says it does not know ("no such table:
+  // <name>.<table>", "unknown database <name>"), lower-cased; "" when none.
+  static std::string UnknownDatabaseIn(const std::string& message);
 
   SqliteHandle(const std::string& folder, const std::string& firstDatabase);
   ~SqliteHandle();
@@ -105,8 +121,8 @@ class SqliteHandle {
   SqliteHandle& operator=(const SqliteHandle&) = delete;
 
   // Makes database `name` (lower-cased) usable, attaching its file when it is
-  // not attached yet. Error when it is not a plain name, has no file, or
-  // would need attaching inside a transaction.
+  // not attached yet. Error when it is not a plain name or has no file, or when
+  // every attached database is in use by the open transaction.
   void RequireDatabase(const std::string& name);
 
   // The translation of `tsql` with `currentDatabase` as current database.
@@ -116,6 +132,7 @@ class SqliteHandle {
   struct Prepared {
     std::shared_ptr<SqliteStatement> statement;
     std::vector<std::string> literals;
+    bool readOnly = false;
   };
   // The prepared statement of one SQLite statement; a read statement that
   // compares text literals with "=" is prepared in its parameterized shape
@@ -153,6 +170,12 @@ class SqliteHandle {
   // or disk-full error): nothing may run outside it until it is rolled back.
   void CheckTransaction() const;
 
+  // A write outside transactions holds the folder's write lock while it runs, as a
+  // transaction does: TakeWriteLockFor takes it for a statement that may write (returns
+  // whether it did) and ReleaseWriteLock lets it go after (`failed`: the statement failed).
+  bool TakeWriteLockFor(bool readOnly);
+  void ReleaseWriteLock(bool failed);
+
   // A batch inside a transaction runs under a savepoint, so a failure leaves
   // nothing of it. BeginBatch returns whether it set one.
   bool BeginBatch();
@@ -175,11 +198,17 @@ class SqliteHandle {
   };
 
   void AttachFolder(const std::string& firstDatabase);
-  bool AttachNewDatabases();
+  // Attaches the database an engine error message names, when it is one of the folder's;
+  // whether it did.
+  bool AttachNamedIn(const std::string& message);
   void Attach(const std::string& name);
-  void AttachIfReadable(const std::string& name);
+  // Detaches the database used least recently that the open transaction does not use.
+  void DetachLeastUsed();
+  void NoteUse(DatabaseSet databases);
   bool EngineEndedTransaction() const;
-  void BeginWriteTransaction();
+  // After a transaction's levels ended: lets the folder's write lock go once none is
+  // left, first removing what a failed commit left.
+  void EndWriteTransaction(bool failed);
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
   std::string QueryText(const std::string& sql);
@@ -214,10 +243,13 @@ class SqliteHandle {
 
   std::string folder_;
   sqlite3* db_ = nullptr;
+  FolderWriteLock writeLock_;
   std::set<std::string> attached_;
-  std::vector<std::string> attachOrder_;  // the attached databases, bit by bit of a DatabaseSet
-  DatabaseSet preparedReads_ = 0;         // the databases read by the statement prepared last
-  bool preparedReadsOthers_ = false;      // and whether it reads the main or temp database
+  // The attached databases by their bit of a DatabaseSet ("" where a detached one was).
+  std::vector<std::string> attachOrder_;
+  std::array<uint64_t, kMaxDatabases> lastUse_{};  // when each was last used, in Prepare calls
+  DatabaseSet preparedReads_ = 0;     // the databases read by the statement prepared last
+  bool preparedReadsOthers_ = false;  // and whether it reads the main or temp database
   TransactionLevels levels_;
   TranslationCache translations_;
   std::unordered_map<std::string, PreparedStatement> statements_;

@@ -60,7 +60,20 @@ RowSet SqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bind
                              int64_t& rowCount) {
   handle_->CheckTransaction();
   const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
-  return prepared.statement->Run(bindings, prepared.literals, rowCount);
+  return RunLocked(prepared.readOnly,
+                   [&] { return prepared.statement->Run(bindings, prepared.literals, rowCount); });
+}
+
+RowSet SqliteSession::RunLocked(bool readOnly, const std::function<RowSet()>& run) {
+  if (!handle_->TakeWriteLockFor(readOnly)) return run();
+  try {
+    RowSet rows = run();
+    handle_->ReleaseWriteLock(false);
+    return rows;
+  } catch (...) {
+    handle_->ReleaseWriteLock(true);
+    throw;
+  }
 }
 
 RowSet SqliteSession::RunShaped(const std::string& sql, BatchShape& shape,
@@ -74,7 +87,9 @@ RowSet SqliteSession::RunShaped(const std::string& sql, BatchShape& shape,
     shape.statement = std::move(prepared.statement);
     shape.literals = std::move(prepared.literals);
   }
-  return shape.statement->Run(shape.shape->names, values, shape.literals, rowCount);
+  return RunLocked(false, [&] {
+    return shape.statement->Run(shape.shape->names, values, shape.literals, rowCount);
+  });
 }
 
 bool SqliteSession::BeginBatch() { return handle_->BeginBatch(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ class SqliteSession : public TranslatedSession {
   void EndBatch(bool succeeded) override;
 
  private:
+  // Runs a statement; one that may write (not `readOnly`) outside transactions holds the
+  // folder's write lock while it runs.
+  RowSet RunLocked(bool readOnly, const std::function<RowSet()>& run);
+
   std::shared_ptr<SqliteHandle> handle_;
   int32_t readCacheScopes_ = 0;  // begun by this session and not yet ended
 };

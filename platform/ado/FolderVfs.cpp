@@ -1,0 +1,176 @@
+#include "platform/ado/FolderVfs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/SqliteHandle.h"
+
+namespace corvane::ado {
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the file at `path` holds `text` (a journal ends with the name of its super-journal).
+bool FileHolds(const std::filesystem::path& path, const std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  return content.find(text) != std::string::npos;
+}
+
+}  // namespace
+
+// One layer per folder and default VFS: a process that installs a VFS of its own as the
+// default (a test's, or a tracer's) gets new layers over it.
+const FolderVfs& FolderVfs::For(const std::string& folder) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, sqlite3_vfs*>, std::unique_ptr<FolderVfs>> layers;
+  sqlite3_initialize();
+  sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<FolderVfs>& layer = layers[{folder, base}];
+  if (!layer) {
+    const std::string name = "corvane-folder-" + std::to_string(layers.size());
+    layer = std::make_unique<FolderVfs>(folder, base, name);
+    sqlite3_vfs_register(&layer->vfs_, 0);
+  }
+  return *layer;
+}
+
+bool FolderVfs::IsSuperJournalName(const std::string& fileName) {
+  return fileName.rfind(std::string(SqliteHandle::kMainFile) + "-mj", 0) == 0;
+}
+
+bool FolderVfs::IsJournalName(const std::string& fileName) {
+  return EndsWith(fileName, "-journal");
+}
+
+void FolderVfs::RemoveOrphanSuperJournals(const std::string& folder) {
+  std::vector<std::filesystem::path> superJournals;
+  std::vector<std::filesystem::path> journals;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (IsSuperJournalName(name)) superJournals.push_back(entry.path());
+    if (IsJournalName(name)) journals.push_back(entry.path());
+  }
+  for (const std::filesystem::path& superJournal : superJournals) {
+    const std::string name = superJournal.filename().string();
+    const bool named = std::any_of(journals.begin(), journals.end(),
+                                   [&](const auto& journal) { return FileHolds(journal, name); });
+    if (!named) std::filesystem::remove(superJournal, error);
+  }
+}
+
+FolderVfs::FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::string& name)
+    : base_(base), folder_(folder), name_(name) {
+  vfs_.iVersion = base->iVersion < 3 ? base->iVersion : 3;
+  vfs_.szOsFile = base->szOsFile;
+  vfs_.mxPathname = base->mxPathname;
+  vfs_.zName = name_.c_str();
+  vfs_.pAppData = this;
+  vfs_.xOpen = &FolderVfs::Open;
+  vfs_.xDelete = &FolderVfs::Delete;
+  vfs_.xAccess = &FolderVfs::Access;
+  vfs_.xFullPathname = [](sqlite3_vfs* v, const char* name, int size, char* out) {
+    return Base(v)->xFullPathname(Base(v), name, size, out);
+  };
+  vfs_.xDlOpen = [](sqlite3_vfs* v, const char* name) { return Base(v)->xDlOpen(Base(v), name); };
+  vfs_.xDlError = [](sqlite3_vfs* v, int size, char* out) {
+    Base(v)->xDlError(Base(v), size, out);
+  };
+  vfs_.xDlSym = [](sqlite3_vfs* v, void* library, const char* symbol) {
+    return Base(v)->xDlSym(Base(v), library, symbol);
+  };
+  vfs_.xDlClose = [](sqlite3_vfs* v, void* library) { Base(v)->xDlClose(Base(v), library); };
+  vfs_.xRandomness = [](sqlite3_vfs* v, int size, char* out) {
+    return Base(v)->xRandomness(Base(v), size, out);
+  };
+  vfs_.xSleep = [](sqlite3_vfs* v, int micros) { return Base(v)->xSleep(Base(v), micros); };
+  vfs_.xCurrentTime = [](sqlite3_vfs* v, double* now) {
+    return Base(v)->xCurrentTime(Base(v), now);
+  };
+  vfs_.xGetLastError = [](sqlite3_vfs* v, int size, char* out) {
+    return Base(v)->xGetLastError ? Base(v)->xGetLastError(Base(v), size, out) : 0;
+  };
+  if (vfs_.iVersion >= 2) {
+    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* now) {
+      return Base(v)->xCurrentTimeInt64(Base(v), now);
+    };
+  }
+  if (vfs_.iVersion >= 3) {
+    vfs_.xSetSystemCall = [](sqlite3_vfs* v, const char* name, sqlite3_syscall_ptr call) {
+      return Base(v)->xSetSystemCall(Base(v), name, call);
+    };
+    vfs_.xGetSystemCall = [](sqlite3_vfs* v, const char* name) {
+      return Base(v)->xGetSystemCall(Base(v), name);
+    };
+    vfs_.xNextSystemCall = [](sqlite3_vfs* v, const char* name) {
+      return Base(v)->xNextSystemCall(Base(v), name);
+    };
+  }
+}
+
+// A database's own file is opened by the name the engine gives (which carries the URI's
+// parameters behind it); only the names of journals and super-journals are taken to the
+// folder, and those the engine read from another journal are the ones that need it.
+const char* FolderVfs::Resolve(const char* path) {
+  if (path == nullptr) return path;
+  const std::string given(path);
+  const std::string fileName = FileNameOf(given);
+  if (FolderOf(given) == folder_ || (!IsSuperJournalName(fileName) && !IsJournalName(fileName))) {
+    return path;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  return resolved_.insert(folder_ + "/" + fileName).first->c_str();
+}
+
+int FolderVfs::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                    int* outFlags) {
+  FolderVfs& self = Of(vfs);
+  const bool makesSuperJournal =
+      (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0;
+  const char* path = self.Resolve(name);
+  const int code = self.base_->xOpen(self.base_, path, file, flags, outFlags);
+  if (code == SQLITE_OK && makesSuperJournal) {
+    struct stat main {};
+    if (stat((self.folder_ + "/" + SqliteHandle::kMainFile).c_str(), &main) == 0) {
+      chmod(path, main.st_mode & 0777);
+    }
+  }
+  return code;
+}
+
+int FolderVfs::Delete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
+  FolderVfs& self = Of(vfs);
+  return self.base_->xDelete(self.base_, self.Resolve(name), syncFolder);
+}
+
+int FolderVfs::Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+  FolderVfs& self = Of(vfs);
+  return self.base_->xAccess(self.base_, self.Resolve(name), flags, result);
+}
+
+}  // namespace corvane::ado

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace corvane::ado {
+
+// The engine's file layer for one server folder: the process's default VFS (as it was when
+// the layer was made) with the journals and super-journals of the folder's commits found in
+// the folder itself. A journal names its commit's super-journal, and a super-journal its
+// journals, by the absolute paths they had when the commit began; a folder moved, copied or
+// restored elsewhere after a killed commit would otherwise look for them at the old place,
+// find none, take the commit as finished and keep half of it. Each such name is read as the
+// file of that name in this folder, so every copy of a folder resolves its own commit. A
+// super-journal is made with the permissions of the folder's main file, as the engine gives
+// a journal those of its database, so that every user of a shared folder can use it.
+class FolderVfs {
+ public:
+  // The layer of server folder `folder` (an absolute path) over the default VFS of now,
+  // registered once for the life of the process (a connection may outlive whoever opened it).
+  static const FolderVfs& For(const std::string& folder);
+
+  // The name to open a database of the folder with (sqlite3_open_v2's zVfs, or "vfs=" of a
+  // URI).
+  const char* Name() const { return name_.c_str(); }
+
+  // The journal and super-journal names of a server folder's commits.
+  static bool IsSuperJournalName(const std::string& fileName);
+  static bool IsJournalName(const std::string& fileName);
+
+  // Removes the super-journals of `folder` that no journal of it names: those a commit left
+  // when it failed after making one (a full disk), whose journals were rolled back since. Only
+  // while holding the folder's write lock: a commit under way names its super-journal in its
+  // journals after making it.
+  static void RemoveOrphanSuperJournals(const std::string& folder);
+
+  FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::string& name);
+  FolderVfs(const FolderVfs&) = delete;
+  FolderVfs& operator=(const FolderVfs&) = delete;
+
+ private:
+  // A journal's or super-journal's name taken to this folder; others as they are. The
+  // returned text lives as long as the layer (the engine keeps a file's name while it is
+  // open).
+  const char* Resolve(const char* path);
+  static FolderVfs& Of(sqlite3_vfs* vfs) { return *static_cast<FolderVfs*>(vfs->pAppData); }
+  static sqlite3_vfs* Base(sqlite3_vfs* vfs) { return Of(vfs).base_; }
+  static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,
+                  int* outFlags);
+  static int Delete(sqlite3_vfs* vfs, const char* name, int syncFolder);
+  static int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result);
+
+  sqlite3_vfs vfs_{};  // its pAppData is the layer
+  sqlite3_vfs* base_;
+  std::string folder_;
+  std::string name_;
+  std::mutex mutex_;
+  std::set<std::string> resolved_;
+};
+
+}  // namespace corvane::ado
