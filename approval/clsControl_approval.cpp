@@ -21,6 +21,7 @@
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "documents/clsVouchers.h"
+#include "platform/ConnectionString.h"
 #include "platform/Dictionary.h"
 #include "platform/Error.h"
 #include "platform/NumberFormat.h"
@@ -76,20 +77,38 @@ std::shared_ptr<clsVoucherChild> LineAt(clsVoucher& voucher, int32_t position) {
   return voucher.VoucherChilds()->Item(Variant(position));
 }
 
-bool IsFourDigits(const std::string& text) {
-  return text.size() == 4 && text.find_first_not_of("0123456789") == std::string::npos;
+bool IsDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The account number and year that follow `prefix` where it first stands in
-// a connection string ("<prefix>nnn_yyyy", the prefix in any letter case);
-// false where it does not.
-bool AccountYearAfter(const std::string& connString, const std::string& prefix,
-                      std::string& accountId, std::string& year) {
-  const int at = text::InStr(text::UCase(connString), prefix);
-  if (at == 0) return false;
-  const std::string piece = text::Mid(connString, at + text::Len(prefix), 8);
-  accountId = text::Left(piece, 3);
-  year = text::Mid(piece, 5, 4);
+bool IsFourDigits(const std::string& text) { return text.size() == 4 && IsDigits(text); }
+
+// Whether `name` is a budget database's name as `corvane init` gives it:
+// "ZKBUDGET_nnn_yyyy", the prefix in any letter case.
+bool IsInitBudgetName(const std::string& name) {
+  const std::string prefix = kInitBudgetPrefix;
+  const size_t account = prefix.size();
+  const size_t year = account + 4;
+  return name.size() == year + 4 && text::UCase(name.substr(0, account)) == prefix &&
+         IsDigits(name.substr(account, 3)) && name[account + 3] == '_' &&
+         IsDigits(name.substr(year));
+}
+
+// The account number and year a budget database's name stands for: the
+// suite names it as an account database (ZKDATA_nnn_yyyy), `corvane init`
+// after the account it serves (ZKBUDGET_nnn_yyyy). False for a name of
+// neither form: no account year holds authorities for it.
+bool AccountYearOfBudgetDatabase(const std::string& name, std::string& accountId,
+                                 std::string& year) {
+  if (text::InStr(text::UCase(name), kAccountDatabasePrefix) > 0) {
+    accountId = modGlobal::GetAccountIdFromConnString(name);
+    year = modGlobal::GetAccountYearFromConnString(name);
+    return true;
+  }
+  if (!IsInitBudgetName(name)) return false;
+  const size_t account = std::string(kInitBudgetPrefix).size();
+  accountId = name.substr(account, 3);
+  year = name.substr(account + 4);
   return true;
 }
 
@@ -383,19 +402,12 @@ std::shared_ptr<clsVoucher> clsControl::GetVoucherByPKID(const std::string& sPKI
 
 bool clsControl::IsAdmin() {
   try {
-    const std::string budgetConnString = GetBudgetConnString();
+    // Only the database's own entry is read: a login or a password may hold
+    // any text, a database's name included.
+    const std::string budgetDatabase = ConnectionString(GetBudgetConnString()).Database();
     std::string accountId;
     std::string year;
-    // The suite names a budget database as an account database
-    // (ZKDATA_nnn_yyyy), `corvane init` after the account it serves
-    // (ZKBUDGET_nnn_yyyy). One named neither way has no account year that
-    // authorities are held for: nobody administers it.
-    if (text::InStr(text::UCase(budgetConnString), kAccountDatabasePrefix) > 0) {
-      accountId = modGlobal::GetAccountIdFromConnString(budgetConnString);
-      year = modGlobal::GetAccountYearFromConnString(budgetConnString);
-    } else if (!AccountYearAfter(budgetConnString, kInitBudgetPrefix, accountId, year)) {
-      return false;
-    }
+    if (!AccountYearOfBudgetDatabase(budgetDatabase, accountId, year)) return false;
     // The year stands unquoted in the statement: only digits may go there. A
     // malformed one is a broken set-up, not "no administrator".
     if (!IsFourDigits(year)) {

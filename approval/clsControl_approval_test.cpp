@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/IniFunction.h"
 #include "core/clsControl.h"
 #include "documents/clsOverBudgetDetail.h"
 #include "documents/clsOverBudgetDetails.h"
@@ -13,6 +16,7 @@
 #include "documents/clsVoucherChild.h"
 #include "documents/clsVoucherChilds.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Variant.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlNode.h"
@@ -60,37 +64,100 @@ TEST(InitOverBudget, FindsAdministratorsOfTheBudgetAccountsYear) {
   }
 }
 
-// A broken set-up may not read as "not an administrator": the year is cut
-// from the budget database's name, as the suite names it (ZKDATA_nnn_yyyy) or
-// as `corvane init` does (ZKBUDGET_nnn_yyyy). A name of neither form has no
-// account year: nobody administers it.
+// The administrators are those of the account year that the budget
+// database's name stands for, whatever the login and the password hold: boss
+// administers 900/2026 (the fixture's budget database ZKDATA_900_2026), ida
+// 001/2026 (ZKBUDGET_001_2026, as `corvane init` names it), pat 002/2025. A
+// name of neither form has no account year: nobody administers it, and no
+// approval fails for it. Nothing of the login or the password shows in an
+// error or in the trace.
+TEST(InitOverBudget, AdministratorsFollowTheBudgetDatabaseNameAlone) {
+  CheckFixture f;
+  f.System(
+      "insert into KA_User (cUser_Id, cUser_Name) values ('boss', 'Boss'), ('ida', 'Ida'), "
+      "('pat', 'Pat');"
+      "insert into KA_HoldAuth (cUser_Id, cAuth_Id, cAcc_Id, iYear) values "
+      "('boss', 'admin', '900', 2026), ('ida', 'admin', '001', 2026), "
+      "('pat', 'admin', '002', 2025)");
+  const std::string folder = f.Server().Folder();
+  const std::string log = folder + "/" + IniFunction::kLogFileName;
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  IniFile::WriteString(folder + "/" + IniFunction::kSwitchFileName, "Config", "WriteLog", "True");
+  struct Case {
+    std::string credentials;  // entries before the database's
+    std::string database;     // the budget database entry or entries
+    std::string admins;       // of boss, ida and pat, in that order
+    std::string secret;       // never in an error or the trace; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"User ID=sa;Password=S3cret;", "Initial Catalog=ZKDATA_900_2026;", "boss", "S3cret"},
+      {"User ID=sa;Password=ZKDATA_002_2025;", "Initial Catalog=ZKDATA_900_2026;", "boss", "2025"},
+      {"User ID=ZKDATA_002_2025;Password=pw;", "Initial Catalog=ZKDATA_900_2026;", "boss", "2025"},
+      {"User ID=sa;Password=zkdata_9Pw!x7;", "Initial Catalog=ZKDATA_900_2026;", "boss", "x7"},
+      {"User ID=sa;Password=ZKDATA_002_2025;", "Initial Catalog=ZKBUDGET_MAIN;", "", "2025"},
+      {"User ID=sa;Password=zkbudget_002_2025;", "Initial Catalog=BUDGET;", "", "2025"},
+      {"", "Initial Catalog=ZKBUDGET_MAIN;", "", ""},
+      {"", "Initial Catalog=zkdata_900_2026;", "boss", ""},
+      {"", "Initial Catalog=ZKBUDGET_001_2026;", "ida", ""},
+      {"", "Initial Catalog=zkBudget_001_2026;", "ida", ""},
+      {"", "Database=ZKDATA_002_2025;Initial Catalog=ZKDATA_900_2026;", "boss", "2025"},
+      {"", "Initial Catalog=ZKBUDGET_900_20X6;", "", ""},
+      {"", "Initial Catalog=zkbudget_900_2O26;", "", ""},
+      {"", "Initial Catalog=ZKBUDGET_01_2026;", "", ""},
+      {"", "Initial Catalog=ZKBUDGET_001_2026_OLD;", "", ""},
+      {"", "Initial Catalog=BUDGET_900_2026;", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.credentials + c.database);
+    auto control = f.NewControl();
+    control->InitBudget("Provider=SQLOLEDB.1;Persist Security Info=True;" + c.credentials +
+                        c.database + "Data Source=" + folder + ";");
+    std::string admins;
+    for (const char* user : {"boss", "ida", "pat"}) {
+      std::filesystem::remove(log);
+      EXPECT_EQ(test::ErrorTextOf([&] { control->InitOverBudget(user, "2026-02-28"); }), "")
+          << user;
+      const std::string error = test::ErrorTextOf([&] {
+        if (control->IsAdmin()) admins += user;
+      });
+      EXPECT_EQ(error, "") << user;
+      const std::string traced = IniFile::GetString(log, "IsAdmin", "strCmd", "");
+      if (!c.secret.empty()) {
+        EXPECT_EQ((error + traced).find(c.secret), std::string::npos) << error << traced;
+      }
+    }
+    EXPECT_EQ(admins, c.admins);
+  }
+  unsetenv("CORVANE_CONFIG_DIR");
+}
+
+// A broken set-up may not read as "not an administrator": an account
+// database's name whose year is not four digits fails, and the error names
+// the year it read from the name, never what a password holds.
 TEST(InitOverBudget, AYearThatIsNotFourDigitsFailsWithMessage1055) {
   CheckFixture f;
   struct Case {
     std::string budgetDatabase;
-    std::string year;  // in the error's description; "" when IsAdmin answers False
+    std::string year;  // in the error's description
   };
   const std::vector<Case> cases = {
       {"ZKDATA_900_20X6", "20X6"},
-      {"ZKBUDGET_900_20X6", "20X6"},
-      {"zkbudget_900_2O26", "2O26"},
-      {"BUDGET_900_2026", ""},
+      {"zkdata_900_2O26", "2O26"},
+      {"ZKDATA_900", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.budgetDatabase);
     auto control = std::make_shared<clsControl>();
-    control->InitBudget("Provider=SQLOLEDB.1;User ID=sa;Password=;Initial Catalog=" +
+    control->InitBudget("Provider=SQLOLEDB.1;User ID=sa;Password=ZKDATA_002_Pw42;Initial Catalog=" +
                         c.budgetDatabase + ";Data Source=" + f.Server().Folder() + ";");
     control->UserID("boss");
-    if (c.year.empty()) {
-      EXPECT_FALSE(control->IsAdmin());
-      continue;
-    }
     Error error = test::ErrorOf([&] { control->IsAdmin(); });
     EXPECT_EQ(error.number(), 1055);
     EXPECT_EQ(error.description().rfind("验证用户是否是账套管理员时出错:", 0), 0u)
         << error.description();
-    EXPECT_NE(error.description().find(c.year), std::string::npos) << error.description();
+    EXPECT_NE(error.description().find("\"" + c.year + "\""), std::string::npos)
+        << error.description();
+    EXPECT_EQ(error.description().find("Pw42"), std::string::npos) << error.description();
   }
 }
 

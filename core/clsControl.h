@@ -393,9 +393,11 @@ class CORVANE_EXPORT clsControl : public Object {
   std::shared_ptr<clsVoucher> GetVoucherByPKID(const std::string& sPKID, const std::string& sSysID);
   // Whether the user holds the authority "admin" (directly or through a
   // role) for the account number and year the budget database's name
-  // carries: ZKDATA_nnn_yyyy as the suite names it, ZKBUDGET_nnn_yyyy as
-  // `corvane init` does; False for a name of neither form. Error 1055 on
-  // failure, a year that is not four digits included.
+  // carries (its Initial Catalog or Database entry; nothing else of the
+  // connection string): ZKDATA_nnn_yyyy as the suite names it,
+  // ZKBUDGET_nnn_yyyy (digits) as `corvane init` does; False for a name of
+  // neither form. Error 1055 on failure, a ZKDATA_ name whose year is not
+  // four digits included.
   bool IsAdmin();
   // The context's document set, created on first use on the account
   // connection and never emptied.

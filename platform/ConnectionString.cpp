@@ -111,6 +111,11 @@ bool ConnectionString::Has(const std::string& key) const {
   return false;
 }
 
+std::string ConnectionString::Database() const {
+  const std::string catalog = Get("initial catalog");
+  return catalog.empty() ? Get("database") : catalog;
+}
+
 std::vector<std::string> ConnectionString::Keys() const {
   std::vector<std::string> keys;
   for (const Entry& entry : entries_) {

@@ -20,6 +20,9 @@ class ConnectionString {
   // The value of `key`, unquoted; "" when absent.
   std::string Get(const std::string& key) const;
   bool Has(const std::string& key) const;
+  // The database the string names: its Initial Catalog (the OLE DB form),
+  // else its Database entry (ODBC and the suite's own form); "" for none.
+  std::string Database() const;
   // The keys, trimmed and lower-cased, each once, in the order they first appear.
   std::vector<std::string> Keys() const;
 

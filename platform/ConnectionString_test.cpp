@@ -48,6 +48,33 @@ TEST(ConnectionStringTest, HasTellsAnEmptyValueFromAMissingKey) {
   EXPECT_FALSE(parsed.Has("Initial Catalog"));
 }
 
+// The database is read from its own entry only: a login or a password that
+// holds a database's name or an entry's text names nothing.
+TEST(ConnectionStringTest, DatabaseIsTheInitialCatalogElseTheDatabaseEntry) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Password=ZKDATA_002_2025;"
+       "Initial Catalog=ZKDATA_900_2026;Data Source=srv;",
+       "ZKDATA_900_2026"},
+      {"server=srv;database=ZKBUDGET_001_2026;password=ZKDATA_002_2025;", "ZKBUDGET_001_2026"},
+      {"DRIVER={FreeTDS};UID=ZKDATA_002_2025;PWD=x;DATABASE=zkdata_900_2026;", "zkdata_900_2026"},
+      {"Database=ZKDATA_002_2025;Initial Catalog=ZKDATA_900_2026;", "ZKDATA_900_2026"},
+      {"Initial Catalog=ZKDATA_900_2026;Database=ZKDATA_002_2025;", "ZKDATA_900_2026"},
+      {"Initial Catalog=;Database=ZKBUDGET_MAIN;", "ZKBUDGET_MAIN"},
+      {"Password=\"x;Initial Catalog=ZKDATA_002_2025\";Initial Catalog=ZKBUDGET_MAIN;",
+       "ZKBUDGET_MAIN"},
+      {"PWD={;Database=ZKDATA_002_2025};Server=srv", ""},
+      {"User ID=sa;Password=ZKDATA_002_2025;Data Source=srv;", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConnectionString(c.text).Database(), c.expected) << c.text;
+  }
+}
+
 TEST(ConnectionStringTest, WithoutPasswordRemovesEveryPasswordEntryAndKeepsTheRest) {
   struct Case {
     const char* text;
