@@ -28,7 +28,8 @@ const sqlite3_io_methods wrappedMethods = {
     },
     [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
       BeforeChange();
-      return RealMethods(f).xWrite(Real(f), b, n, at);
+      const int refused = hooks.refuseWrite != nullptr ? hooks.refuseWrite() : SQLITE_OK;
+      return refused != SQLITE_OK ? refused : RealMethods(f).xWrite(Real(f), b, n, at);
     },
     [](sqlite3_file* f, sqlite3_int64 size) {
       BeforeChange();
@@ -42,7 +43,9 @@ const sqlite3_io_methods wrappedMethods = {
     [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
     [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
     [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
-    [](sqlite3_file* f, int op, void* arg) { return RealMethods(f).xFileControl(Real(f), op, arg); },
+    [](sqlite3_file* f, int op, void* arg) {
+      return RealMethods(f).xFileControl(Real(f), op, arg);
+    },
     [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
     [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
     [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
@@ -61,8 +64,7 @@ const sqlite3_io_methods wrappedMethods = {
     },
 };
 
-int WrappedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags,
-                int* outFlags) {
+int WrappedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   sqlite3_file* real = Real(file);
   const int code = realVfs->xOpen(realVfs, name, real, flags, outFlags);
   // SQLite closes a file only when its methods are set; the default VFS leaves them unset

@@ -14,6 +14,9 @@ class WrappedVfs {
   struct Hooks {
     // Called before each write, truncate or delete of a file; may be null.
     void (*beforeChange)() = nullptr;
+    // What each write answers in place of writing when it is not SQLITE_OK (a full disk:
+    // SQLITE_FULL); may be null.
+    int (*refuseWrite)() = nullptr;
     // Makes the sync of `real`, the default VFS's file (through its methods or not).
     int (*sync)(sqlite3_file* real, int flags) = nullptr;
     // Whether a delete that asks for it syncs the folder afterwards.

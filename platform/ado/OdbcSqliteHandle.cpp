@@ -188,6 +188,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
   }
   connection_->TypeByDeclaration(true);
   connection_->CountsResultRows(true);
+  connection_->DescribeWriteFailuresIn(folder_);
   AttachFolder(text::LCase(options.database));
 }
 
