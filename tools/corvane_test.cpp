@@ -347,6 +347,27 @@ TEST_F(HostTest, InitAddsAnotherAccountYearToAServerFolder) {
   EXPECT_EQ(link.output, "server=local;database=ZKBUDGET_001_2027;password=;\n");
 }
 
+// An init answers success only for an account year a check can use: once laid out, the
+// account database is opened as a check opens it. Here the folder's settings send the server
+// "local" of its budget links to a folder that is not there.
+TEST_F(HostTest, InitFailsWhenACheckCannotUseTheAccountYearItAdded) {
+  const std::string server = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(server + " --account 001 --year 2026").status, 0);
+  const fs::path settings = folder_ / "Corvane_Config.INI";
+  std::string text = ReadText(settings);
+  const std::string local = "local=sqlite:.";
+  ASSERT_NE(text.find(local), std::string::npos) << text;
+  text.replace(text.find(local), local.size(), "local=sqlite:" + (folder_ / "gone").string());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+
+  HostRun run = RunHostForErrors(server + " --account 001 --year 2027");
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("a check cannot use ZKDATA_001_2027: "), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find((folder_ / "gone").string()), std::string::npos) << run.output;
+}
+
 // A fenced block of a markdown text: its info string's words and its lines.
 struct Block {
   std::string language;
