@@ -28,7 +28,8 @@ const sqlite3_io_methods wrappedMethods = {
     },
     [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
       BeforeChange();
-      return RealMethods(f).xWrite(Real(f), b, n, at);
+      const int refused = hooks.refuseWrite != nullptr ? hooks.refuseWrite() : SQLITE_OK;
+      return refused != SQLITE_OK ? refused : RealMethods(f).xWrite(Real(f), b, n, at);
     },
     [](sqlite3_file* f, sqlite3_int64 size) {
       BeforeChange();

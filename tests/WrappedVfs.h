@@ -16,6 +16,9 @@ class WrappedVfs {
     void (*beforeChange)() = nullptr;
     // Called before each delete of a file, after beforeChange; may be null.
     void (*beforeDelete)() = nullptr;
+    // What each write answers in place of writing when it is not SQLITE_OK (a full disk:
+    // SQLITE_FULL); may be null.
+    int (*refuseWrite)() = nullptr;
     // Makes the sync of `real`, the default VFS's file (through its methods or not).
     int (*sync)(sqlite3_file* real, int flags) = nullptr;
     // Whether a delete that asks for it syncs the folder afterwards.

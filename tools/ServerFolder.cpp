@@ -96,15 +96,22 @@ bool IsDatabaseFileName(const std::string& name) {
   return true;
 }
 
-// The names an addition stages files under (see StagedPath, the note and WriteSettings):
-// ".<database>.db.new", ".corvane-init.new" and ".Corvane_Config.INI.new". Nothing else is
-// ever removed as left over: not a database's journal, nor the engine's own files.
+// Staged databases are named ".corvane-init-<database>.db.new": no file of a user's shares
+// the prefix.
+constexpr const char* kStagedPrefix = ".corvane-init-";
+constexpr const char* kStagedSuffix = ".db.new";
+
+// The names an addition stages files under (see StagedPath, the note and WriteSettings).
+// Nothing else is ever removed as left over: not a database's journal, nor the engine's own
+// files, nor a user's hidden files.
 bool IsStagedName(const std::string& name) {
-  const std::string suffix = ".db.new";
+  const std::string prefix = kStagedPrefix;
+  const std::string suffix = kStagedSuffix;
   if (name == ".corvane-init.new" || name == ".Corvane_Config.INI.new") return true;
-  if (name.size() <= suffix.size() + 1 || name.front() != '.') return false;
+  if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0) return false;
   if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-  return IsDatabaseFileName(name.substr(1, name.size() - suffix.size() - 1));
+  return IsDatabaseFileName(
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -168,7 +175,7 @@ bool ServerFolder::Create(const std::string& account, const std::string& year) c
     CreateFresh(account, year);
     return false;
   }
-  if (FinishInterrupted() == account + " " + year) return true;
+  if (FinishInterrupted(account, year) == account + " " + year) return true;
   RefuseHeld(account, year);
   AddAccountYear(account, year);
   return false;
@@ -185,20 +192,22 @@ void ServerFolder::RefuseHeld(const std::string& account, const std::string& yea
   }
 }
 
-std::string ServerFolder::FinishInterrupted() const {
+std::string ServerFolder::FinishInterrupted(const std::string& account,
+                                            const std::string& year) const {
   if (!fs::exists(NotePath())) {
-    RemoveStaged();
+    RemoveStaged(account, year);
     return "";
   }
   std::ifstream in(NotePath());
-  std::string account;
-  std::string year;
-  in >> account >> year;
-  if (!IsDigits(account, 3) || !IsDigits(year, 4)) {
+  std::string notedAccount;
+  std::string notedYear;
+  in >> notedAccount >> notedYear;
+  if (!IsDigits(notedAccount, 3) || !IsDigits(notedYear, 4)) {
     throw std::runtime_error(NotePath() + ": not a note of an account year being added");
   }
-  FinishAddition(account, year);
-  return account + " " + year;
+  AdoptFormerlyStaged(notedAccount, notedYear);
+  FinishAddition(notedAccount, notedYear);
+  return notedAccount + " " + notedYear;
 }
 
 // A new folder is laid out whole beside its place, then renamed into it: a process killed
@@ -263,7 +272,7 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
     fs::rename(note, NotePath());
     Step("note");
   } catch (...) {
-    RemoveStaged();
+    RemoveStaged(account, year);
     throw;
   }
   FinishAddition(account, year);
@@ -308,14 +317,34 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
   Step("note removed");
 }
 
-// What an addition killed before its note left: the files it stages under hidden names.
-void ServerFolder::RemoveStaged() const {
+// What an addition killed before its note left: the files it stages under hidden names, and
+// those an init of this account year staged under the names used before (".<database>.db.new",
+// a name a user's file may have too, so only for the databases this init stages).
+void ServerFolder::RemoveStaged(const std::string& account, const std::string& year) const {
   if (!fs::is_directory(folder_)) return;
   std::vector<fs::path> staged;
   for (const auto& entry : fs::directory_iterator(folder_)) {
     if (IsStagedName(entry.path().filename().string())) staged.push_back(entry.path());
   }
+  for (const std::string& database : StagedDatabases(account, year)) {
+    staged.emplace_back(FormerlyStagedPath(database));
+  }
   for (const fs::path& path : staged) fs::remove(path);
+}
+
+// A noted addition whose databases were staged under the names used before is finished from
+// them.
+void ServerFolder::AdoptFormerlyStaged(const std::string& account, const std::string& year) const {
+  for (const std::string& database : StagedDatabases(account, year)) {
+    if (fs::exists(FormerlyStagedPath(database)) && !fs::exists(StagedPath(database))) {
+      fs::rename(FormerlyStagedPath(database), StagedPath(database));
+    }
+  }
+}
+
+std::vector<std::string> ServerFolder::StagedDatabases(const std::string& account,
+                                                       const std::string& year) {
+  return {AccountDatabase(account, year), BudgetDatabase(account, year), SystemDatabase()};
 }
 
 std::string ServerFolder::WhyNotWhole(const std::string& account, const std::string& year,
@@ -374,7 +403,11 @@ void ServerFolder::LayOut(const std::string& account, const std::string& year) c
 }
 
 std::string ServerFolder::StagedPath(const std::string& database) const {
-  return folder_ + "/." + Lower(database) + ".db.new";
+  return folder_ + "/" + kStagedPrefix + Lower(database) + kStagedSuffix;
+}
+
+std::string ServerFolder::FormerlyStagedPath(const std::string& database) const {
+  return folder_ + "/." + Lower(database) + kStagedSuffix;
 }
 
 std::string ServerFolder::NotePath() const { return folder_ + "/.corvane-init"; }

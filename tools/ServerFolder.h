@@ -73,20 +73,27 @@ class ServerFolder {
 
  private:
   // Completes an addition that was killed after its note was written and removes what an
-  // addition killed before it left behind. Returns the account year it completed
-  // ("<account> <year>"), or "". Runs under the folder's lock.
-  std::string FinishInterrupted() const;
+  // addition killed before it left behind (see RemoveStaged). Returns the account year it
+  // completed ("<account> <year>"), or "". Runs under the folder's lock.
+  std::string FinishInterrupted(const std::string& account, const std::string& year) const;
   // Throws AlreadyThere when a database or the periods of the account year are there.
   void RefuseHeld(const std::string& account, const std::string& year) const;
   bool HoldsPeriods(const std::string& account, const std::string& year) const;
   std::string ReadScript(const std::string& script) const;
-  // The hidden name a database is built under before it is put in place.
+  // The hidden name a database is built under before it is put in place, and the one used
+  // before it.
   std::string StagedPath(const std::string& database) const;
+  std::string FormerlyStagedPath(const std::string& database) const;
+  // The databases an init of an account year stages.
+  static std::vector<std::string> StagedDatabases(const std::string& account,
+                                                  const std::string& year);
   std::string NotePath() const;
   void CreateFresh(const std::string& account, const std::string& year) const;
   void AddAccountYear(const std::string& account, const std::string& year) const;
   void FinishAddition(const std::string& account, const std::string& year) const;
-  void RemoveStaged() const;
+  // Removes what an addition stages; `account` and `year` are those of the running init.
+  void RemoveStaged(const std::string& account, const std::string& year) const;
+  void AdoptFormerlyStaged(const std::string& account, const std::string& year) const;
   // What is missing or broken ("" when nothing is): the account database at `accountPath`
   // and the budget database in place must open and hold their links to each other, the
   // system database the twelve periods of the year.

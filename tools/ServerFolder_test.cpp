@@ -192,15 +192,22 @@ TEST_F(ServerFolderTest, AnAdditionKilledAtAnyStepIsFinishedOrRedoneByTheNextIni
 
 // What a killed init left is removed by its exact staging names; files of other makers
 // that look alike stay: a journal of a staged database, the engine's super-journals, hidden
-// files of the user's.
+// files of the user's (also one named as an init staged before, for another account year).
+// What an init of the same account year staged under the names used before goes.
 TEST_F(ServerFolderTest, AnInitRemovesOnlyWhatAKilledInitStaged) {
   const fs::path folder = root_ / "books";
   ServerFolder(folder.string(), kSchema).Create("001", "2026");
   ASSERT_TRUE(CreateKilledWhen(folder, "001", "2027",
                                [](const std::string& step) { return step == "budget database"; }));
-  const std::vector<std::string> staged = {".zkdata_001_2027.db.new", ".zkbudget_001_2027.db.new"};
-  const std::vector<std::string> others = {".zkdata_001_2027.db.new-journal",
-                                           ".corvane-main-mj0A1B2C3D", ".notes.new"};
+  const std::vector<std::string> staged = {".corvane-init-zkdata_001_2027.db.new",
+                                           ".corvane-init-zkbudget_001_2027.db.new",
+                                           ".zkdata_002_2026.db.new", ".zkbudget_002_2026.db.new"};
+  const std::vector<std::string> others = {".corvane-init-zkdata_001_2027.db.new-journal",
+                                           ".corvane-main-mj0A1B2C3D", ".notes.new",
+                                           ".important.db.new", ".zkdata_001_2027.db.new"};
+  for (const std::string& name : staged) {
+    if (!fs::exists(folder / name)) std::ofstream(folder / name) << "staged before";
+  }
   for (const std::string& name : others) std::ofstream(folder / name) << "not an init's";
   const fs::path newFolder = root_ / "new";
   fs::create_directories(root_ / ".new.init-4711");  // a killed init's staging folder
@@ -216,6 +223,26 @@ TEST_F(ServerFolderTest, AnInitRemovesOnlyWhatAKilledInitStaged) {
   EXPECT_TRUE(fs::exists(root_ / ".new.init-old"));
 }
 
+// An addition killed once its note was written, its databases staged under the names used
+// before, is finished from them.
+TEST_F(ServerFolderTest, AnAdditionStagedUnderTheFormerNamesIsFinished) {
+  const fs::path folder = root_ / "books";
+  ServerFolder(folder.string(), kSchema).Create("001", "2026");
+  ASSERT_TRUE(CreateKilledWhen(folder, "001", "2027",
+                               [](const std::string& step) { return step == "note"; }));
+  for (const std::string name : {"zkdata_001_2027", "zkbudget_001_2027"}) {
+    fs::rename(folder / (".corvane-init-" + name + ".db.new"), folder / ("." + name + ".db.new"));
+  }
+
+  const HostRun again = RunHost("init --server " + folder.string() + " --account 001 --year 2027");
+
+  EXPECT_EQ(again.status, 0) << again.output;
+  ExpectWhole(folder, "001", "2027", "finished");
+  std::vector<std::string> left = Hidden(folder);
+  std::erase(left, FolderLock::kFileName);
+  EXPECT_EQ(left, std::vector<std::string>());
+}
+
 // An addition killed once its note is written is finished by the next init only when every
 // database it staged is there and whole; otherwise that init fails with the reason, puts
 // nothing in place and keeps the note.
@@ -228,15 +255,15 @@ TEST_F(ServerFolderTest, AnAdditionIsNotFinishedWhenAStagedDatabaseIsMissingOrBr
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"budget database gone", ".zkbudget_001_2027.db.new", "remove",
-       ".zkbudget_001_2027.db.new is missing"},
-      {"account database gone", ".zkdata_001_2027.db.new", "remove",
-       ".zkdata_001_2027.db.new is missing"},
-      {"account database emptied", ".zkdata_001_2027.db.new", "empty",
+      {"budget database gone", ".corvane-init-zkbudget_001_2027.db.new", "remove",
+       ".corvane-init-zkbudget_001_2027.db.new is missing"},
+      {"account database gone", ".corvane-init-zkdata_001_2027.db.new", "remove",
+       ".corvane-init-zkdata_001_2027.db.new is missing"},
+      {"account database emptied", ".corvane-init-zkdata_001_2027.db.new", "empty",
        "no such table: BG_BudgetAccount"},
-      {"budget link lost", ".zkdata_001_2027.db.new", "DELETE FROM BG_BudgetAccount",
-       ".zkdata_001_2027.db.new does not hold the link to ZKBUDGET_001_2027"},
-      {"account link lost", ".zkbudget_001_2027.db.new", "DELETE FROM BG_CtrlAccount",
+      {"budget link lost", ".corvane-init-zkdata_001_2027.db.new", "DELETE FROM BG_BudgetAccount",
+       ".corvane-init-zkdata_001_2027.db.new does not hold the link to ZKBUDGET_001_2027"},
+      {"account link lost", ".corvane-init-zkbudget_001_2027.db.new", "DELETE FROM BG_CtrlAccount",
        "zkbudget_001_2027.db does not hold the link to ZKDATA_001_2027"},
   };
   for (const Case& c : cases) {

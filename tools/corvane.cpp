@@ -39,6 +39,8 @@
 #include "platform/ConnectionString.h"
 #include "platform/Variant.h"
 #include "platform/XmlEscape.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/WriteFailure.h"
 #include "suite/SubsystemPlugin.h"
 #include "tools/ServerFolder.h"
 #include "tools/SqlServerSetup.h"
@@ -46,6 +48,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using corvane::ado::WriteFailure;
 using corvane::tools::ServerFolder;
 using corvane::tools::SqlServerSetup;
 
@@ -54,6 +57,7 @@ constexpr int kDecided = 0;
 constexpr int kUnreadable = 1;
 constexpr int kBadArguments = 2;
 constexpr int kUndecided = 3;
+constexpr int kWriteFailed = 4;
 constexpr const char* kDemoAccount = "001";
 constexpr const char* kDemoYear = "2026";
 constexpr const char* kDemoUser = "demo";
@@ -119,11 +123,14 @@ const char kCheckHelp[] =
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
     "period, an account without budget link...: the message says which), or --hold was\n"
-    "refused; 1 when a file holds no readable document (not well-formed XML, with line and\n"
+    "refused; 4 when a write failed (the folder read-only, no permission to write, the disk\n"
+    "full: standard error says which, and the file) and what it was to write was not written;\n"
+    "1 when a file holds no readable document (not well-formed XML, with line and\n"
     "column; an amount that is no number; lines sharing a RowID): it is not checked; 2 for\n"
     "bad arguments or a file that cannot be read at all (without --summary nothing is then\n"
-    "checked). With several documents: 2 when a file could not be read at all, else 1 when\n"
-    "one held no readable document, else 3 when one could not be decided or held, else 0.\n"
+    "checked). With several documents: 2 when a file could not be read at all, else 4 when\n"
+    "a write failed, else 1 when one held no readable document, else 3 when one could not\n"
+    "be decided or held, else 0.\n"
     "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 const char kInitHelp[] =
@@ -140,6 +147,9 @@ const char kInitHelp[] =
     "All or nothing: a new folder is built beside FOLDER and renamed into place, an added\n"
     "account year under hidden names put in place at the end; an init that is killed\n"
     "leaves the folder as it was, or is finished by the next init of that account year.\n"
+    "Then the account database is opened as a check opens it, with the folder's settings:\n"
+    "when it cannot reach its budget database or its periods in ZKSystem, init fails (exit\n"
+    "status 1) with the reason and the databases it laid out stay.\n"
     "Inits of one FOLDER run one after another (each holds the lock file\n"
     "FOLDER/.corvane-init.lock, or one beside a FOLDER not yet made, while it runs).\n"
     "\n"
@@ -182,7 +192,9 @@ const char kDecideHelp[] =
     "Prints what was done. Exit status 0; 3 when the step was refused or failed and nothing\n"
     "was changed: the reason is printed on standard error, followed by what the host finds\n"
     "of the document where that explains it (\"CLAIM-003 is approved, not waiting\", or no\n"
-    "document of PKID in subsystem SYS). 2 for bad arguments, nothing asked: a --date that\n"
+    "document of PKID in subsystem SYS). 4 when a write failed and nothing was written: the\n"
+    "folder is read-only, this user may not write it, or the disk is full; standard error\n"
+    "says which, and the file. 2 for bad arguments, nothing asked: a --date that\n"
     "is no day written YYYY-MM-DD and a TEXT that is not UTF-8 (or holds a control\n"
     "character) are refused so.\n";
 
@@ -719,10 +731,10 @@ int Demo(int argc, char** argv) {
   return 0;
 }
 
-// The exit status of several checks: a file that cannot be read, else one without a readable
-// document, else a check that could not decide or a refused hold.
+// The exit status of several checks: a file that cannot be read, else a failed write, else one
+// without a readable document, else a check that could not decide or a refused hold.
 int WorseStatus(int status, int one) {
-  for (int worst : {kBadArguments, kUnreadable, kUndecided}) {
+  for (int worst : {kBadArguments, kWriteFailed, kUnreadable, kUndecided}) {
     if (status == worst || one == worst) return worst;
   }
   return kDecided;
@@ -755,9 +767,16 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     return kBadArguments;
   }
   if (!update) voucher->IsUpdateDatabase(false);
+  WriteFailure::Forget();
   control.CheckOverBudget(voucher);
   const bool failed = voucher->CheckFailed();
-  if (failed) {
+  // A check that decided may still have failed to write: its approval requests, sent last.
+  const std::string unwritten = WriteFailure::Last();
+  if (!unwritten.empty()) {
+    std::fprintf(stderr, "corvane: %s: the check %s: %s\n", path.c_str(),
+                 failed ? "could not write; nothing was written" : "decided, but a write failed",
+                 unwritten.c_str());
+  } else if (failed) {
     std::fprintf(stderr, "corvane: %s: the check could not decide: %s\n", path.c_str(),
                  OneLine(voucher->ControlResultInfo()).c_str());
   }
@@ -771,12 +790,22 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }
   if (options.hold && !failed && voucher->ControlResult() == kNeedsApproval) {
-    const std::string refusal = HoldForApproval(control, *voucher);
+    WriteFailure::Forget();
+    std::string refusal;
+    try {
+      refusal = HoldForApproval(control, *voucher);
+    } catch (const std::exception&) {
+      if (WriteFailure::Last().empty()) throw;
+      std::fprintf(stderr, "corvane: %s: --hold could not write; nothing was written: %s\n",
+                   path.c_str(), WriteFailure::Last().c_str());
+      return kWriteFailed;
+    }
     if (!refusal.empty()) {
       std::fprintf(stderr, "corvane: %s: --hold refused: %s\n", path.c_str(), refusal.c_str());
-      return kUndecided;
+      return unwritten.empty() ? kUndecided : kWriteFailed;
     }
   }
+  if (!unwritten.empty()) return kWriteFailed;
   return failed ? kUndecided : kDecided;
 }
 
@@ -913,6 +942,7 @@ int Decide(int argc, char** argv, const std::string& command) {
 
   auto control = OpenControl(server, database, "");
   control->InitOverBudget(user, date);
+  WriteFailure::Forget();
   bool done = false;
   if (command == "approve") {
     done = control->DoOverAudit(
@@ -922,6 +952,15 @@ int Decide(int argc, char** argv, const std::string& command) {
         pkid, StoredOpinions(server, database, subsystem, pkid, "Rejected", remark), subsystem);
   } else {
     done = control->DoOverUnAudit(pkid, subsystem);
+  }
+  if (!done && !WriteFailure::Last().empty()) {
+    // No refusal: the component's text, then what kept the step from being written.
+    const std::string text = RefusalText(control->ShareString());
+    const std::string& cause = WriteFailure::Last();
+    const std::string reason = text.find(cause) == std::string::npos ? text + "; " + cause : text;
+    std::fprintf(stderr, "corvane: %s %s could not write; nothing was written: %s\n",
+                 command.c_str(), pkid.c_str(), reason.c_str());
+    return kWriteFailed;
   }
   if (!done) {
     const std::string found = StoredStateSentence(server, database, command, subsystem, pkid);
@@ -946,6 +985,23 @@ std::string ConnectionFromInput() {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) throw BadArguments{"--odbc -: standard input holds no connection string"};
   return line;
+}
+
+// What keeps a check from using an account database of a server folder ("" when nothing
+// does): opened as a check opens it, with the folder's settings, it must reach its budget
+// database through the link and the periods of its year in ZKSystem.
+std::string WhyUnusable(const ServerFolder& server, const std::string& database,
+                        const std::string& year) {
+  UseSettingsOfServer(server.Folder());
+  try {
+    auto control = OpenControl(server, database, "");
+    if (control->BudgetDataBaseName().empty()) return "it has no budget link (BG_BudgetAccount)";
+    control->GetBudgetCnn()->ExecuteRows("SELECT count(*) FROM BG_CtrlAccount");
+    control->GetPeriodByDate(year + "-01-01");
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
 }
 
 // init --odbc: the databases of an account year on a SQL Server.
@@ -981,11 +1037,18 @@ int Init(int argc, char** argv) {
   if (args.values.count("--odbc")) return InitOnServer(args, account, year);
   if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
   const std::string folder = ServerFolderArgument(args);
+  const ServerFolder server(folder, SchemaFolder());
   bool finished = false;
   try {
-    finished = ServerFolder(folder, SchemaFolder()).Create(account, year);
+    finished = server.Create(account, year);
   } catch (const ServerFolder::AlreadyThere& there) {
     throw BadArguments{there.what()};
+  }
+  const std::string database = ServerFolder::AccountDatabase(account, year);
+  const std::string unusable = WhyUnusable(server, database, year);
+  if (!unusable.empty()) {
+    throw std::runtime_error("account " + account + " in " + year + " is laid out in " + folder +
+                             ", but a check cannot use " + database + ": " + unusable);
   }
   // An init of this account year that was killed after making all its files is finished.
   if (finished) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -346,6 +347,27 @@ TEST_F(HostTest, InitAddsAnotherAccountYearToAServerFolder) {
   EXPECT_EQ(link.output, "server=local;database=ZKBUDGET_001_2027;password=;\n");
 }
 
+// An init answers success only for an account year a check can use: once laid out, the
+// account database is opened as a check opens it. Here the folder's settings send the server
+// "local" of its budget links to a folder that is not there.
+TEST_F(HostTest, InitFailsWhenACheckCannotUseTheAccountYearItAdded) {
+  const std::string server = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(server + " --account 001 --year 2026").status, 0);
+  const fs::path settings = folder_ / "Corvane_Config.INI";
+  std::string text = ReadText(settings);
+  const std::string local = "local=sqlite:.";
+  ASSERT_NE(text.find(local), std::string::npos) << text;
+  text.replace(text.find(local), local.size(), "local=sqlite:" + (folder_ / "gone").string());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+
+  HostRun run = RunHostForErrors(server + " --account 001 --year 2027");
+
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("a check cannot use ZKDATA_001_2027: "), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find((folder_ / "gone").string()), std::string::npos) << run.output;
+}
+
 // A fenced block of a markdown text: its info string's words and its lines.
 struct Block {
   std::string language;
@@ -385,8 +407,7 @@ std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to
 // with the reason in the text around it).
 bool IsMarkedNotRun(const Block& block) {
   // "example": the C example's commands, which its own ctest test runs once it is built.
-  return block.argument == "fragment" || block.argument == "not-run" ||
-         block.argument == "example";
+  return block.argument == "fragment" || block.argument == "not-run" || block.argument == "example";
 }
 
 // Whether a test runs or writes a block: console sessions are run, SQL is pasted into the
@@ -732,6 +753,94 @@ TEST_P(HostDriverTest, HoldRefusesADocumentWithoutPKID) {
   EXPECT_EQ(run.output.rfind("1\tneeds approval\t", 0), 0u) << run.output;
   EXPECT_EQ(ClaimFlag(""), "") << "nothing held under an empty key";
   EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
+}
+
+// Every database file of a folder with its content.
+std::map<std::string, std::string> DatabaseFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".db") {
+      files[entry.path().filename().string()] = ReadText(entry.path());
+    }
+  }
+  return files;
+}
+
+// Sets the mode of a folder and of the files in it.
+void SetModes(const fs::path& folder, fs::perms folderMode, fs::perms fileMode) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) fs::permissions(entry.path(), fileMode);
+  }
+  fs::permissions(folder, folderMode);
+}
+
+// A write the server folder refuses is no refusal of the step: approve, take back, --hold and
+// a posting check each fail with status 4, say the cause with the file, and leave every
+// database as it was. After the demo CLAIM-003 waits and CLAIM-007 is rejected; the office
+// supplies claim is a warning, which posts. `prefix` starts the host's command line; `cause` is
+// followed by the path of the folder or of a file in it.
+class HostUnwritableTest : public HostDriverTest {
+ protected:
+  void ExpectEveryWriteFails(const std::string& prefix, const std::string& cause) {
+    const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On();
+    struct Step {
+      std::string arguments;
+      std::string said;
+    };
+    const std::vector<Step> steps = {
+        {"approve " + decide + "CLAIM-003",
+         "approve CLAIM-003 could not write; nothing was written"},
+        {"take-back " + decide + "CLAIM-007",
+         "take-back CLAIM-007 could not write; nothing was written"},
+        {"check --summary --no-update --hold" + On() + DemoDocument("03-client-dinner-claim.xml"),
+         "--hold could not write; nothing was written"},
+        {"check --summary" + On() + DemoDocument("04-office-supplies-claim.xml"),
+         "the check could not write; nothing was written"},
+    };
+    for (const Step& step : steps) {
+      HostRun run = RunShell(prefix + CORVANE_HOST + " " + step.arguments + " 2>&1 >/dev/null");
+      EXPECT_EQ(run.status, 4) << step.arguments << "\n" << run.output;
+      EXPECT_NE(run.output.find(step.said), std::string::npos) << step.arguments << run.output;
+      EXPECT_NE(run.output.find(cause + folder_.string()), std::string::npos)
+          << step.arguments << "\n"
+          << run.output;
+    }
+  }
+
+  // What runs the host as a user other than the owner of the files: root may write any file.
+  static std::string AsAnotherUser() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostUnwritableTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+TEST_P(HostUnwritableTest, AReadOnlyFolder) {
+  LayOutDemo();
+  const auto before = DatabaseFiles(folder_);
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  ExpectEveryWriteFails(AsAnotherUser(), "cannot write: the server folder is read-only (");
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+  EXPECT_EQ(DatabaseFiles(folder_), before);
+}
+
+TEST_P(HostUnwritableTest, AnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the host as another user";
+  LayOutDemo();
+  const auto before = DatabaseFiles(folder_);
+  ExpectEveryWriteFails(AsAnotherUser(), "no permission to write ");
+  EXPECT_EQ(DatabaseFiles(folder_), before);
+}
+
+TEST_P(HostUnwritableTest, AFullDisk) {
+  LayOutDemo();
+  const auto before = DatabaseFiles(folder_);
+  ExpectEveryWriteFails(
+      "LD_PRELOAD=" CORVANE_FULL_DISK
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ",
+      "the disk is full (writing ");
+  EXPECT_EQ(DatabaseFiles(folder_), before);
 }
 
 // A refused decision keeps the component's reason and adds what the host found: the

@@ -12,7 +12,9 @@
 #include "platform/ado/ColumnNames.h"
 #include "platform/ado/OdbcBoundRow.h"
 #include "platform/ado/SqlServerLiterals.h"
+#include "platform/ado/SqliteError.h"
 #include "platform/ado/SqliteStatement.h"
+#include "platform/ado/WriteFailure.h"
 
 namespace corvane::ado {
 
@@ -771,6 +773,12 @@ void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t numb
   std::string text = Diagnostics(handleType, handle, state, native);
   lastNativeError_ = native;
   if (text.empty()) text = "The data source gave no reason.";
+  const std::string refusedWrite =
+      sqliteFolder_.empty() ? "" : WriteFailureInFolder(native, sqliteFolder_);
+  if (!refusedWrite.empty()) {
+    WriteFailure::Note(refusedWrite);
+    text = refusedWrite;
+  }
   if (state == "HYT00" || state == "HYT01") text = "Timeout expired: " + text;
   // FreeTDS reports a deadlock as 42000: TDS carries the number, not the state.
   if (state == "40001" || native == 1205) {

@@ -75,6 +75,10 @@ class OdbcConnection {
   // Columns typed by their declared type names, as the embedded driver types
   // them (a SQLite data source).
   void TypeByDeclaration(bool on) { declaredTypes_ = on; }
+  // A SQLite data source on server folder `folder`: a failure whose native error is the
+  // engine's code of a write the storage refused (read-only, no permission, disk full) is
+  // described as such (WriteFailureInFolder) and noted as the thread's WriteFailure.
+  void DescribeWriteFailuresIn(const std::string& folder) { sqliteFolder_ = folder; }
   // Whether the data source counts a result's rows once it has run (SQL_DIAG_CURSOR_ROW_COUNT,
   // as the SQLite ODBC driver does): room for them is then made at once, and a result of
   // several rows is read with its columns bound (see OdbcBoundRow).
@@ -175,6 +179,7 @@ class OdbcConnection {
   Text text_;
   int32_t queryTimeout_ = 0;
   bool declaredTypes_ = false;
+  std::string sqliteFolder_;
   bool countsResultRows_ = false;
   std::unordered_map<std::string, Kept> kept_;  // by statement text
   // The entries of kept_ used last (a text and its statement), found without hashing a long

@@ -192,6 +192,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
   }
   connection_->TypeByDeclaration(true);
   connection_->CountsResultRows(true);
+  connection_->DescribeWriteFailuresIn(folder_);
   if (main != ":memory:") {
     try {
       Run("SELECT count(*) FROM main.sqlite_master");

@@ -1,7 +1,16 @@
 #include "platform/ado/SqliteError.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/WriteFailure.h"
 
 namespace corvane::ado {
 
@@ -39,7 +48,99 @@ std::string FirstWords(const std::string& sql) {
   return truncated ? words + "..." : words;
 }
 
+// Whether nobody may write `path`: no write permission for anyone.
+bool HasNoWriteBits(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Why `path` (a file, or the folder for a journal) cannot be written: a read-only file
+// system or a folder nobody may write makes the whole server folder read-only.
+std::string Unwritable(const std::string& path) {
+  const int cause = access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  const std::string folder =
+      IsFolder(path) ? path : std::filesystem::path(path).parent_path().string();
+  if (cause == EROFS || HasNoWriteBits(folder)) {
+    return "cannot write: the server folder is read-only (" + path + ")";
+  }
+  if (HasNoWriteBits(path)) return "cannot write: " + path + " is read-only";
+  return "no permission to write " + path;
+}
+
+bool IsDeniedErrno(int number) { return number == EACCES || number == EPERM || number == EROFS; }
+
+bool IsFullErrno(int number) { return number == ENOSPC || number == EDQUOT; }
+
+// The file names of the connection's databases, in the engine's order (main, temp, the
+// attached ones); a database in memory has none.
+std::string FirstFile(sqlite3* db, bool readOnlyOnly) {
+  for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+    const char* file = sqlite3_db_filename(db, name);
+    if (file == nullptr || *file == '\0') continue;
+    if (!readOnlyOnly || sqlite3_db_readonly(db, name) == 1) return file;
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string WriteFailureText(int code, int systemErrno, const std::string& file) {
+  switch (code & 0xff) {
+    case SQLITE_READONLY:
+      // A database file replaced under the connection is no matter of the storage.
+      return code == SQLITE_READONLY_DBMOVED ? "" : Unwritable(file);
+    case SQLITE_PERM:
+      return Unwritable(file);
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+      // Without the system's reason, one that denies writing the file is taken.
+      const int cause = systemErrno != 0                  ? systemErrno
+                        : access(file.c_str(), W_OK) == 0 ? 0
+                                                          : errno;
+      if (IsDeniedErrno(cause)) return Unwritable(file);
+      if (IsFullErrno(cause)) return "the disk is full (writing " + file + ")";
+      return "";
+    }
+    case SQLITE_FULL:
+      return "the disk is full (writing " + file + ")";
+    default:
+      return "";
+  }
+}
+
+std::string WriteFailureOf(sqlite3* db) {
+  const int code = sqlite3_extended_errcode(db);
+  std::string file = (code & 0xff) == SQLITE_READONLY ? FirstFile(db, true) : "";
+  if (file.empty()) {
+    file = std::filesystem::path(FirstFile(db, false)).parent_path().string();
+  }
+  if (file.empty()) return "";
+  return WriteFailureText(code, sqlite3_system_errno(db), file);
+}
+
+std::string WriteFailureInFolder(int code, const std::string& folder) {
+  std::string file;
+  if ((code & 0xff) == SQLITE_READONLY) {
+    std::vector<std::string> databases;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().extension() == ".db") databases.push_back(entry.path().string());
+    }
+    std::sort(databases.begin(), databases.end());
+    for (const std::string& database : databases) {
+      if (access(database.c_str(), W_OK) != 0) {
+        file = database;
+        break;
+      }
+    }
+  }
+  return WriteFailureText(code, 0, file.empty() ? folder : file);
+}
 
 void RaiseStatementError(const std::string& description, const std::string& sql) {
   std::string text = description;
@@ -48,7 +149,11 @@ void RaiseStatementError(const std::string& description, const std::string& sql)
 }
 
 void RaiseSqliteError(sqlite3* db, const std::string& sql) {
-  RaiseStatementError(db ? sqlite3_errmsg(db) : "out of memory", sql);
+  if (db == nullptr) RaiseStatementError("out of memory", sql);
+  const std::string writeFailure = WriteFailureOf(db);
+  if (writeFailure.empty()) RaiseStatementError(sqlite3_errmsg(db), sql);
+  WriteFailure::Note(writeFailure);
+  RaiseStatementError(writeFailure, sql);
 }
 
 }  // namespace corvane::ado
