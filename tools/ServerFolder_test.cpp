@@ -208,7 +208,10 @@ TEST_F(ServerFolderTest, AnInitRemovesOnlyWhatAKilledInitStaged) {
   for (const std::string& name : staged) {
     if (!fs::exists(folder / name)) std::ofstream(folder / name) << "staged before";
   }
-  for (const std::string& name : others) std::ofstream(folder / name) << "not an init's";
+  // The journal names the super-journal, which the engine keeps while a journal names it.
+  for (const std::string& name : others) {
+    std::ofstream(folder / name) << "not an init's: .corvane-main-mj0A1B2C3D";
+  }
   const fs::path newFolder = root_ / "new";
   fs::create_directories(root_ / ".new.init-4711");  // a killed init's staging folder
   fs::create_directories(root_ / ".new.init-old");
