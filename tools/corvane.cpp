@@ -132,16 +132,16 @@ const char kCheckHelp[] =
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
-    "period, an account without budget link...: the message says which, and for a subsystem\n"
-    "or date the host adds the document's ControlObject or VoucherDate and the folder's\n"
-    "account years), or --hold was refused; 5 when the check left a document unchecked (no\n"
-    "line, or every line at OverFlag 2): the XML printed is the file's own; 1 when a file\n"
-    "holds no readable document (not well-formed XML, with line and column; an amount that\n"
-    "is no number; lines sharing a RowID): it is not checked; 2 for bad arguments or a file\n"
-    "that cannot be read at all (without --summary nothing is then checked). With several\n"
-    "documents: 2 when a file could not be read at all, else 1 when one held no readable\n"
-    "document, else 3 when one could not be decided or held, else 5 when one was left\n"
-    "unchecked, else 0.\n"
+    "period, an account without budget link...: the message says which, and the host adds\n"
+    "the document's ControlObject and the account's subsystems, or its VoucherDate and the\n"
+    "folder's account years), or --hold was refused; 5 when the check left a document\n"
+    "unchecked (no line, or every line at OverFlag 2): the XML printed carries the file's\n"
+    "own ControlResult, no verdict; 1 when a file holds no readable document (not\n"
+    "well-formed XML, with line and column; an amount that is no number; lines sharing a\n"
+    "RowID): it is not checked; 2 for bad arguments or a file that cannot be read at all\n"
+    "(without --summary nothing is then checked). With several documents: 2 when a file\n"
+    "could not be read at all, else 1 when one held no readable document, else 3 when one\n"
+    "could not be decided or held, else 5 when one was left unchecked, else 0.\n"
     "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 const char kInitHelp[] =
@@ -777,6 +777,7 @@ bool IsControlledSubsystem(corvane::clsControl& control, const std::string& subs
   return object && object->IsStart();
 }
 
+// Whether a message holds the text of one of the component's messages.
 bool Says(const std::string& message, int16_t messageId) {
   return message.find(corvane::modGlobal::GetResString(messageId)) != std::string::npos;
 }

@@ -300,6 +300,8 @@ TEST_F(HostTest, ADocumentTheCheckLeavesUncheckedHasNoVerdict) {
     EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << c.arguments << "\n" << run.output;
   }
   EXPECT_NE(RunHostForErrors(check + approved).output.find(approvedSaid), std::string::npos);
+  EXPECT_NE(RunHost("check --help").output.find("else 5 when one was left unchecked"),
+            std::string::npos);
   HostRun waits = RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
                            " \"SELECT count(*) FROM W7_OverVoucher WHERE cPKID = 'CLAIM-001'\"");
   EXPECT_EQ(waits.output, "0\n") << "nothing held";
