@@ -147,20 +147,29 @@ bool SubsystemPlugin::HoldOverVoucher(clsVoucher& voucher) {
     shareString_ = "a document of " + sysID_ + " without a PKID is not held";
     return false;
   }
-  const std::string document = "the document " + pkid + " of " + sysID_;
   bool held = false;
   modGlobal::RunInTransaction(*Connection(), [&] {
     const int16_t stored = StoredFlag(pkid);
     if (IsDecided(stored)) {
-      shareString_ =
-          document + " is " + StateName(stored) + ", not waiting: it is left as it stands";
+      shareString_ = DecidedRefusal(pkid, stored);
     } else if (!StoreWaiting(voucher, stored)) {
-      shareString_ = document + " was decided meanwhile: it is left as it stands";
+      shareString_ = "the document " + pkid + " of " + sysID_ +
+                     " was decided meanwhile: it is left as it stands";
     } else {
       held = true;
     }
   });
   return held;
+}
+
+std::string SubsystemPlugin::HoldRefusal(const std::string& pkid) {
+  const int16_t stored = StoredFlag(pkid);
+  return IsDecided(stored) ? DecidedRefusal(pkid, stored) : "";
+}
+
+std::string SubsystemPlugin::DecidedRefusal(const std::string& pkid, int16_t stored) const {
+  return "the document " + pkid + " of " + sysID_ + " is " + StateName(stored) +
+         ", not waiting: it is left as it stands";
 }
 
 std::shared_ptr<clsVouchers> SubsystemPlugin::Load(const std::string& condition) {

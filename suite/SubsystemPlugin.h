@@ -79,6 +79,10 @@ class SubsystemPlugin : public Object {
   // transaction read, a row decided meanwhile is left alone too. Error 91
   // without a connection; database errors reach the caller.
   bool HoldOverVoucher(clsVoucher& voucher);
+  // Why the stored document `pkid` is not held again ("" when it would be): it is approved
+  // or rejected. A holder asks before its check, so a decided document is neither checked
+  // again nor sent to the approvers; HoldOverVoucher reads the state afresh.
+  std::string HoldRefusal(const std::string& pkid);
 
   // The reason of the last False answer.
   const std::string& ShareString() const { return shareString_; }
@@ -120,6 +124,8 @@ class SubsystemPlugin : public Object {
   // The stored OverFlag of the document `pkid`; kNotHeld when there is none.
   int16_t StoredFlag(const std::string& pkid);
   static constexpr int16_t kNotHeld = -1;
+  // Why a document stored approved or rejected (`stored`) is left as it stands.
+  std::string DecidedRefusal(const std::string& pkid, int16_t stored) const;
   // Stores a document to wait: a new row, or over the row while it has `stored`; false
   // when the row has changed meanwhile.
   bool StoreWaiting(clsVoucher& voucher, int16_t stored);

@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, SubsystemPluginHoldTest, ::testing::ValuesIn(t
 
 // A checked document waits once held: as a new row, or over its row while that is not
 // decided (checked again, it waits as it now is). A decided one keeps its decision and
-// what that posted; a document without a key is never held.
+// what that posted, and says so when asked before its check; a document without a key is
+// never held.
 TEST_P(SubsystemPluginHoldTest, HoldOverVoucherKeepsADocumentWaitingUnlessDecided) {
   struct Case {
     std::string pkid;
@@ -291,6 +292,11 @@ TEST_P(SubsystemPluginHoldTest, HoldOverVoucherKeepsADocumentWaitingUnlessDecide
     const std::string before = server_.Rows();
     clsVoucher checked;
     checked.LoadXml(DocumentXml(c.pkid, "NE", "BX-9", "6602", "95"));
+    // Asked before the check, the stored state gives the same refusal (a missing key is the
+    // hold's own).
+    if (!c.pkid.empty()) {
+      EXPECT_EQ(plugin.HoldRefusal(c.pkid), c.refusal);
+    }
 
     EXPECT_EQ(plugin.HoldOverVoucher(checked), c.refusal.empty());
 

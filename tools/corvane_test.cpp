@@ -57,6 +57,19 @@ std::string DemoDocument(const std::string& name) {
   return (fs::path(CORVANE_SOURCE_DIR) / "schema/demo" / name).string();
 }
 
+// A demo document with each `from` replaced by its `to`, saved as `file`.
+std::string DemoVariant(const std::string& demo, const fs::path& file,
+                        const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string xml = ReadText(DemoDocument(demo));
+  for (const auto& [from, to] : changes) {
+    const size_t at = xml.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) xml.replace(at, from.size(), to);
+  }
+  std::ofstream(file) << xml;
+  return file.string();
+}
+
 class HostTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -235,6 +248,140 @@ TEST_F(HostTest, CheckExitStatusTellsAVerdictFromAFailure) {
   RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
            " 'DELETE FROM BG_BudgetAccount'");
   EXPECT_EQ(RunHost(check + DemoDocument("01-travel-claim.xml")).status, 3);
+}
+
+// A document not audited whose lines are all approved already (OverFlag 2), or that has no
+// line, comes back from the check as it came: the host says it is unchecked, with status 5
+// and "-" in place of a verdict, never the ControlResult the file carries, holds nothing and
+// writes nothing. An audited one is checked. With several documents 3 goes before 5.
+TEST_F(HostTest, ADocumentTheCheckLeavesUncheckedHasNoVerdict) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string travel = "01-travel-claim.xml";
+  const std::string xml = ReadText(DemoDocument(travel));
+  const size_t begin = xml.find("<VoucherChilds>");
+  const size_t end = xml.find("</VoucherChilds>") + std::string("</VoucherChilds>").size();
+  const std::string noLine = DemoVariant(travel, folder_ / "no-line.xml",
+                                         {{xml.substr(begin, end - begin), "<VoucherChilds/>"},
+                                          {"<PKID>", "<ControlResult>-1</ControlResult><PKID>"}});
+  // The travel claim with its line approved and `element` added to the document.
+  auto approvedLine = [&](const std::string& name, const std::string& element) {
+    return DemoVariant(travel, folder_ / name,
+                       {{"<RowID>1</RowID>", "<RowID>1</RowID><OverFlag>2</OverFlag>"},
+                        {"<PKID>", element + "<PKID>"}});
+  };
+  const std::string approved = approvedLine("approved.xml", "<ControlResult>-1</ControlResult>");
+  const std::string waiting = approvedLine("waiting.xml", "<ControlResult>1</ControlResult>");
+  const std::string audited = approvedLine("audited.xml", "<VoucherAudited>1</VoucherAudited>");
+  const std::string noSubsystem =
+      DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
+  const std::string check = "check --server " + folder_.string() + " --database ZKDATA_001_2026 ";
+  const std::string noLineSaid = "not checked: the document has no line (no VoucherChild)";
+  const std::string approvedSaid =
+      "not checked: every line is marked approved already (OverFlag 2)";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string output;  // how the output begins: the summary's first line, or the XML
+  };
+  const std::vector<Case> cases = {
+      {"--summary " + noLine, 5, "-\tunchecked\t" + noLineSaid + "\t" + noLine + "\n"},
+      {"--summary " + approved, 5, "-\tunchecked\t" + approvedSaid + "\t" + approved + "\n"},
+      {"--summary --hold " + waiting, 5, "-\tunchecked\t" + approvedSaid + "\t" + waiting + "\n"},
+      {"--summary " + audited, 0, "-1\tpassed\t通过\t" + audited},
+      {"--summary " + approved + " " + DemoDocument("02-trade-fair-claim.xml"), 5,
+       "-\tunchecked\t" + approvedSaid + "\t" + approved + "\n"},
+      {"--summary " + approved + " " + noSubsystem, 3,
+       "-\tunchecked\t" + approvedSaid + "\t" + approved + "\n"},
+      {approved, 5, "<Voucher><PKID>CLAIM-001</PKID>"},
+  };
+  const auto before = Databases(folder_);
+  for (const Case& c : cases) {
+    HostRun run = RunHost(check + c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+    EXPECT_EQ(run.output.rfind(c.output, 0), 0u) << c.arguments << "\n" << run.output;
+  }
+  EXPECT_NE(RunHostForErrors(check + approved).output.find(approvedSaid), std::string::npos);
+  EXPECT_NE(RunHost("check --help").output.find("else 5 when one was left unchecked"),
+            std::string::npos);
+  HostRun waits = RunShell("sqlite3 " + (folder_ / "zkdata_001_2026.db").string() +
+                           " \"SELECT count(*) FROM W7_OverVoucher WHERE cPKID = 'CLAIM-001'\"");
+  EXPECT_EQ(waits.output, "0\n") << "nothing held";
+  EXPECT_TRUE(Databases(folder_).at("zkbudget_001_2026.db") == before.at("zkbudget_001_2026.db"))
+      << "nothing posted";
+}
+
+// A check that could not decide on the document's date or subsystem keeps the component's
+// message and adds what the document says and what the folder holds: the date and the
+// account years, the init that adds a missing year or the account year to check against,
+// the subsystem. The result XML keeps the component's message alone.
+TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string travel = "01-travel-claim.xml";
+  auto dated = [&](const std::string& name, const std::string& date) {
+    return DemoVariant(travel, folder_ / name,
+                       {{"<VoucherDate>2026-02-10<", "<VoucherDate>" + date + "<"}});
+  };
+  const std::string slashed = dated("slashed.xml", "20/04/2026");
+  const std::string noDay = dated("no-day.xml", "2026-02-30");
+  const std::string late = dated("late.xml", "2027-02-10");
+  const std::string undated =
+      DemoVariant(travel, folder_ / "undated.xml", {{"<VoucherDate>2026-02-10</VoucherDate>", ""}});
+  const std::string noSubsystem =
+      DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
+  const std::string filling = "给单据填充预算金额和超预算金额时出错:";
+  const std::string years = " (the folder holds the account years ZKDATA_001_2026)";
+  const std::string on = " --server " + folder_.string() + " --database ";
+  const std::string check = "check --no-update --summary" + on;
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {check + "ZKDATA_001_2026 " + slashed,
+       filling +
+           "单据日期不合法; the document's VoucherDate \"20/04/2026\" is no day written "
+           "yyyy-mm-dd" +
+           years},
+      {check + "ZKDATA_001_2026 " + noDay,
+       filling +
+           "单据日期不合法; the document's VoucherDate \"2026-02-30\" is no day written "
+           "yyyy-mm-dd" +
+           years},
+      {check + "ZKDATA_001_2026 " + undated,
+       filling + "单据日期不合法; the document has no VoucherDate" + years},
+      {check + "ZKDATA_001_2026 " + late,
+       filling +
+           "没有找到单据日期的会计期间; the document is dated 2027-02-10, and the folder "
+           "holds the account years ZKDATA_001_2026: corvane init --server " +
+           folder_.string() + " --account 001 --year 2027 adds the account year 2027"},
+      {check + "ZKDATA_001_2026 " + noSubsystem,
+       "子系统不存在; the document's ControlObject \"XX\" is no subsystem of this account (its "
+       "subsystems: GL, NE)"},
+  };
+  for (const Case& c : cases) {
+    HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.status, 3) << c.arguments;
+    const std::string file = c.arguments.substr(c.arguments.rfind(' ') + 1);
+    EXPECT_EQ(run.output, "-\terror\t" + c.message + "\t" + file + "\n") << c.arguments;
+    EXPECT_NE(RunHostForErrors(c.arguments).output.find(c.message), std::string::npos)
+        << c.arguments;
+  }
+  HostRun xml = RunHost("check --no-update" + on + "ZKDATA_001_2026 " + noSubsystem);
+  EXPECT_NE(xml.output.find(">子系统不存在<"), std::string::npos) << xml.output;
+
+  // Once the folder holds the year, the late claim is sent there; checked there, against an
+  // empty budget, its subsystem is not known.
+  ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account 001 --year 2027").status, 0);
+  HostRun there = RunHost(check + "ZKDATA_001_2026 " + late);
+  EXPECT_NE(there.output.find("holds the account years ZKDATA_001_2026, ZKDATA_001_2027: check "
+                              "it against ZKDATA_001_2027\t"),
+            std::string::npos)
+      << there.output;
+  HostRun empty = RunHost(check + "ZKDATA_001_2027 " + late);
+  EXPECT_NE(empty.output.find("子系统不存在; the document's ControlObject \"NE\" is no subsystem "
+                              "of this account (it has none"),
+            std::string::npos)
+      << empty.output;
 }
 
 TEST_F(HostTest, SummaryPrintsOneLinePerDocument) {
@@ -739,7 +886,7 @@ TEST_P(HostDriverTest, HoldLeavesADecidedDocumentAsItStands) {
 }
 
 // A document without a PKID has no key to be found by: --hold refuses it (status 3) rather
-// than keep it under an empty key.
+// than keep it under an empty key, and its summary line says so after the verdict.
 TEST_P(HostDriverTest, HoldRefusesADocumentWithoutPKID) {
   LayOutDemo();
   std::string xml = ReadText(DemoDocument("03-client-dinner-claim.xml"));
@@ -750,7 +897,10 @@ TEST_P(HostDriverTest, HoldRefusesADocumentWithoutPKID) {
   HostRun run = RunHost("check --summary --hold" + On() + (folder_ / "no-key.xml").string());
 
   EXPECT_EQ(run.status, 3) << run.output;
-  EXPECT_EQ(run.output.rfind("1\tneeds approval\t", 0), 0u) << run.output;
+  EXPECT_EQ(run.output,
+            "1\tnot held\t当前单据超预算，需要超预算审批; not held: a document of NE "
+            "without a PKID is not held\t" +
+                (folder_ / "no-key.xml").string() + "\n");
   EXPECT_EQ(ClaimFlag(""), "") << "nothing held under an empty key";
   EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
 }
@@ -843,6 +993,45 @@ TEST_P(HostUnwritableTest, AFullDisk) {
   EXPECT_EQ(DatabaseFiles(folder_), before);
 }
 
+// --hold of a document its subsystem keeps approved or rejected is refused before the check:
+// its summary line says it is not held and why, and no approver is asked again (the outbox
+// keeps its count) while the document stays as it was decided. One that waits is checked
+// and held, and its approver asked.
+TEST_P(HostDriverTest, ARefusedHoldSaysSoOnItsLineAndAsksNoOne) {
+  LayOutDemo();
+  ASSERT_EQ(
+      RunHost("approve --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003").status,
+      0);
+  const std::string approved = DemoDocument("03-client-dinner-claim.xml");
+  const std::string rejected = DemoDocument("07-team-lunch-claim.xml");
+  const std::string outbox = "SELECT count(*) FROM MC_Outbox";
+  const std::string asked = Stored("zksystem.db", outbox);
+
+  HostRun run = RunHost("check --summary --hold" + On() + approved + " " + rejected);
+
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.output,
+            "-\tnot held\tthe document CLAIM-003 of NE is approved, not waiting: it is left as "
+            "it stands; not checked\t" +
+                approved +
+                "\n"
+                "-\tnot held\tthe document CLAIM-007 of NE is rejected, not waiting: it is left as "
+                "it stands; not checked\t" +
+                rejected + "\n");
+  EXPECT_EQ(Stored("zksystem.db", outbox), asked) << "no approver asked again";
+  EXPECT_EQ(ClaimFlag("CLAIM-003") + ClaimFlag("CLAIM-007"), "23");
+  EXPECT_EQ(EntertainmentActual(), "140.0") << "the approval's posting stands";
+
+  ASSERT_EQ(
+      RunHost("take-back --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003").status,
+      0);
+  const std::string takenBack = Stored("zksystem.db", outbox);
+  HostRun held = RunHost("check --summary --hold" + On() + approved);
+  EXPECT_EQ(held.status, 0);
+  EXPECT_EQ(held.output.rfind("1\tneeds approval\t", 0), 0u) << held.output;
+  EXPECT_NE(Stored("zksystem.db", outbox), takenBack) << "the waiting claim's approver is asked";
+}
+
 // A refused decision keeps the component's reason and adds what the host found: the
 // document's stored state, or that its subsystem holds no such document. A --date or a
 // --remark the component could not take is refused before anything is asked (status 2).
@@ -911,6 +1100,9 @@ TEST_F(HostTest, WrongArgumentsSayWhatIsWrong) {
        plain.string() + " is not a server folder"},
       {"approve" + on(folder_ / "none", "ZKDATA_001_2026") + decide,
        (folder_ / "none").string() + " does not exist"},
+      {"check" + on(folder_ / "zkdata_001_2026.db", "ZKDATA_001_2026") + document,
+       (folder_ / "zkdata_001_2026.db").string() +
+           " is a file, not a server folder: give its folder (" + folder_.string() + ")"},
       {"check" + on(folder_, "ZKDATA_009_2026") + document,
        "no database ZKDATA_009_2026 in " + folder_.string() + " (it holds ZKDATA_001_2026)"},
       {"check --summary" + on(folder_, "ZKBUDGET_001_2026") + document,
