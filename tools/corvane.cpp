@@ -147,8 +147,8 @@ const char kCheckHelp[] =
     "RowID): it is not checked; 2 for bad arguments or a file that cannot be read at all\n"
     "(without --summary nothing is then checked). With several documents: 2 when a file\n"
     "could not be read at all, else 4 when a write failed, else 1 when one held no readable\n"
-    "document, else 3 when one could not be decided or held, else 5 when one was left\n"
-    "unchecked, else 0.\n"
+    "document, else 3 when one could not be decided or held, else 5 when one was left unchecked,\n"
+    "else 0.\n"
     "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 const char kInitHelp[] =
