@@ -290,6 +290,7 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
   // when the index first meets it.
   std::string first;
   std::string exact;
+  std::string searched;
   for (size_t rank = 0; rank < count; ++rank) {
     const size_t r = block.order[rank];
     block.calibers.push_back(std::move(keys[r].calibers));
@@ -305,10 +306,13 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
       first.clear();
       AddField(first, group);
       AddField(first, c[0].key);
-      // Found by the leading parts of a line's code, as a search finds it;
-      // a code of blanks only is empty.
-      const std::string searched = c[0].code.empty() ? "" : c[0].SearchedCode();
-      const std::string_view code = searched;
+      // Found by the leading parts of a line's code, as a search finds it
+      // (with its blanks); a code of blanks only is empty.
+      std::string_view code = c[0].code;
+      if (!code.empty() && c[0].codeBlanks > 0) {
+        searched = c[0].SearchedCode();
+        code = searched;
+      }
       AddFirstCode(first, c[0].codeNull ? nullptr : &code);
       AddToIndex(block.byFirstPair, first, rank);
     }
