@@ -9,7 +9,7 @@
 namespace corvane {
 
 BudgetApprovals::BudgetApprovals(std::shared_ptr<ado::Connection> cnn, std::string budgetDatabase)
-    : cnn_(std::move(cnn)), budgetDatabase_(std::move(budgetDatabase)), folding_(cnn_->Folding()) {}
+    : cnn_(std::move(cnn)), budgetDatabase_(std::move(budgetDatabase)) {}
 
 bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::string& targetCode,
                                      const std::string (&keys)[3], const std::string (&codes)[3]) {
@@ -19,7 +19,7 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
   std::string folded[2][3];
   for (int n = 0; n < 3; ++n) {
     folded[0][n] = folding_.Fold(keys[n]);
-    folded[1][n] = folding_.Fold(codes[n]);
+    folded[1][n] = folding_.FoldKeepingBlanks(codes[n]);
   }
   for (const Pairs& pairs : notApproved) {
     bool covers = true;
@@ -33,10 +33,15 @@ bool BudgetApprovals::AnyNotApproved(const std::string& itemCode, const std::str
 
 const std::vector<BudgetApprovals::Pairs>& BudgetApprovals::NotApproved(
     const std::string& itemCode, const std::string& targetCode) {
+  modGlobal::RequireDatabaseName(budgetDatabase_);
+  // The budget database's collation compares the columns read, once a read needs it.
+  if (!folded_) {
+    folding_ = cnn_->Folding(budgetDatabase_);
+    folded_ = true;
+  }
   const std::pair<std::string, std::string> key{folding_.Fold(itemCode), folding_.Fold(targetCode)};
   auto found = notApproved_.find(key);
   if (found != notApproved_.end()) return found->second;
-  modGlobal::RequireDatabaseName(budgetDatabase_);
   const ado::RowSet rows = cnn_->ExecuteRows(
       "select cCaliberKey1, cCaliberCode1, cCaliberKey2, cCaliberCode2, cCaliberKey3, "
       "cCaliberCode3 from " +

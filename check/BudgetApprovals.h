@@ -34,8 +34,9 @@ class BudgetApprovals {
 
   std::shared_ptr<ado::Connection> cnn_;
   std::string budgetDatabase_;
-  // As the data source's collation folds text.
+  // As the budget database's collation folds text, read when first needed.
   ado::TextFolding folding_;
+  bool folded_ = false;
   // By folded item and target code.
   std::map<std::pair<std::string, std::string>, std::vector<Pairs>> notApproved_;
 };

@@ -127,9 +127,10 @@ TEST(BudgetApprovalsTest, OnSqlServerLettersBeyondAsciiFoldAsTheCollationDoes) {
 }
 
 // The records not yet approved are matched to a line in memory, as the
-// budget database's collation compares codes: under Chinese_PRC_CI_AS
-// full-width and half-width forms and both kana scripts are one code too,
-// under Chinese_PRC_CI_AS_KS_WS letter case alone folds; accents never do.
+// budget database's collation compares codes, whatever the account
+// database's: under Chinese_PRC_CI_AS full-width and half-width forms and
+// both kana scripts are one code too, under Chinese_PRC_CI_AS_KS_WS letter
+// case alone folds; accents never do.
 TEST(BudgetApprovalsTest, OnSqlServerCodesMatchAsTheDatabasesCollationComparesThem) {
   std::vector<test::CollationCase> cases = test::CollationCases();
   cases.push_back({"华东01", "华东01", true, true});
@@ -141,7 +142,8 @@ TEST(BudgetApprovalsTest, OnSqlServerCodesMatchAsTheDatabasesCollationComparesTh
       test::OdbcStub stub({"..BG_BudgetDatas where\trows cCaliberKey1,cCaliberCode1,cCaliberKey2,"
                            "cCaliberCode2,cCaliberKey3,cCaliberCode3|Dept," +
                            c.stored + ",,,,"},
-                          "ZKDATA_001_2026", collation);
+                          "ZKDATA_001_2026", test::AccountCollation(widthAndKana),
+                          {{"ZKBUDGET_001_2026", collation}});
       BudgetApprovals approvals(AccountThrough(stub), "ZKBUDGET_001_2026");
       const std::string keys[3] = {"DEPT", "", ""};
       const std::string codes[3] = {c.line, "", ""};

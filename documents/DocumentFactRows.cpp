@@ -240,8 +240,9 @@ void DocumentFactRows::Read(ado::Connection& cnn, size_t index) {
     DropRows(blocks_[other]);
   }
   // The rows are matched in memory as the data source matched them, and
-  // ordered as its collation orders them.
-  folding_ = cnn.Folding();
+  // ordered as its collation orders them: the budget database's, whose
+  // columns are compared.
+  folding_ = cnn.Folding(budgetDatabase_);
   const bool server = folding_.BeyondAscii();
   block.set = std::make_shared<ado::RowSet>(cnn.ExecuteRows(BlockStatement(
       budgetDatabase_, block.itemCode, block.groups, block.keys, block.prefixes, server)));
@@ -289,6 +290,7 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
   // when the index first meets it.
   std::string first;
   std::string exact;
+  std::string searched;
   for (size_t rank = 0; rank < count; ++rank) {
     const size_t r = block.order[rank];
     block.calibers.push_back(std::move(keys[r].calibers));
@@ -304,7 +306,13 @@ void DocumentFactRows::IndexBlock(Block& block, bool ordered) const {
       first.clear();
       AddField(first, group);
       AddField(first, c[0].key);
-      const std::string_view code = c[0].code;
+      // Found by the leading parts of a line's code, as a search finds it
+      // (with its blanks); a code of blanks only is empty.
+      std::string_view code = c[0].code;
+      if (!code.empty() && c[0].codeBlanks > 0) {
+        searched = c[0].SearchedCode();
+        code = searched;
+      }
       AddFirstCode(first, c[0].codeNull ? nullptr : &code);
       AddToIndex(block.byFirstPair, first, rank);
     }
@@ -330,7 +338,7 @@ bool DocumentFactRows::ControlRows(ado::Connection& cnn, const Probe& probe, Row
   Probe folded = probe;
   for (int n = 0; n < 3; ++n) {
     folded.key[n] = folding_.Fold(probe.key[n]);
-    folded.code[n] = folding_.Fold(probe.code[n]);
+    folded.code[n] = folding_.FoldKeepingBlanks(probe.code[n]);
   }
   // The procedure's narrowing: an open first pair, or one of the probe's keys
   // with a Null code or a code that leads one of the probe's codes.

@@ -450,46 +450,94 @@ TEST_P(DocumentFactRowsOrderTest, ADroppedBlockReadAgainGivesTheSameExactRows) {
 }
 
 // The block read's reply of the stand-in SQL Server driver: one fact record
-// of the item in group 001 whose first pair is Dept and `code`.
-std::string FactReply(const std::string& code) {
+// of the item in group 001 whose first pair is `key` and `code`.
+std::string FactReply(const std::string& key, const std::string& code) {
   std::string reply =
       "WITH Candidates AS\trows cItemCode,cTargetCode,cCaliberKey1,cCaliberKey2,cCaliberKey3,"
       "cCaliberCode1,cCaliberCode2,cCaliberCode3,cPeriod";
   for (int i = 1; i <= 12; ++i) reply += ",fPeriod" + std::to_string(i) + ":int";
   reply += ",designPeriod";
   for (int i = 1; i <= 12; ++i) reply += ",Expr" + std::to_string(i) + ":int";
-  reply += std::string("|") + kItem + ",12110001,Dept,,," + code + ",,,0";
+  reply += std::string("|") + kItem + ",12110001," + key + ",,," + code + ",,,0";
   for (int i = 0; i < 12; ++i) reply += ",0";
   reply += ",1";
   for (int i = 0; i < 12; ++i) reply += ",0";
   return reply;
 }
 
+// What the set-based read over the stand-in SQL Server driver with `stub`'s
+// script finds for `probe`: how many rows BG_GetCtrlFactDatas would give,
+// and whether BG_GetYSKZSJS2 would give rows.
+struct Found {
+  size_t controlRows = 0;
+  bool exact = false;
+};
+
+Found LookUpThrough(const test::OdbcStub& stub, const DocumentFactRows::Probe& probe) {
+  const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
+  setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
+  ado::Connection cnn;
+  cnn.Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
+  unsetenv("CORVANE_DATA_SOURCES");
+  DocumentFactRows document;
+  document.Plan("ZKBUDGET_001_2026", {probe});
+  DocumentFactRows::Rows rows;
+  Found found;
+  EXPECT_TRUE(document.ControlRows(cnn, probe, rows));
+  found.controlRows = rows.positions.size();
+  DocumentFactRows::Rows exact;
+  found.exact = document.BudgetRows(probe, exact);
+  return found;
+}
+
 // On SQL Server the rows of a block are matched to the lines in memory as
-// the budget database's collation compares codes: under Chinese_PRC_CI_AS
-// full-width and half-width forms and both kana scripts are one code too,
-// under Chinese_PRC_CI_AS_KS_WS letter case alone folds; accents never do.
+// the budget database's collation compares codes, whatever the account
+// database's: under Chinese_PRC_CI_AS full-width and half-width forms and
+// both kana scripts are one code too, under Chinese_PRC_CI_AS_KS_WS letter
+// case alone folds; accents never do.
 TEST(DocumentFactRowsOnSqlServerTest, CodesMatchAsTheDatabasesCollationComparesThem) {
   for (const bool widthAndKana : {true, false}) {
     const std::string collation = test::CaseCollation(widthAndKana);
     for (const test::CollationCase& c : test::CollationCases()) {
       SCOPED_TRACE(collation + ": " + c.stored + " / " + c.line);
       const bool equal = widthAndKana ? c.insensitive : c.sensitive;
-      test::OdbcStub stub({FactReply(c.stored)}, "ZKDATA_001_2026", collation);
-      const std::string mapping = "STUB=\"odbc:" + stub.OdbcString() + "\"";
-      setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
-      ado::Connection cnn;
-      cnn.Open("Provider=SQLOLEDB.1;Initial Catalog=ZKDATA_001_2026;Data Source=STUB");
-      unsetenv("CORVANE_DATA_SOURCES");
-      const DocumentFactRows::Probe probe{kItem, "001", {"DEPT", "", ""}, {c.line, "", ""}};
-      DocumentFactRows document;
-      document.Plan("ZKBUDGET_001_2026", {probe});
-      DocumentFactRows::Rows rows;
-      ASSERT_TRUE(document.ControlRows(cnn, probe, rows));
-      EXPECT_EQ(rows.positions.size(), equal ? 1u : 0u);
-      DocumentFactRows::Rows exact;
-      EXPECT_EQ(document.BudgetRows(probe, exact), equal);
+      test::OdbcStub stub({FactReply("Dept", c.stored)}, "ZKDATA_001_2026",
+                          test::AccountCollation(widthAndKana), {{"ZKBUDGET_001_2026", collation}});
+      const Found found = LookUpThrough(stub, {kItem, "001", {"DEPT", "", ""}, {c.line, "", ""}});
+      EXPECT_EQ(found.controlRows, equal ? 1u : 0u);
+      EXPECT_EQ(found.exact, equal);
     }
+  }
+}
+
+// SQL Server's `=` ignores trailing blanks: the procedures match keys and
+// BG_GetYSKZSJS2 codes without them, so the record a line's write-back
+// updates is found whatever blanks either has. CHARINDEX, BG_GetCtrlFactDatas'
+// test of a leading code, counts them.
+TEST(DocumentFactRowsOnSqlServerTest, TrailingBlanksCountAsTheProceduresCountThem) {
+  struct Case {
+    std::string storedKey;
+    std::string storedCode;
+    std::string lineKey;
+    std::string lineCode;
+    size_t controlRows;  // BG_GetCtrlFactDatas
+    bool exact;          // BG_GetYSKZSJS2
+  };
+  const Case cases[] = {
+      {"Dept ", "A1", "Dept", "A1", 1, true},    {"Dept", "A1", "Dept  ", "A1", 1, true},
+      {"Dept", "A1", "Dept", "A1 ", 1, true},    {"Dept", "A1 ", "Dept", "A1", 0, true},
+      {"Dept", "A1 ", "Dept", "A1 2", 1, false}, {"Dept", "A1 ", "Dept", "A1 ", 1, true},
+      {"Dept", "  ", "Dept", "B7", 1, false},    {"Dept", "A1", "Dept", "A2 ", 0, false},
+      {"Dept", "A1　", "Dept", "A1", 0, true},  // an ideographic space is a blank here
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.storedKey + "=" + c.storedCode + "] [" + c.lineKey + "=" + c.lineCode +
+                 "]");
+    test::OdbcStub stub({FactReply(c.storedKey, c.storedCode)});
+    const Found found =
+        LookUpThrough(stub, {kItem, "001", {c.lineKey, "", ""}, {c.lineCode, "", ""}});
+    EXPECT_EQ(found.controlRows, c.controlRows);
+    EXPECT_EQ(found.exact, c.exact);
   }
 }
 

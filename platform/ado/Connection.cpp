@@ -87,7 +87,9 @@ void Connection::AtRollback(std::function<void()> undo) {
   if (session_) session_->AtRollback(std::move(undo));
 }
 
-TextFolding Connection::Folding() const { return session_ ? session_->Folding() : TextFolding(); }
+TextFolding Connection::Folding(const std::string& database) {
+  return session_ ? session_->Folding(database) : TextFolding();
+}
 
 bool Connection::PreparesBatchShapes() const { return session_ && session_->PreparesBatchShapes(); }
 

@@ -91,7 +91,7 @@ class CORVANE_EXPORT Connection : public Object {
   // "use"), lower-cased; "" when closed.
   std::string CurrentDatabase() const;
   // See Session::Folding; ASCII letters only while closed.
-  TextFolding Folding() const;
+  TextFolding Folding(const std::string& database);
   // See Session::PreparesBatchShapes; false while closed.
   bool PreparesBatchShapes() const;
   // Statements run on the engine through this connection since it was created.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/SqlText.h"
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
@@ -36,10 +37,22 @@ OdbcSession::OdbcSession(const Options& options) {
                 "The ODBC data source is SQLite: name its server folder with Database=<folder>.");
   }
   currentDatabase_ = Run("SELECT DB_NAME()").values.at(0).ToString();
-  const RowSet collation =
-      Run("SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(DB_NAME(), 'Collation')) AS collation");
+}
+
+TextFolding OdbcSession::Folding(const std::string& database) {
+  const std::string name = database.empty() ? currentDatabase_ : database;
+  const std::string key = text::LCase(name);
+  auto found = foldings_.find(key);
+  if (found != foldings_.end()) return found->second;
+  // The name goes as a literal, whatever it holds; a database the login
+  // cannot see has no collation (Null): then letter case alone folds.
+  const RowSet collation = Run("SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(" +
+                               SqlText::Quote(name) + ", 'Collation')) AS collation");
   const bool named = !collation.values.empty() && !collation.values.front().IsNull();
-  folding_ = TextFolding::OfCollation(named ? collation.values.front().ToString() : "");
+  const TextFolding folding =
+      TextFolding::OfCollation(named ? collation.values.front().ToString() : "");
+  foldings_.emplace(key, folding);
+  return folding;
 }
 
 OdbcSession::~OdbcSession() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,8 @@ namespace corvane::ado {
 // A logical connection to a database server over ODBC (SQL Server, through
 // FreeTDS say): one ODBC connection of its own, which gets the T-SQL
 // unchanged (text as Unicode, see OdbcConnection::Text); transaction levels
-// after the first are "save transaction" points; the collation of the
-// database it opens on is read once. A SQLite server folder
+// after the first are "save transaction" points; the collation of each
+// database it compares text in is read once. A SQLite server folder
 // reached through ODBC is an OdbcSqliteSession. Closing it rolls back the
 // levels it left open.
 class OdbcSession : public Session {
@@ -48,9 +49,9 @@ class OdbcSession : public Session {
   void AtRollback(std::function<void()> undo) override;
   void CommandTimeout(int32_t seconds) override;
 
-  // As the collation of the database the session opened on folds text, read
-  // when it opened.
-  TextFolding Folding() const override { return folding_; }
+  // As the collation of `database` (the current one when "") folds text,
+  // read the first time it is asked for.
+  TextFolding Folding(const std::string& database) override;
   std::string CurrentDatabase() const override { return currentDatabase_; }
   int64_t StatementCount() const override { return statementCount_; }
 
@@ -66,7 +67,8 @@ class OdbcSession : public Session {
 
   std::unique_ptr<OdbcConnection> connection_;
   std::string currentDatabase_;
-  TextFolding folding_;
+  // By database name, lower-cased (names compare without regard to case).
+  std::map<std::string, TextFolding> foldings_;
   int64_t statementCount_ = 0;
   std::vector<std::vector<std::function<void()>>> undoActions_;  // per open level
 };

@@ -335,32 +335,41 @@ TEST_F(StubServerTest, ABatchIsCountedOnAServerWhoseLoginsRunWithNoCountOn) {
       << statements[statements.size() - 2];
 }
 
-// The session reads the collation of the database it opens on once, and its
-// matching in memory folds text as that collation compares it.
-TEST_F(StubServerTest, TheSessionFoldsTextAsItsDatabasesCollation) {
+// The session folds the text of each database as that database's collation
+// compares it: the account and budget databases may have different ones.
+// Each is read once per connection, its name as a literal.
+TEST_F(StubServerTest, TheSessionFoldsEachDatabasesTextAsItsCollation) {
+  test::OdbcStub stub({}, "ZKDATA_001_2026", "Chinese_PRC_CI_AS_KS_WS",
+                      {{"ZKBUDGET_001_2026", "Chinese_PRC_CI_AS"}, {"o''k", "Chinese_PRC_CI_AS"}});
+  auto connection = Connect(stub);
   struct Case {
-    const char* collation;
-    const char* folded;  // of "Ａｶカ É"
+    std::string database;
+    std::string folded;  // of "Ａｶカ É "
   };
   const Case cases[] = {
-      {"Chinese_PRC_CI_AS", "aかか é"},
-      {"Chinese_PRC_CI_AS_KS_WS", "ａｶカ é"},
+      {"", "ａｶカ é"},  // the current database, the account's
+      {"ZKDATA_001_2026", "ａｶカ é"},
+      {"ZKBUDGET_001_2026", "aかか é"},
+      {"zkbudget_001_2026", "aかか é"},
+      {"o'k", "aかか é"},
   };
-  for (const Case& c : cases) {
-    test::OdbcStub stub({}, "ZKDATA_001_2026", c.collation);
-    auto connection = Connect(stub);
-    connection->Execute("use ZKBUDGET_001_2026");
-    connection->Execute("SELECT 1");
-    EXPECT_EQ(connection->Folding().Fold("Ａｶカ É"), c.folded) << c.collation;
-    const std::vector<std::string> statements = stub.Lines("execW ");
-    EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
-                            [](const std::string& sql) {
-                              return sql.find("DATABASEPROPERTYEX(DB_NAME(), N'Collation')") !=
-                                     std::string::npos;
-                            }),
-              1)
-        << c.collation;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(connection->Folding(c.database).Fold("Ａｶカ É "), c.folded) << c.database;
+    }
   }
+  std::vector<std::string> reads;
+  for (const std::string& sql : stub.Lines("execW ")) {
+    if (sql.find("DATABASEPROPERTYEX") != std::string::npos) reads.push_back(sql);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{
+                       "SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(N'ZKDATA_001_2026', "
+                       "N'Collation')) AS collation",
+                       "SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(N'ZKBUDGET_001_2026', "
+                       "N'Collation')) AS collation",
+                       "SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(N'o''k', "
+                       "N'Collation')) AS collation",
+                   }));
 }
 
 // The component sets its timeouts on the connection, not in the string.

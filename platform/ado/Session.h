@@ -67,9 +67,10 @@ class Session {
   virtual void BeginReadCache() {}
   virtual void EndReadCache() {}
 
-  // What the data source's text comparisons take as equal: SQLite's NOCASE
-  // (ASCII letters only) unless the driver says otherwise.
-  virtual TextFolding Folding() const { return TextFolding(); }
+  // What the text comparisons of `database` (the current one when "") take
+  // as equal: SQLite's NOCASE (ASCII letters only) unless the driver says
+  // otherwise.
+  virtual TextFolding Folding(const std::string& /*database*/) { return TextFolding(); }
   // Whether ExecuteBatch prepares each distinct statement text once and binds each statement's
   // values to it, rather than sending the batch's text (StatementBatch::Text).
   virtual bool PreparesBatchShapes() const { return false; }

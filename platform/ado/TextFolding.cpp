@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <string_view>
+#include <utility>
 
 #include "platform/Utf16Text.h"
 
@@ -85,12 +86,21 @@ std::u16string Widened(const std::u16string& units) {
 }
 
 // The simple lower case of the Unicode character data, whatever the
-// process's locale; a surrogate stays as it is.
+// process's locale; a surrogate stays as it is. İ stays too: its lower case
+// is i, which the collations keep apart from it by the accent.
 char16_t LowerCase(char16_t unit) {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
-  if ((unit >= 0xD800 && unit <= 0xDFFF) || utf8 == static_cast<locale_t>(0)) return unit;
+  if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == u'İ' || utf8 == static_cast<locale_t>(0)) {
+    return unit;
+  }
   return static_cast<char16_t>(towlower_l(unit, utf8));
+}
+
+// Katakana that have a hiragana form at the same distance: the letters and
+// the two iteration marks (ヽ ヾ to ゝ ゞ).
+bool IsFoldedKatakana(char16_t unit) {
+  return (unit >= u'ァ' && unit <= u'ヶ') || unit == u'ヽ' || unit == u'ヾ';
 }
 
 }  // namespace
@@ -98,6 +108,7 @@ char16_t LowerCase(char16_t unit) {
 TextFolding TextFolding::OfCollation(const std::string& name) {
   TextFolding folding;
   folding.letters_ = true;
+  folding.padded_ = true;
   if (name.empty()) return folding;
   // The comparison styles are the name's parts after its designator.
   bool binary = false;
@@ -119,6 +130,18 @@ TextFolding TextFolding::OfCollation(const std::string& name) {
 }
 
 std::string TextFolding::Fold(std::string text) const {
+  text = FoldKeepingBlanks(std::move(text));
+  text.resize(text.size() - IgnoredBlanks(text));
+  return text;
+}
+
+size_t TextFolding::IgnoredBlanks(const std::string& folded) const {
+  if (!padded_) return 0;
+  const size_t kept = folded.find_last_not_of(' ');
+  return kept == std::string::npos ? folded.size() : folded.size() - kept - 1;
+}
+
+std::string TextFolding::FoldKeepingBlanks(std::string text) const {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   }
@@ -126,7 +149,7 @@ std::string TextFolding::Fold(std::string text) const {
   std::u16string units = Utf16Text::FromUtf8(text);
   if (width_) units = Widened(units);
   for (char16_t& unit : units) {
-    if (kana_ && unit >= u'ァ' && unit <= u'ヶ') unit -= u'ァ' - u'ぁ';
+    if (kana_ && IsFoldedKatakana(unit)) unit -= u'ァ' - u'ぁ';
     unit = LowerCase(unit);
   }
   return Utf16Text::ToUtf8(units);

@@ -46,6 +46,17 @@ TEST(TextFoldingTest, FoldedTextsAreEqualExactlyWhenTheCollationTakesThemAsEqual
       {"差旅费", "差旅費", false, false},  // simplified and traditional stay apart
       {"华东01", "华东02", false, false},
       {"𠀀", "𠀀", true, true},  // beyond the basic plane: as it is
+      {"İ", "i", false, false},  // the dot is an accent
+      {"İ", "I", false, false},
+      {"ヽ", "ゝ", true, false},  // the kana iteration marks
+      {"ヾ", "ゞ", true, false},
+      {"ヽ", "ヾ", false, false},
+      {"A1 ", "a1", true, true},  // `=` ignores trailing blanks
+      {"A1  ", "A1 ", true, true},
+      {"   ", "", true, true},
+      {"A1　", "A1", true, false},  // a trailing ideographic space is a blank when width folds
+      {" A1", "A1", false, false},
+      {"A 1", "A1", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.left + " / " + c.right);
@@ -54,6 +65,29 @@ TEST(TextFoldingTest, FoldedTextsAreEqualExactlyWhenTheCollationTakesThemAsEqual
   }
   EXPECT_EQ(insensitive.Fold("ＤＥＰＴ－ｶﾞｷﾞ・カ"), "dept-がぎ・か");
   EXPECT_EQ(sensitive.Fold("ＤＥＰＴ－ｶﾞ"), "ｄｅｐｔ－ｶﾞ");
+}
+
+// A search for a text within another (CHARINDEX) counts its trailing blanks,
+// which `=` ignores on SQL Server; SQLite's `=` counts them too.
+TEST(TextFoldingTest, TrailingBlanksCountOnlyWhereTheDataSourceCountsThem) {
+  struct Case {
+    std::string text;
+    std::string kept;  // by FoldKeepingBlanks
+    size_t ignored;    // of those blanks by `=`
+  };
+  const TextFolding server = TextFolding::OfCollation("Chinese_PRC_CI_AS");
+  const Case cases[] = {
+      {"A1", "a1", 0}, {"A1 ", "a1 ", 1}, {"Ａ1　 ", "a1  ", 2}, {"  ", "  ", 2}, {" A1", " a1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.text + "]");
+    EXPECT_EQ(server.FoldKeepingBlanks(c.text), c.kept);
+    EXPECT_EQ(server.IgnoredBlanks(c.kept), c.ignored);
+    EXPECT_EQ(server.Fold(c.text), c.kept.substr(0, c.kept.size() - c.ignored));
+  }
+  const TextFolding nocase;
+  EXPECT_EQ(nocase.Fold("A1 "), "a1 ");
+  EXPECT_EQ(nocase.IgnoredBlanks("a1 "), 0u);
 }
 
 // Each comparison style of a name folds for itself; SQLite's NOCASE folds

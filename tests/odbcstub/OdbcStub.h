@@ -6,26 +6,36 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::test {
 
 // The stand-in SQL Server driver (tests/odbcstub) with a script of its own
 // and a log to read, in a temporary folder removed with it. Every script
-// answers the read of the current database's collation with `collation`
-// before the rules given, and SELECT DB_NAME() with `database` after them:
-// the collation is whatever a test says, not one a server worked out.
+// answers the read of a database's collation before the rules given, with the
+// collation `databaseCollations` pairs with that database or else
+// `collation`, and SELECT DB_NAME() with `database` after them: the
+// collations are whatever a test says, not ones a server worked out.
 class OdbcStub {
  public:
+  // A database's name, as the session writes it, and its collation.
+  using DatabaseCollation = std::pair<std::string, std::string>;
+
   explicit OdbcStub(const std::vector<std::string>& rules,
                     const std::string& database = "ZKDATA_001_2026",
-                    const std::string& collation = "Chinese_PRC_CI_AS") {
+                    const std::string& collation = "Chinese_PRC_CI_AS",
+                    const std::vector<DatabaseCollation>& databaseCollations = {}) {
     static std::atomic<int> serial{0};
     folder_ = std::filesystem::temp_directory_path() /
               ("corvane-odbcstub-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(folder_);
     std::ofstream script(folder_ / "script");
-    script << "DATABASEPROPERTYEX(DB_NAME(), N'Collation')\trows collation|" << collation << "\n";
+    for (const DatabaseCollation& named : databaseCollations) {
+      script << "DATABASEPROPERTYEX(N'" << named.first << "', N'Collation')\trows collation|"
+             << named.second << "\n";
+    }
+    script << "N'Collation')) AS collation\trows collation|" << collation << "\n";
     for (const std::string& rule : rules) script << rule << "\n";
     script << "SELECT DB_NAME()\trows name|" << database << "\n";
   }

@@ -327,7 +327,6 @@ TEST_F(FreeTdsRoundTripTest, ANarrowChineseParameterCannotReachALatin1Server) {
 class ProductOverFreeTdsTest : public FreeTdsRoundTripTest {
  protected:
   void SetUp() override {
-    listener_.Script("DATABASEPROPERTYEX(DB_NAME()", TextResult("", "Chinese_PRC_CI_AS"));
     listener_.Script("DB_NAME()", TextResult("", kDatabase));
     const std::string mapping = "TDSLISTENER=\"odbc:" + OdbcString() + "\"";
     setenv("CORVANE_DATA_SOURCES", mapping.c_str(), 1);
@@ -398,6 +397,20 @@ TEST_F(ProductOverFreeTdsTest, ABatchBegunBySetNoCountOffGivesOneCountPerWrite) 
   EXPECT_EQ(LastBatch().rfind("SET NOCOUNT OFF\r\nUPDATE t_budget SET amount = 1 WHERE id = 1", 0),
             0u)
       << LastBatch();
+}
+
+// Each database's collation is read by its name, a literal like any other:
+// the budget database's folds its codes, the account database's its own.
+TEST_F(ProductOverFreeTdsTest, EachDatabasesCollationIsReadByItsName) {
+  listener_.Script("DATABASEPROPERTYEX(N'ZKBUDGET_001_2026'",
+                   TextResult("collation", "Chinese_PRC_CI_AS"));
+  listener_.Script(std::string("DATABASEPROPERTYEX(N'") + kDatabase + "'",
+                   TextResult("collation", "Chinese_PRC_CI_AS_KS_WS"));
+  auto connection = Open();
+  EXPECT_EQ(connection->Folding("ZKBUDGET_001_2026").Fold("Ａｶヽ01 "), "aかゝ01");
+  EXPECT_EQ(connection->Folding("").Fold("Ａｶヽ01 "), "ａｶヽ01");
+  EXPECT_EQ(LastBatch(), std::string("SELECT CONVERT(nvarchar(128), DATABASEPROPERTYEX(N'") +
+                             kDatabase + "', N'Collation')) AS collation");
 }
 
 TEST_F(ProductOverFreeTdsTest, ADeadlockIsAnErrorAndTheConnectionGoesOn) {
