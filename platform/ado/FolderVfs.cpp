@@ -49,11 +49,18 @@ const FolderVfs& FolderVfs::For(const std::string& folder) {
   static std::map<std::pair<std::string, sqlite3_vfs*>, std::unique_ptr<FolderVfs>> layers;
   sqlite3_initialize();
   sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+  // One spelling of the folder, as the engine spells the paths of its files (absolute).
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
+  if (!canonical.has_filename() && canonical != canonical.root_path()) {
+    canonical = canonical.parent_path();
+  }
+  const std::string path = error ? folder : canonical.string();
   std::lock_guard<std::mutex> lock(mutex);
-  std::unique_ptr<FolderVfs>& layer = layers[{folder, base}];
+  std::unique_ptr<FolderVfs>& layer = layers[{path, base}];
   if (!layer) {
     const std::string name = "corvane-folder-" + std::to_string(layers.size());
-    layer = std::make_unique<FolderVfs>(folder, base, name);
+    layer = std::make_unique<FolderVfs>(path, base, name);
     sqlite3_vfs_register(&layer->vfs_, 0);
   }
   return *layer;

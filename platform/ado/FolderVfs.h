@@ -20,7 +20,7 @@ namespace corvane::ado {
 // a journal those of its database, so that every user of a shared folder can use it.
 class FolderVfs {
  public:
-  // The layer of server folder `folder` (an absolute path) over the default VFS of now,
+  // The layer of server folder `folder` over the default VFS of now,
   // registered once for the life of the process (a connection may outlive whoever opened it).
   static const FolderVfs& For(const std::string& folder);
 
