@@ -842,6 +842,25 @@ void ExpectMainFileEmptyAndNoSuperJournal(const std::string& folder) {
   }
 }
 
+// The values the kill tests write, as the account, budget and system databases hold them.
+std::string StoredValues(Connection& connection) {
+  return connection.Execute("select iNum from acct..t where cCode = 'a1'")
+             ->Value("iNum")
+             .ToString() +
+         " " + connection.Execute("select iNum from budget..t")->Value("iNum").ToString() + " " +
+         connection.Execute("select count(*) as n from sys..users")->Value("n").ToString();
+}
+
+bool WriteOverThreeDatabases(ServerFolder& server) {
+  auto connection = server.Connect("acct");
+  connection->BeginTrans();
+  connection->Execute("update t set iNum = 100 where cCode = 'a1'");
+  connection->Execute("update budget..t set iNum = 100");
+  connection->Execute("insert into sys..users values ('u2', 'Li')");
+  connection->CommitTrans();
+  return true;
+}
+
 // Killed at any file operation of a commit over three databases, a process leaves them all
 // as they were before the transaction or all as it made them, never some of each: the next
 // connection rolls back what a commit that did not finish wrote.
@@ -854,16 +873,7 @@ TEST_P(ConnectionTest, ATransactionOverThreeDatabasesIsWholeWhereverTheProcessIs
   const std::string after = "100 100 2";
   std::set<std::string> seen;
   const int64_t stopped = test::KillingVfs::RunStoppedAtEach(
-      server_.Folder(),
-      [&] {
-        auto connection = server_.Connect("acct");
-        connection->BeginTrans();
-        connection->Execute("update t set iNum = 100 where cCode = 'a1'");
-        connection->Execute("update budget..t set iNum = 100");
-        connection->Execute("insert into sys..users values ('u2', 'Li')");
-        connection->CommitTrans();
-        return true;
-      },
+      server_.Folder(), [&] { return WriteOverThreeDatabases(server_); },
       [&](const test::KillingVfs::Run& run) {
         const std::string now = stored();
         EXPECT_TRUE(now == before || now == after) << "stopped at " << run.stopAt << ": " << now;
@@ -1059,25 +1069,6 @@ TEST_P(ConnectionTest, AFolderOfAnyNumberOfDatabasesServesEachOfThem) {
   EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "100");
   EXPECT_EQ(server_.Scalar(name(0), "select iNum from t"), "1000");
   EXPECT_EQ(server_.Scalar(name(kMore - 1), "select iNum from t"), "1000");
-}
-
-// The values the kill tests write, as the account, budget and system databases hold them.
-std::string StoredValues(Connection& connection) {
-  return connection.Execute("select iNum from acct..t where cCode = 'a1'")
-             ->Value("iNum")
-             .ToString() +
-         " " + connection.Execute("select iNum from budget..t")->Value("iNum").ToString() + " " +
-         connection.Execute("select count(*) as n from sys..users")->Value("n").ToString();
-}
-
-bool WriteOverThreeDatabases(ServerFolder& server) {
-  auto connection = server.Connect("acct");
-  connection->BeginTrans();
-  connection->Execute("update t set iNum = 100 where cCode = 'a1'");
-  connection->Execute("update budget..t set iNum = 100");
-  connection->Execute("insert into sys..users values ('u2', 'Li')");
-  connection->CommitTrans();
-  return true;
 }
 
 // Whether each database file of `folder` passes the engine's integrity check (read once the
