@@ -1165,37 +1165,84 @@ struct CommitWork {
 
 int syncsCounted = 0;
 int deletesCounted = 0;
+int writesBeforeAFullDisk = 0;  // 0: the disk never fills
 
-// The syncs and deletes of files that `commit` makes, counted in a child process (a process
-// installs one VFS wrapper): {-1, -1} when the child failed.
-CommitWork CountedInAChild(const std::function<void()>& commit) {
+// What `work` answers, run in a child process through SQLite's default VFS wrapped with `hooks`
+// (a process installs one wrapper); {-1, -1} when the child failed.
+CommitWork InAChild(const test::WrappedVfs::Hooks& hooks, const std::function<CommitWork()>& work) {
   int answer[2];
   if (pipe(answer) != 0) return {-1, -1};
   const pid_t child = fork();
   if (child == 0) {
-    test::WrappedVfs::Hooks hooks;
-    hooks.sync = [](sqlite3_file* real, int flags) {
-      ++syncsCounted;
-      return real->pMethods->xSync(real, flags);
-    };
-    hooks.beforeDelete = [] { ++deletesCounted; };
-    CommitWork work{-1, -1};
+    CommitWork done{-1, -1};
     try {
-      if (test::WrappedVfs::Install("corvane-counting", hooks)) {
-        commit();
-        work = {syncsCounted, deletesCounted};
-      }
+      if (test::WrappedVfs::Install("corvane-child", hooks)) done = work();
     } catch (...) {
     }
-    (void)!write(answer[1], &work, sizeof work);
+    (void)!write(answer[1], &done, sizeof done);
     _exit(0);
   }
   close(answer[1]);
-  CommitWork work{-1, -1};
-  if (read(answer[0], &work, sizeof work) != sizeof work) work = {-1, -1};
+  CommitWork done{-1, -1};
+  if (read(answer[0], &done, sizeof done) != sizeof done) done = {-1, -1};
   close(answer[0]);
   waitpid(child, nullptr, 0);
-  return work;
+  return done;
+}
+
+// The syncs and deletes of files that `commit` makes.
+CommitWork CountedInAChild(const std::function<void()>& commit) {
+  test::WrappedVfs::Hooks hooks;
+  hooks.sync = [](sqlite3_file* real, int flags) {
+    ++syncsCounted;
+    return real->pMethods->xSync(real, flags);
+  };
+  hooks.beforeDelete = [] { ++deletesCounted; };
+  return InAChild(hooks, [&] {
+    commit();
+    return CommitWork{syncsCounted, deletesCounted};
+  });
+}
+
+// Whether `folder` holds a super-journal.
+bool HoldsASuperJournal(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().find("-mj") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The disk fills at each write of a transaction over three databases in turn, its commit's
+// too: the transaction fails, its databases are as they were, and a super-journal its commit
+// made is gone once the transaction is rolled back.
+TEST_P(ConnectionTest, ATransactionThatFailsOnAFullDiskLeavesNoSuperJournal) {
+  const std::string before = StoredValues(*server_.Connect("acct"));
+  test::WrappedVfs::Hooks hooks;
+  hooks.refuseWrite = [] { return --writesBeforeAFullDisk == 0 ? SQLITE_FULL : SQLITE_OK; };
+  int failedCommits = 0;
+  for (int write = 1;; ++write) {
+    const CommitWork failed = InAChild(hooks, [&] {
+      auto connection = server_.Connect("acct");
+      writesBeforeAFullDisk = write;
+      try {
+        WriteOverThreeDatabases(server_);
+      } catch (const Error&) {
+        return CommitWork{1, 0};
+      }
+      return CommitWork{0, 0};
+    });
+    SCOPED_TRACE("the disk full at write " + std::to_string(write));
+    ASSERT_NE(failed.syncs, -1);
+    EXPECT_FALSE(HoldsASuperJournal(server_.Folder()));
+    const std::string now = StoredValues(*server_.Connect("acct"));
+    if (failed.syncs == 0) {
+      EXPECT_EQ(now, "100 100 2");
+      break;
+    }
+    EXPECT_EQ(now, before);
+    ++failedCommits;
+  }
+  EXPECT_GT(failedCommits, 5);
 }
 
 // A commit that writes one database costs what the engine's own commit of that file costs

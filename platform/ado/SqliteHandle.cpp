@@ -673,6 +673,7 @@ int32_t SqliteHandle::Begin(const void* owner) {
       writeLock_.Release();
       throw;
     }
+    commitFailed_ = false;
   } else {
     Exec("SAVEPOINT " + LevelSavepoint(levels_.Count()));
   }
@@ -690,7 +691,9 @@ void SqliteHandle::Commit(const void* owner) {
   try {
     Exec(level == 0 ? "COMMIT" : "RELEASE " + LevelSavepoint(level));
   } catch (const Error&) {
-    // A commit the engine could not make (a full disk) it may have rolled back itself.
+    // A commit the engine could not make (a full disk) it may have rolled back itself;
+    // otherwise the caller rolls it back.
+    commitFailed_ = commitFailed_ || level == 0;
     if (level == 0 && sqlite3_get_autocommit(db_)) {
       levels_.End(level, true);
       EndWriteTransaction(true);
@@ -716,7 +719,7 @@ void SqliteHandle::Rollback(const void* owner) {
     }
   }
   levels_.End(level, true);
-  EndWriteTransaction(engineEnded);
+  EndWriteTransaction(engineEnded || commitFailed_);
 }
 
 void SqliteHandle::EndWriteTransaction(bool failed) {

@@ -244,6 +244,7 @@ class SqliteHandle {
   std::string folder_;
   sqlite3* db_ = nullptr;
   FolderWriteLock writeLock_;
+  bool commitFailed_ = false;  // the open transaction's commit failed
   std::set<std::string> attached_;
   // The attached databases by their bit of a DatabaseSet ("" where a detached one was).
   std::vector<std::string> attachOrder_;
