@@ -1122,11 +1122,17 @@ TEST_P(HostDriverTest, AFolderOfTwelveAccountYearsServesTheFirstAndTheLastAccoun
     return Stored("zksystem.db",
                   "SELECT count(*) FROM MC_Outbox WHERE cBody LIKE '%" + body + "%'");
   };
+  // The host run with `arguments`, and what it said on standard error.
+  auto host = [&](const std::string& arguments) {
+    const fs::path errors = folder_ / "errors.txt";
+    HostRun run = RunShell(std::string(CORVANE_HOST) + " " + arguments + " 2>" + errors.string());
+    return std::make_pair(run, ReadText(errors));
+  };
   struct Step {
-    std::string arguments;  // after the command, before the folder and database
-    std::string output;     // "" for the dinner's summary line
-    std::string claim;
-    std::string actual;
+    std::string arguments;
+    std::string output;
+    std::string claim;   // the held dinner's key and flag
+    std::string actual;  // February's meals actual
   };
   int decided = 0;
   for (const AccountYear& at : {first, last}) {
@@ -1142,8 +1148,8 @@ TEST_P(HostDriverTest, AFolderOfTwelveAccountYearsServesTheFirstAndTheLastAccoun
         {"take-back" + decide, "taken back C-3\n", "C-3|1", "60.0"},
     };
     for (const Step& step : steps) {
-      HostRun run = RunHost(step.arguments);
-      EXPECT_EQ(run.status, 0) << step.arguments << "\n" << RunHostForErrors(step.arguments).output;
+      const auto [run, errors] = host(step.arguments);
+      EXPECT_EQ(run.status, 0) << step.arguments << "\n" << errors;
       EXPECT_EQ(run.output, step.output) << step.arguments;
       EXPECT_EQ(claim(at), step.claim) << step.arguments;
       EXPECT_EQ(actual(at), step.actual) << step.arguments;
@@ -1155,12 +1161,9 @@ TEST_P(HostDriverTest, AFolderOfTwelveAccountYearsServesTheFirstAndTheLastAccoun
   }
 
   const std::string document = dinner(middle.year);
-  HostRun run = RunHost("check --summary --server " + folder_.string() + " --database ZKDATA_" +
-                        middle.Suffix() + " " + document);
-  EXPECT_EQ(run.status, 0) << RunHostForErrors("check --no-update --server " + folder_.string() +
-                                               " --database ZKDATA_" + middle.Suffix() + " " +
-                                               document)
-                                  .output;
+  const auto [run, errors] = host("check --summary --server " + folder_.string() +
+                                  " --database ZKDATA_" + middle.Suffix() + " " + document);
+  EXPECT_EQ(run.status, 0) << errors;
   EXPECT_EQ(run.output, "-1\tpassed\t通过\t" + document + "\n");
   EXPECT_EQ(actual(middle), "130.0");
   EXPECT_EQ(actual(first) + " " + actual(last), "60.0 60.0");
