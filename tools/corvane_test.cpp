@@ -1032,6 +1032,143 @@ TEST_P(HostDriverTest, ARefusedHoldSaysSoOnItsLineAndAsksNoOne) {
   EXPECT_NE(Stored("zksystem.db", outbox), takenBack) << "the waiting claim's approver is asked";
 }
 
+// The text of the approval guide's fenced block named `argument` (a file or a database).
+std::string ApprovalGuideBlock(const std::string& argument) {
+  for (const Block& block :
+       FencedBlocks(ReadText(fs::path(CORVANE_SOURCE_DIR) / "docs/approval.md"))) {
+    if (block.argument == argument) return Joined(block.lines, 0, block.lines.size());
+  }
+  ADD_FAILURE() << "the approval guide has no block " << argument;
+  return "";
+}
+
+// `text` with every `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// A server folder of twelve account years over three accounts (25 database files) serves
+// every one of them. Each init answers success; then the approval guide's dinner is held,
+// approved (60 + 70 = 130) and taken back (60) on the first account year in name order and
+// on the last, each posting into its own budget database alone and asking and telling through
+// the one ZKSystem. A check of an account year in the middle, afterwards, passes against its
+// own February budget of 200 (where the other two need approval) and posts there alone.
+TEST_P(HostDriverTest, AFolderOfTwelveAccountYearsServesTheFirstAndTheLastAccount) {
+  const std::string init = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(init + " --account 000 --year 2023").status, 0);
+  // The later inits open the account year they add through the route under test.
+  if (GetParam() == corvane::test::Driver::OdbcSqlite) RouteThroughOdbc(folder_);
+  for (const std::string account : {"000", "042", "900"}) {
+    for (const std::string year : {"2023", "2024", "2025", "2026"}) {
+      if (account == "000" && year == "2023") continue;
+      HostRun run = RunHostForErrors(init + " --account " + account + " --year " + year);
+      ASSERT_EQ(run.status, 0) << account << " " << year << "\n" << run.output;
+    }
+  }
+  ASSERT_EQ(Databases(folder_).size(), 25u);
+
+  struct AccountYear {
+    std::string account;
+    std::string year;
+    std::string Suffix() const { return account + "_" + year; }
+  };
+  const AccountYear first{"000", "2023"};
+  const AccountYear middle{"042", "2025"};
+  const AccountYear last{"900", "2026"};
+  // The guide's rows name account 042, its control account included, as init names it.
+  const std::string budget = ApprovalGuideBlock("approvals/zkbudget_042_2026.db");
+  const std::string guideAccount = "{C0A1B2C3-0001-0000-0000-000000000042}";
+  ASSERT_NE(budget.find(guideAccount), std::string::npos);
+  auto paste = [&](const std::string& database, const std::string& sql) {
+    std::ofstream(folder_ / "pasted.sql", std::ios::trunc) << sql;
+    HostRun run = RunShell("sqlite3 -bail " + (folder_ / database).string() + " < " +
+                           (folder_ / "pasted.sql").string() + " 2>&1");
+    EXPECT_EQ(run.status, 0) << database << "\n" << run.output;
+  };
+  const std::string februaryBudget = "('5102', '11210001', 'Department', '01', 0, 1, 100, 100)";
+  for (const AccountYear& at : {first, middle, last}) {
+    ASSERT_EQ(
+        Stored("zkdata_" + at.Suffix() + ".db", "SELECT cCtrlAccountID FROM BG_BudgetAccount"),
+        ReplacedAll(guideAccount, "042", at.account));
+    std::string sql = ReplacedAll(budget, "042", at.account);
+    if (at.account == middle.account) {
+      ASSERT_NE(sql.find(februaryBudget), std::string::npos) << sql;
+      sql = ReplacedAll(sql, februaryBudget, ReplacedAll(februaryBudget, "100)", "200)"));
+    }
+    paste("zkbudget_" + at.Suffix() + ".db", sql);
+  }
+  paste("zksystem.db", ApprovalGuideBlock("approvals/zksystem.db"));
+
+  // The dinner dated in `year`, saved in the folder.
+  const std::string guideDinner = ApprovalGuideBlock("dinner.xml");
+  auto dinner = [&](const std::string& year) {
+    const fs::path file = folder_ / ("dinner-" + year + ".xml");
+    std::ofstream(file) << ReplacedAll(guideDinner, "2026-02-14", year + "-02-14");
+    return file.string();
+  };
+  auto actual = [&](const AccountYear& at) {
+    return Stored("zkbudget_" + at.Suffix() + ".db",
+                  "SELECT fPeriod2 FROM BG_CtrlFactDatas WHERE cItemCode = '5102' AND cTargetCode "
+                  "= '12210001'");
+  };
+  auto claim = [&](const AccountYear& at) {
+    return Stored("zkdata_" + at.Suffix() + ".db",
+                  "SELECT group_concat(cPKID || '|' || iOverFlag) FROM W7_OverVoucher");
+  };
+  auto sent = [&](const std::string& body) {
+    return Stored("zksystem.db",
+                  "SELECT count(*) FROM MC_Outbox WHERE cBody LIKE '%" + body + "%'");
+  };
+  // The host run with `arguments`, and what it said on standard error.
+  auto host = [&](const std::string& arguments) {
+    const fs::path errors = folder_ / "errors.txt";
+    HostRun run = RunShell(std::string(CORVANE_HOST) + " " + arguments + " 2>" + errors.string());
+    return std::make_pair(run, ReadText(errors));
+  };
+  struct Step {
+    std::string arguments;
+    std::string output;
+    std::string claim;   // the held dinner's key and flag
+    std::string actual;  // February's meals actual
+  };
+  int decided = 0;
+  for (const AccountYear& at : {first, last}) {
+    SCOPED_TRACE(at.Suffix());
+    const AccountYear& other = at.account == first.account ? last : first;
+    const std::string on = " --server " + folder_.string() + " --database ZKDATA_" + at.Suffix();
+    const std::string decide = on + " --user lead --date " + at.year + "-02-28 --subsystem NE C-3";
+    const std::string document = dinner(at.year);
+    const std::vector<Step> steps = {
+        {"check --user clerk --summary --hold" + on + " " + document,
+         "1\tneeds approval\t当前单据超预算，需要超预算审批\t" + document + "\n", "C-3|1", "60.0"},
+        {"approve" + decide, "approved C-3\n", "C-3|2", "130.0"},
+        {"take-back" + decide, "taken back C-3\n", "C-3|1", "60.0"},
+    };
+    for (const Step& step : steps) {
+      const auto [run, errors] = host(step.arguments);
+      EXPECT_EQ(run.status, 0) << step.arguments << "\n" << errors;
+      EXPECT_EQ(run.output, step.output) << step.arguments;
+      EXPECT_EQ(claim(at), step.claim) << step.arguments;
+      EXPECT_EQ(actual(at), step.actual) << step.arguments;
+      EXPECT_EQ(actual(other), "60.0") << step.arguments;
+    }
+    ++decided;
+    EXPECT_EQ(sent("please decide"), std::to_string(decided));
+    EXPECT_EQ(sent("was decided"), std::to_string(decided));
+  }
+
+  const std::string document = dinner(middle.year);
+  const auto [run, errors] = host("check --summary --server " + folder_.string() +
+                                  " --database ZKDATA_" + middle.Suffix() + " " + document);
+  EXPECT_EQ(run.status, 0) << errors;
+  EXPECT_EQ(run.output, "-1\tpassed\t通过\t" + document + "\n");
+  EXPECT_EQ(actual(middle), "130.0");
+  EXPECT_EQ(actual(first) + " " + actual(last), "60.0 60.0");
+}
+
 // A refused decision keeps the component's reason and adds what the host found: the
 // document's stored state, or that its subsystem holds no such document. A --date or a
 // --remark the component could not take is refused before anything is asked (status 2).
