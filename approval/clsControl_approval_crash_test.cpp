@@ -43,6 +43,7 @@ std::vector<std::string> StoredAt(const TestServer& server, const std::string& f
           server.RowsAt(folder, server.SystemDatabase())};
 }
 
+// Column n of the first row `sql` gives.
 std::string FirstValue(ado::Connection& connection, const std::string& sql) {
   return connection.Execute(sql)->Value("n").ToString();
 }
@@ -161,9 +162,9 @@ int64_t KilledAtEachFileOperation(ApprovalScenario& a, Driver driver, Opened ope
   return superJournals;
 }
 
-class KilledDecisions : public ::testing::TestWithParam<Driver> {};
+class KilledCommits : public ::testing::TestWithParam<Driver> {};
 
-INSTANTIATE_TEST_SUITE_P(Drivers, KilledDecisions, ::testing::ValuesIn(test::kDrivers),
+INSTANTIATE_TEST_SUITE_P(Drivers, KilledCommits, ::testing::ValuesIn(test::kDrivers),
                          test::DriverName);
 
 // The approval's notices go to the system database's outbox, after its commit.
@@ -190,7 +191,7 @@ const Allowed kDecided = {"before before before", "after after before", "after a
 // A decision killed while it commits over the account and the budget database leaves journals
 // that name its super-journal by the folder's path then; the folder moved, or copied at that
 // moment, still reads the claim waiting or approved with the postings that go with it.
-TEST_P(KilledDecisions, AFolderMovedOrCopiedAfterAKilledApprovalReadsItWholeOrNotAtAll) {
+TEST_P(KilledCommits, AFolderMovedOrCopiedAfterAKilledApprovalReadsItWholeOrNotAtAll) {
   ApprovalScenario a(GetParam());
   SendNoticesToTheOutbox(a);
   a.Waiting("C1", {"150"});
@@ -203,7 +204,7 @@ TEST_P(KilledDecisions, AFolderMovedOrCopiedAfterAKilledApprovalReadsItWholeOrNo
 
 // A hold of a checked claim that needs approval, as `check --hold` stores it, killed anywhere:
 // moved or copied, the folder reads the claim held or not, and its account database is sound.
-TEST_P(KilledDecisions, AFolderMovedOrCopiedAfterAKilledHoldReadsItHeldOrNot) {
+TEST_P(KilledCommits, AFolderMovedOrCopiedAfterAKilledHoldReadsItHeldOrNot) {
   ApprovalScenario a(GetParam());
   std::shared_ptr<clsVoucher> voucher = a.Checked("H1", {"150"});
   ASSERT_EQ(voucher->ControlResult(), 1) << "needs approval: " << voucher->ControlResultInfo();
@@ -223,7 +224,7 @@ TEST_P(KilledDecisions, AFolderMovedOrCopiedAfterAKilledHoldReadsItHeldOrNot) {
 // A folder of 24 account years of 3 accounts (26 database files, more than the engine attaches
 // at once): the decision's databases are attached after others were let go, and its commit is
 // whole wherever it is killed.
-TEST_P(KilledDecisions, AnApprovalInAFolderOfManyAccountYearsIsStoredWholeOrNotAtAll) {
+TEST_P(KilledCommits, AnApprovalInAFolderOfManyAccountYearsIsStoredWholeOrNotAtAll) {
   ApprovalScenario a(GetParam());
   TestServer& server = a.Fixture().Server();
   std::vector<std::string> others;
