@@ -240,6 +240,10 @@ std::string TestServer::Rows(const std::string& database) const {
   return RowsOf(DatabasePath(database));
 }
 
+std::string TestServer::RowsAt(const std::string& folder, const std::string& database) const {
+  return RowsOf(folder + "/" + text::LCase(database) + ".db");
+}
+
 int64_t StatementsOf(const ado::Connection& connection, const std::function<void()>& body) {
   const int64_t before = connection.StatementCount();
   body();

@@ -66,6 +66,8 @@ class TestServer {
   // killed process left is rolled back (or found committed) first.
   std::string Rows() const;
   std::string Rows(const std::string& database) const;
+  // Rows(database) of the same database in `folder`, this server's folder moved or copied there.
+  std::string RowsAt(const std::string& folder, const std::string& database) const;
 
  private:
   std::string folder_;
