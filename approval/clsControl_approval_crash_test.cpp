@@ -22,6 +22,7 @@
 #include "suite/SubsystemPlugin.h"
 #include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
+#include "tests/FolderChecks.h"
 #include "tests/KillingVfs.h"
 #include "tests/TestServer.h"
 
@@ -72,32 +73,6 @@ std::vector<std::string> ReadThroughTheLayer(Driver driver, const TestServer& se
                      "select count(*) as n from " + server.SystemDatabase() + "..MC_Outbox")};
 }
 
-// Whether every database file of `folder` passes the engine's integrity check (read straight
-// from the files, once the layer has resolved what a killed commit left).
-bool IntegrityOk(const std::string& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".db") continue;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "pragma integrity_check", -1, &check, nullptr);
-    const bool ok =
-        sqlite3_step(check) == SQLITE_ROW &&
-        std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    if (!ok) return false;
-  }
-  return true;
-}
-
-bool HoldsASuperJournal(const std::string& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind(".corvane-main-mj", 0) == 0) return true;
-  }
-  return false;
-}
-
 // What the account, budget and system database may hold after a killed run, against their rows
 // before and after the operation (see KillingVfs::Compare).
 using Allowed = std::vector<std::string>;
@@ -127,11 +102,11 @@ int64_t KilledAtEachFileOperation(ApprovalScenario& a, Driver driver, Opened ope
   bool finished = false;
   KillingVfs::RunStoppedAtEach(folder, operation, [&](const KillingVfs::Run& run) {
     finished = !run.stopped && run.succeeded;
-    superJournals += HoldsASuperJournal(folder) ? 1 : 0;
+    superJournals += test::HoldsASuperJournal(folder) ? 1 : 0;
     if (opened == Opened::InPlace) {
       runs.push_back(
           {run.stopAt, ReadThroughTheLayer(driver, server, folder), StoredAt(server, folder)});
-      EXPECT_TRUE(IntegrityOk(folder)) << "stopped at file operation " << run.stopAt;
+      EXPECT_TRUE(test::IntegrityOk(folder)) << "stopped at file operation " << run.stopAt;
       return;
     }
     const std::string moved = folder + "-moved";
@@ -140,13 +115,13 @@ int64_t KilledAtEachFileOperation(ApprovalScenario& a, Driver driver, Opened ope
     fs::rename(folder, moved);
     runs.push_back(
         {run.stopAt, ReadThroughTheLayer(driver, server, moved), StoredAt(server, moved)});
-    EXPECT_TRUE(IntegrityOk(moved)) << "moved, stopped at file operation " << run.stopAt;
+    EXPECT_TRUE(test::IntegrityOk(moved)) << "moved, stopped at file operation " << run.stopAt;
     fs::rename(moved, folder);
     EXPECT_EQ(ReadThroughTheLayer(driver, server, copy), runs.back().read)
         << "the copy, stopped at file operation " << run.stopAt;
     EXPECT_EQ(StoredAt(server, copy), runs.back().rows)
         << "the copy, stopped at file operation " << run.stopAt;
-    EXPECT_TRUE(IntegrityOk(copy)) << "the copy, stopped at file operation " << run.stopAt;
+    EXPECT_TRUE(test::IntegrityOk(copy)) << "the copy, stopped at file operation " << run.stopAt;
     fs::remove_all(copy);
   });
   EXPECT_TRUE(finished);

@@ -25,6 +25,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SqliteHandle.h"
 #include "tests/Drivers.h"
+#include "tests/FolderChecks.h"
 #include "tests/KillingVfs.h"
 #include "tests/TestErrors.h"
 #include "tests/WrappedVfs.h"
@@ -1071,25 +1072,6 @@ TEST_P(ConnectionTest, AFolderOfAnyNumberOfDatabasesServesEachOfThem) {
   EXPECT_EQ(server_.Scalar(name(kMore - 1), "select iNum from t"), "1000");
 }
 
-// Whether each database file of `folder` passes the engine's integrity check (read once the
-// layer has resolved what a killed commit left).
-bool IntegrityOk(const std::string& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".db") continue;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "pragma integrity_check", -1, &check, nullptr);
-    const bool ok =
-        sqlite3_step(check) == SQLITE_ROW &&
-        std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // Many databases: the ones the transaction writes were let go and attached again.
 TEST_P(ConnectionTest, ATransactionIsWholeWhereverKilledInAFolderOfManyDatabases) {
   for (int i = 0; i < 22; ++i) server_.Exec("more" + std::to_string(i), "create table t (i int);");
@@ -1136,12 +1118,7 @@ TEST_P(ConnectionTest, AFolderMovedOrCopiedAfterAKilledCommitReadsBeforeOrAfter)
   test::KillingVfs::RunStoppedAtEach(
       folder, [&] { return WriteOverThreeDatabases(server_); },
       [&](const test::KillingVfs::Run& run) {
-        bool superJournal = false;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-          superJournal =
-              superJournal || entry.path().filename().string().find("-mj") != std::string::npos;
-        }
-        superJournalRuns += superJournal ? 1 : 0;
+        superJournalRuns += test::HoldsASuperJournal(folder) ? 1 : 0;
         const std::string moved = folder + "-moved";
         const std::string copy = folder + "-copy";
         fs::copy(folder, copy, fs::copy_options::recursive);
@@ -1149,10 +1126,10 @@ TEST_P(ConnectionTest, AFolderMovedOrCopiedAfterAKilledCommitReadsBeforeOrAfter)
         const std::string now = storedAt(moved);
         EXPECT_TRUE(now == before || now == after)
             << "moved, stopped at " << run.stopAt << ": " << now;
-        EXPECT_TRUE(IntegrityOk(moved)) << "stopped at " << run.stopAt;
+        EXPECT_TRUE(test::IntegrityOk(moved)) << "stopped at " << run.stopAt;
         fs::rename(moved, folder);
         EXPECT_EQ(storedAt(copy), now) << "the copy, stopped at " << run.stopAt;
-        EXPECT_TRUE(IntegrityOk(copy)) << "stopped at " << run.stopAt;
+        EXPECT_TRUE(test::IntegrityOk(copy)) << "stopped at " << run.stopAt;
         fs::remove_all(copy);
       });
   EXPECT_GT(superJournalRuns, 5);
@@ -1204,14 +1181,6 @@ CommitWork CountedInAChild(const std::function<void()>& commit) {
   });
 }
 
-// Whether `folder` holds a super-journal.
-bool HoldsASuperJournal(const std::string& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().find("-mj") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The disk fills at each write of a transaction over three databases in turn, its commit's
 // too: the transaction fails, its databases are as they were, and a super-journal its commit
 // made is gone once the transaction is rolled back.
@@ -1233,7 +1202,7 @@ TEST_P(ConnectionTest, ATransactionThatFailsOnAFullDiskLeavesNoSuperJournal) {
     });
     SCOPED_TRACE("the disk full at write " + std::to_string(write));
     ASSERT_NE(failed.syncs, -1);
-    EXPECT_FALSE(HoldsASuperJournal(server_.Folder()));
+    EXPECT_FALSE(test::HoldsASuperJournal(server_.Folder()));
     const std::string now = StoredValues(*server_.Connect("acct"));
     if (failed.syncs == 0) {
       EXPECT_EQ(now, "100 100 2");
