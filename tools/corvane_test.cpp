@@ -931,7 +931,9 @@ void SetModes(const fs::path& folder, fs::perms folderMode, fs::perms fileMode) 
 // followed by the path of the folder or of a file in it.
 class HostUnwritableTest : public HostDriverTest {
  protected:
-  void ExpectEveryWriteFails(const std::string& prefix, const std::string& cause) {
+  // `cause` and the folder's path, then `inFolder` ("/" where a file of the folder is named).
+  void ExpectEveryWriteFails(const std::string& prefix, const std::string& cause,
+                             const std::string& inFolder = "") {
     const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On();
     struct Step {
       std::string arguments;
@@ -951,7 +953,7 @@ class HostUnwritableTest : public HostDriverTest {
       HostRun run = RunShell(prefix + CORVANE_HOST + " " + step.arguments + " 2>&1 >/dev/null");
       EXPECT_EQ(run.status, 4) << step.arguments << "\n" << run.output;
       EXPECT_NE(run.output.find(step.said), std::string::npos) << step.arguments << run.output;
-      EXPECT_NE(run.output.find(cause + folder_.string()), std::string::npos)
+      EXPECT_NE(run.output.find(cause + folder_.string() + inFolder), std::string::npos)
           << step.arguments << "\n"
           << run.output;
     }
@@ -989,7 +991,7 @@ TEST_P(HostUnwritableTest, AFullDisk) {
   ExpectEveryWriteFails(
       "LD_PRELOAD=" CORVANE_FULL_DISK
       " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ",
-      "the disk is full (writing ");
+      "the disk is full (writing ", "/");
   EXPECT_EQ(DatabaseFiles(folder_), before);
 }
 

@@ -32,6 +32,80 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+thread_local std::string lastFailedWrite;
+
+// Each file of the layer holds the base VFS's file right after its own header, and the name
+// it was opened by (which the engine keeps while the file is open).
+struct LayerFile {
+  sqlite3_file header;
+  const char* path;
+};
+
+sqlite3_file* Real(sqlite3_file* file) {
+  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<LayerFile*>(file) + 1);
+}
+
+const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
+
+// Passes `code` on, noting the file when it is a failure of a change to it.
+int NoteChange(sqlite3_file* file, int code) {
+  if (code != SQLITE_OK) {
+    const char* path = reinterpret_cast<LayerFile*>(file)->path;
+    lastFailedWrite = path != nullptr ? path : "";
+  }
+  return code;
+}
+
+// Every call goes to the base VFS's file; those of a later version than it has answer as an
+// engine without them would be answered.
+const sqlite3_io_methods kLayerMethods = {
+    3,
+    [](sqlite3_file* f) { return RealMethods(f).xClose(Real(f)); },
+    [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      return RealMethods(f).xRead(Real(f), b, n, at);
+    },
+    [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+      return NoteChange(f, RealMethods(f).xWrite(Real(f), b, n, at));
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) {
+      return NoteChange(f, RealMethods(f).xTruncate(Real(f), size));
+    },
+    [](sqlite3_file* f, int flags) { return NoteChange(f, RealMethods(f).xSync(Real(f), flags)); },
+    [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
+    [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
+    [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
+    [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
+    [](sqlite3_file* f, int op, void* arg) {
+      return RealMethods(f).xFileControl(Real(f), op, arg);
+    },
+    [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
+    [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
+    [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
+      if (RealMethods(f).iVersion < 2) return SQLITE_IOERR_SHMMAP;
+      return RealMethods(f).xShmMap(Real(f), region, size, extend, at);
+    },
+    [](sqlite3_file* f, int offset, int n, int flags) {
+      if (RealMethods(f).iVersion < 2) return SQLITE_IOERR_SHMLOCK;
+      return RealMethods(f).xShmLock(Real(f), offset, n, flags);
+    },
+    [](sqlite3_file* f) {
+      if (RealMethods(f).iVersion >= 2) RealMethods(f).xShmBarrier(Real(f));
+    },
+    [](sqlite3_file* f, int remove) {
+      if (RealMethods(f).iVersion < 2) return SQLITE_OK;
+      return RealMethods(f).xShmUnmap(Real(f), remove);
+    },
+    [](sqlite3_file* f, sqlite3_int64 at, int n, void** page) {
+      *page = nullptr;  // no mapped page: the engine reads it
+      if (RealMethods(f).iVersion < 3) return SQLITE_OK;
+      return RealMethods(f).xFetch(Real(f), at, n, page);
+    },
+    [](sqlite3_file* f, sqlite3_int64 at, void* page) {
+      if (RealMethods(f).iVersion < 3) return SQLITE_OK;
+      return RealMethods(f).xUnfetch(Real(f), at, page);
+    },
+};
+
 // Whether the file at `path` holds `text` (a journal ends with the name of its super-journal).
 bool FileHolds(const std::filesystem::path& path, const std::string& text) {
   std::ifstream file(path, std::ios::binary);
@@ -74,6 +148,8 @@ bool FolderVfs::IsJournalName(const std::string& fileName) {
   return EndsWith(fileName, "-journal");
 }
 
+const std::string& FolderVfs::LastFailedWrite() { return lastFailedWrite; }
+
 void FolderVfs::RemoveOrphanSuperJournals(const std::string& folder) {
   std::vector<std::filesystem::path> superJournals;
   std::vector<std::filesystem::path> journals;
@@ -94,7 +170,7 @@ void FolderVfs::RemoveOrphanSuperJournals(const std::string& folder) {
 FolderVfs::FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::string& name)
     : base_(base), folder_(folder), name_(name) {
   vfs_.iVersion = base->iVersion < 3 ? base->iVersion : 3;
-  vfs_.szOsFile = base->szOsFile;
+  vfs_.szOsFile = static_cast<int>(sizeof(LayerFile)) + base->szOsFile;
   vfs_.mxPathname = base->mxPathname;
   vfs_.zName = name_.c_str();
   vfs_.pAppData = this;
@@ -160,7 +236,12 @@ int FolderVfs::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
   const bool makesSuperJournal =
       (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0;
   const char* path = self.Resolve(name);
-  const int code = self.base_->xOpen(self.base_, path, file, flags, outFlags);
+  sqlite3_file* real = Real(file);
+  const int code = self.base_->xOpen(self.base_, path, real, flags, outFlags);
+  // The engine closes a file only when its methods are set; the base leaves them unset when
+  // the open fails.
+  file->pMethods = real->pMethods != nullptr ? &kLayerMethods : nullptr;
+  reinterpret_cast<LayerFile*>(file)->path = path;
   if (code == SQLITE_OK && makesSuperJournal) {
     struct stat main {};
     if (stat((self.folder_ + "/" + SqliteHandle::kMainFile).c_str(), &main) == 0) {

@@ -17,7 +17,8 @@ namespace corvane::ado {
 // find none, take the commit as finished and keep half of it. Each such name is read as the
 // file of that name in this folder, so every copy of a folder resolves its own commit. A
 // super-journal is made with the permissions of the folder's main file, as the engine gives
-// a journal those of its database, so that every user of a shared folder can use it.
+// a journal those of its database, so that every user of a shared folder can use it. It also
+// notes which file a write that failed was for (the engine's error does not say).
 class FolderVfs {
  public:
   // The layer of server folder `folder` over the default VFS of now,
@@ -37,6 +38,10 @@ class FolderVfs {
   // while holding the folder's write lock: a commit under way names its super-journal in its
   // journals after making it.
   static void RemoveOrphanSuperJournals(const std::string& folder);
+
+  // The path of the file whose write, truncate or sync through a folder's layer last failed
+  // on this thread (a full disk); "" when none did.
+  static const std::string& LastFailedWrite();
 
   FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::string& name);
   FolderVfs(const FolderVfs&) = delete;

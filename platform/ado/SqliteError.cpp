@@ -10,6 +10,7 @@
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/FolderVfs.h"
 #include "platform/ado/WriteFailure.h"
 
 namespace corvane::ado {
@@ -76,6 +77,13 @@ bool IsDeniedErrno(int number) { return number == EACCES || number == EPERM || n
 
 bool IsFullErrno(int number) { return number == ENOSPC || number == EDQUOT; }
 
+// Whether the engine's failure `code` (with the system's error number behind it) is a full disk:
+// the file layer of the folder then knows the file whose write failed.
+bool IsDiskFull(int code, int systemErrno) {
+  return (code & 0xff) == SQLITE_FULL ||
+         ((code & 0xff) == SQLITE_IOERR && IsFullErrno(systemErrno));
+}
+
 // The file names of the connection's databases, in the engine's order (main, temp, the
 // attached ones); a database in memory has none.
 std::string FirstFile(sqlite3* db, bool readOnlyOnly) {
@@ -116,6 +124,7 @@ std::string WriteFailureText(int code, int systemErrno, const std::string& file)
 std::string WriteFailureOf(sqlite3* db) {
   const int code = sqlite3_extended_errcode(db);
   std::string file = (code & 0xff) == SQLITE_READONLY ? FirstFile(db, true) : "";
+  if (IsDiskFull(code, sqlite3_system_errno(db))) file = FolderVfs::LastFailedWrite();
   if (file.empty()) {
     file = std::filesystem::path(FirstFile(db, false)).parent_path().string();
   }
@@ -139,6 +148,7 @@ std::string WriteFailureInFolder(int code, const std::string& folder) {
       }
     }
   }
+  if (IsDiskFull(code, 0)) file = FolderVfs::LastFailedWrite();
   return WriteFailureText(code, 0, file.empty() ? folder : file);
 }
 

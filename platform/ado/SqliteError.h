@@ -25,14 +25,16 @@ namespace corvane::ado {
 std::string WriteFailureText(int code, int systemErrno, const std::string& file);
 
 // WriteFailureText of the last failure of `db`: the file is the first
-// database the engine opened read-only, else the folder of its databases
+// database the engine opened read-only, for a full disk the file whose write
+// failed (FolderVfs::LastFailedWrite), else the folder of its databases
 // (where the journals go, and the disk they are on).
 std::string WriteFailureOf(sqlite3* db);
 
 // WriteFailureText of a failure with result code `code` that a connection
 // to the server folder `folder` reported without its own handle (through the
 // SQLite ODBC driver): the file is the first database of the folder that this
-// process may not write, else the folder.
+// process may not write, for a full disk the file whose write failed, else the
+// folder.
 std::string WriteFailureInFolder(int code, const std::string& folder);
 
 }  // namespace corvane::ado
