@@ -220,7 +220,7 @@ FolderVfs::FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::st
 // parameters behind it); only the names of journals and super-journals are taken to the
 // folder, and those the engine read from another journal are the ones that need it.
 const char* FolderVfs::Resolve(const char* path) {
-  if (path == nullptr) return path;
+  if (path == nullptr || InFolder(path)) return path;
   const std::string given(path);
   const std::string fileName = FileNameOf(given);
   if (FolderOf(given) == folder_ || (!IsSuperJournalName(fileName) && !IsJournalName(fileName))) {
@@ -228,6 +228,13 @@ const char* FolderVfs::Resolve(const char* path) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   return resolved_.insert(folder_ + "/" + fileName).first->c_str();
+}
+
+// Whether `path` names a file right inside the folder, looked at without copying it: the
+// engine asks whether a database's journal exists each time it begins to read it.
+bool FolderVfs::InFolder(const char* path) const {
+  return std::strncmp(path, folder_.c_str(), folder_.size()) == 0 && path[folder_.size()] == '/' &&
+         std::strchr(path + folder_.size() + 1, '/') == nullptr;
 }
 
 int FolderVfs::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,

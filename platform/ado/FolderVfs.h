@@ -52,6 +52,7 @@ class FolderVfs {
   // returned text lives as long as the layer (the engine keeps a file's name while it is
   // open).
   const char* Resolve(const char* path);
+  bool InFolder(const char* path) const;
   static FolderVfs& Of(sqlite3_vfs* vfs) { return *static_cast<FolderVfs*>(vfs->pAppData); }
   static sqlite3_vfs* Base(sqlite3_vfs* vfs) { return Of(vfs).base_; }
   static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,

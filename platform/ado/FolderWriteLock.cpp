@@ -12,6 +12,7 @@
 
 #include "platform/Error.h"
 #include "platform/ado/AdoConstants.h"
+#include "platform/ado/FolderVfs.h"
 
 namespace corvane::ado {
 
@@ -63,8 +64,9 @@ void FolderWriteLock::Take(int32_t timeoutMs) {
   }
 }
 
-void FolderWriteLock::Release() {
+void FolderWriteLock::Release(bool commitFailed) {
   if (!held_) return;
+  if (commitFailed) FolderVfs::RemoveOrphanSuperJournals(folder_);
   held_ = false;
   flock(fd_, LOCK_UN);
 }

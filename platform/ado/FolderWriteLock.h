@@ -23,7 +23,10 @@ class FolderWriteLock {
   void Take(int32_t timeoutMs);
   // Takes the lock when it is free; false when another holds it.
   bool TryTake();
-  void Release();
+  // Lets the lock go; after a transaction whose commit failed (`commitFailed`), first removes
+  // the super-journals it may have left (FolderVfs::RemoveOrphanSuperJournals), which is safe
+  // only while the lock keeps every other commit out.
+  void Release(bool commitFailed = false);
   bool Held() const { return held_; }
 
  private:

@@ -201,7 +201,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
                   SqliteHandle::NoMainDatabaseText(main, error.description()));
     }
     // What a commit that failed on a full disk left, once nobody writes.
-    if (writeLock_.TryTake()) EndWriteTransaction(true);
+    if (writeLock_.TryTake()) writeLock_.Release(true);
   }
   AttachFolder(text::LCase(options.database));
 }
@@ -210,10 +210,7 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
 // (whose failure is raised), ZKSystem, then the others by name, as many as the engine takes.
 void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
   if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
-  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder_);
-  const auto system = std::find(names.begin(), names.end(), "zksystem");
-  if (system != names.end()) std::rotate(names.begin(), system, system + 1);
-  for (const std::string& name : names) {
+  for (const std::string& name : SqliteHandle::OpeningOrder(folder_)) {
     if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
     if (attached_.count(name)) continue;
     try {
@@ -497,9 +494,7 @@ void OdbcSqliteHandle::Rollback(const void* owner) {
 }
 
 void OdbcSqliteHandle::EndWriteTransaction(bool failed) {
-  if (!levels_.Empty() || !writeLock_.Held()) return;
-  if (failed) FolderVfs::RemoveOrphanSuperJournals(folder_);
-  writeLock_.Release();
+  if (levels_.Empty()) writeLock_.Release(failed);
 }
 
 bool OdbcSqliteHandle::BeginBatch() {

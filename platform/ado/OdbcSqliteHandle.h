@@ -107,7 +107,7 @@ class OdbcSqliteHandle {
   std::string FailedDatabaseIn(const Error& failure) const;
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name + ".db"; }
   // After a transaction's levels ended: lets the folder's write lock go once none is
-  // left, first removing what a failed commit left.
+  // left (see FolderWriteLock::Release).
   void EndWriteTransaction(bool failed);
   // Takes a shared lock on every attached database without waiting; when one
   // is locked, the reads go on one statement at a time.

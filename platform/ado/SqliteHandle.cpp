@@ -111,7 +111,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
     // Set once: setting it again would make every prepared statement be prepared again.
     sqlite3_set_authorizer(db_, &SqliteHandle::NoteRead, this);
     // What a commit that failed on a full disk left, once nobody writes.
-    if (inFolder && writeLock_.TryTake()) EndWriteTransaction(true);
+    if (inFolder && writeLock_.TryTake()) writeLock_.Release(true);
     AttachFolder(firstDatabase);
   } catch (...) {
     readLocks_.Forget();
@@ -139,12 +139,11 @@ namespace {
 // The permissions of the folder's databases: those of ZKSystem, which every account shares,
 // else of the first; 0 when it holds none.
 mode_t DatabaseMode(const std::string& folder) {
-  std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder);
-  if (names.empty()) return 0;
-  const bool hasSystem = std::find(names.begin(), names.end(), "zksystem") != names.end();
   struct stat file {};
-  const std::string path = folder + "/" + (hasSystem ? "zksystem" : names.front()) + ".db";
-  return stat(path.c_str(), &file) == 0 ? file.st_mode & 0777 : 0;
+  if (stat((folder + "/zksystem.db").c_str(), &file) == 0) return file.st_mode & 0777;
+  const std::vector<std::string> names = SqliteHandle::DatabaseFiles(folder);
+  if (names.empty() || stat((folder + "/" + names.front() + ".db").c_str(), &file) != 0) return 0;
+  return file.st_mode & 0777;
 }
 
 // Gives the open main file `file` the permissions of the folder's databases, where this user
@@ -204,10 +203,7 @@ std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) 
 // asked for, ZKSystem, which every account uses, then the others by name.
 void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
   if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
-  std::vector<std::string> names = DatabaseFiles(folder_);
-  const auto system = std::find(names.begin(), names.end(), "zksystem");
-  if (system != names.end()) std::rotate(names.begin(), system, system + 1);
-  for (const std::string& name : names) {
+  for (const std::string& name : OpeningOrder(folder_)) {
     if (attached_.size() == static_cast<size_t>(kMaxDatabases)) break;
     if (attached_.count(name)) continue;
     try {
@@ -216,6 +212,13 @@ void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
       // A file of the folder that is no database gives its error when it is asked for.
     }
   }
+}
+
+std::vector<std::string> SqliteHandle::OpeningOrder(const std::string& folder) {
+  std::vector<std::string> names = DatabaseFiles(folder);
+  const auto system = std::find(names.begin(), names.end(), "zksystem");
+  if (system != names.end()) std::rotate(names.begin(), system, system + 1);
+  return names;
 }
 
 bool SqliteHandle::AttachNamedIn(const std::string& message) {
@@ -273,7 +276,7 @@ void SqliteHandle::Attach(const std::string& name) {
   }
   attached_.insert(name);
   auto free = std::find(attachOrder_.begin(), attachOrder_.end(), "");
-  if (free == attachOrder_.end()) free = attachOrder_.insert(free, name);
+  if (free == attachOrder_.end()) free = attachOrder_.insert(free, "");
   *free = name;
   lastUse_[static_cast<size_t>(free - attachOrder_.begin())] = ++prepareCalls_;
 }
@@ -723,9 +726,7 @@ void SqliteHandle::Rollback(const void* owner) {
 }
 
 void SqliteHandle::EndWriteTransaction(bool failed) {
-  if (!levels_.Empty() || !writeLock_.Held()) return;
-  if (failed) FolderVfs::RemoveOrphanSuperJournals(folder_);
-  writeLock_.Release();
+  if (levels_.Empty()) writeLock_.Release(failed);
 }
 
 bool SqliteHandle::TakeWriteLockFor(bool readOnly) {

@@ -108,6 +108,9 @@ class SqliteHandle {
   // The databases of server folder `folder`: the names of its "<name>.db"
   // files with a lower-case plain name, sorted.
   static std::vector<std::string> DatabaseFiles(const std::string& folder);
+  // The databases of `folder` in the order a handle attaches them when it opens: ZKSystem,
+  // which every account uses, then the others by name.
+  static std::vector<std::string> OpeningOrder(const std::string& folder);
   // Raises why database `name` of `folder` cannot be attached (not a plain
   // name, no file); nothing when it can.
   static void RequireAttachable(const std::string& folder, const std::string& name);
@@ -207,7 +210,7 @@ class SqliteHandle {
   void NoteUse(DatabaseSet databases);
   bool EngineEndedTransaction() const;
   // After a transaction's levels ended: lets the folder's write lock go once none is
-  // left, first removing what a failed commit left.
+  // left (see FolderWriteLock::Release).
   void EndWriteTransaction(bool failed);
   void Exec(const std::string& sql);
   // The first column of the first row of a statement of the handle's own.
