@@ -87,6 +87,10 @@ void Connection::AtRollback(std::function<void()> undo) {
   if (session_) session_->AtRollback(std::move(undo));
 }
 
+void Connection::WillWrite(const std::string& database) {
+  if (session_) session_->WillWrite(database);
+}
+
 TextFolding Connection::Folding(const std::string& database) {
   return session_ ? session_->Folding(database) : TextFolding();
 }

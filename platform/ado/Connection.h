@@ -68,6 +68,11 @@ class CORVANE_EXPORT Connection : public Object {
   // Nothing is kept when no transaction is open or the connection is closed.
   // `undo` must not fail; what it raises is dropped.
   void AtRollback(std::function<void()> undo);
+  // Says that the open transaction may write `database` (the current one when ""), before it
+  // reads it: on a SQLite server another program's write lock on it is then waited out up to
+  // the busy timeout, also where the transaction writes what it has read (see
+  // Session::WillWrite). Nothing when no transaction is open or the connection is closed.
+  void WillWrite(const std::string& database = "");
 
   // Opens and closes a read cache scope of the engine behind the connection
   // (see Session; ReadCacheScope pairs them). Nothing on a closed connection;

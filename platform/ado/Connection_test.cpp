@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SqliteHandle.h"
+#include "platform/ado/WriteFailure.h"
+#include "tests/AnotherProgramsLock.h"
+#include "tests/BusyTimeoutSetting.h"
 #include "tests/Drivers.h"
 #include "tests/FolderChecks.h"
 #include "tests/KillingVfs.h"
@@ -1234,6 +1238,17 @@ TEST_P(ConnectionTest, OnlyACommitThatWritesSeveralFilesPaysForASuperJournal) {
     syncsCounted = deletesCounted = 0;
     connection->CommitTrans();
   });
+  // A database the transaction says it may write and then only reads is no part of the commit.
+  const CommitWork mayWriteTwo = CountedInAChild([&] {
+    auto connection = server_.Connect("acct");
+    connection->BeginTrans();
+    connection->WillWrite();
+    connection->WillWrite("budget");
+    connection->Execute("select count(*) from budget..t");
+    connection->Execute("update t set iNum = 6 where cCode = 'a1'");
+    syncsCounted = deletesCounted = 0;
+    connection->CommitTrans();
+  });
   const CommitWork twoFiles = CountedInAChild([&] {
     auto connection = server_.Connect("acct");
     connection->BeginTrans();
@@ -1245,6 +1260,8 @@ TEST_P(ConnectionTest, OnlyACommitThatWritesSeveralFilesPaysForASuperJournal) {
   ASSERT_GT(alone.syncs, 0);
   EXPECT_EQ(oneFile.syncs, alone.syncs);
   EXPECT_EQ(oneFile.deletes, alone.deletes);
+  EXPECT_EQ(mayWriteTwo.syncs, alone.syncs);
+  EXPECT_EQ(mayWriteTwo.deletes, alone.deletes);
   EXPECT_EQ(alone.deletes, 1) << "the journal";
   EXPECT_EQ(twoFiles.deletes, 3) << "two journals and the super-journal";
   EXPECT_GT(twoFiles.syncs, 2 * alone.syncs);
@@ -1289,6 +1306,123 @@ TEST_P(ConnectionTest, ASuperJournalNoJournalNamesIsRemoved) {
   server_.Connect("acct")->Execute("update t set iNum = 4 where cCode = 'a1'");
   EXPECT_FALSE(fs::exists(folder + "/" + orphan));
   EXPECT_TRUE(fs::exists(folder + "/" + named));
+}
+
+// Another program writing a database (the sqlite3 shell after BEGIN IMMEDIATE) is waited out
+// by a transaction that says it may write the database, also where it reads the database
+// before it writes it (the engine would give up at once on that write, or hold its read lock
+// while the other program waits for it to commit): the transaction reads what the other
+// program committed.
+TEST_P(ConnectionTest, AnotherProgramsWriteLockIsWaitedOut) {
+  auto connection = server_.Connect("acct");
+  {
+    const test::AnotherProgramsLock lock(server_.Folder() + "/budget.db",
+                                         std::chrono::milliseconds(300), "update t set iNum = 20");
+    connection->BeginTrans();
+    connection->WillWrite("budget");
+    const std::string read =
+        connection->Execute("select iNum from budget..t")->Value("iNum").ToString();
+    connection->Execute("update budget..t set iNum = " + read + " + 1");
+    connection->Execute("update t set iNum = 11 where cCode = 'a1'");
+    connection->CommitTrans();
+  }
+  EXPECT_EQ(server_.Scalar("budget", "select iNum from t"), "21");
+  EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "11");
+}
+
+// A lock another program keeps longer than the busy timeout fails the statement that meets it,
+// with the file named; the failure is noted as the thread's write failure, and the transaction
+// rolled back leaves everything as it was. So it goes for a database the transaction says it
+// may write and then reads, and for one it writes first.
+TEST_P(ConnectionTest, AnotherProgramsLockThatOutlastsTheBusyTimeoutFailsNamingTheFile) {
+  const test::BusyTimeoutSetting busyTimeout(200);
+  auto connection = server_.Connect("acct");
+  const std::string expected =
+      "the database is locked by another program (" + server_.Folder() + "/budget.db)";
+  for (const std::string statement :
+       {"select iNum from budget..t", "update budget..t set iNum = 12"}) {
+    SCOPED_TRACE(statement);
+    const test::AnotherProgramsLock lock(server_.Folder() + "/budget.db",
+                                         test::AnotherProgramsLock::kUntilGone);
+    connection->BeginTrans();
+    connection->WillWrite("budget");
+    connection->Execute("update t set iNum = 12 where cCode = 'a1'");
+    WriteFailure::Forget();
+    const std::string text = test::ErrorTextOf([&] { connection->Execute(statement); });
+    connection->RollbackTrans();
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    EXPECT_EQ(WriteFailure::Last(), expected);
+  }
+  EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "1");
+  EXPECT_EQ(server_.Scalar("budget", "select iNum from t"), "10");
+}
+
+// A database a transaction only reads takes no write lock: another program's write lock on it
+// keeps the transaction waiting for nothing.
+TEST_P(ConnectionTest, ADatabaseATransactionOnlyReadsIsNotLockedForWriting) {
+  const test::BusyTimeoutSetting busyTimeout(200);
+  auto connection = server_.Connect("acct");
+  const test::AnotherProgramsLock lock(server_.Folder() + "/sys.db",
+                                       test::AnotherProgramsLock::kUntilGone);
+  WriteFailure::Forget();
+  connection->BeginTrans();
+  connection->WillWrite();
+  EXPECT_EQ(connection->Execute("select count(*) as n from sys..users")->Value("n"), Variant(1));
+  connection->Execute("update t set iNum = 13 where cCode = 'a1'");
+  connection->CommitTrans();
+  EXPECT_EQ(WriteFailure::Last(), "");
+  EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'"), "13");
+}
+
+// A database a transaction says it may write takes its write lock with its first read: where a
+// killed writer left its journal, the journal is still rolled back before anything is read.
+TEST_P(ConnectionTest, ADatabaseATransactionMayWriteIsReadAsAKilledWriterLeftIt) {
+  auto connection = server_.Connect("acct");
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open((server_.Folder() + "/budget.db").c_str(), &db);
+    // A small cache writes the changed pages to the file before the commit.
+    sqlite3_exec(db,
+                 "PRAGMA cache_size = 1; BEGIN; update t set iNum = 99;"
+                 "insert into names select cLocalID || x, cName from names,"
+                 " (with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                 " select x from n);",
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // killed before the commit: the journal stays
+  }
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  ASSERT_TRUE(fs::exists(server_.Folder() + "/budget.db-journal"));
+  connection->BeginTrans();
+  connection->WillWrite("budget");
+  EXPECT_EQ(connection->Execute("select iNum from budget..t")->Value("iNum").ToString(), "10");
+  EXPECT_EQ(connection->Execute("select count(*) as n from budget..names")->Value("n").ToString(),
+            "2");
+  connection->CommitTrans();
+  EXPECT_FALSE(fs::exists(server_.Folder() + "/budget.db-journal"));
+}
+
+// A write refused on a database the engine opened read-only names that database, not another
+// read-only one of the connection: as a user who may write none of the folder's databases, a
+// transaction that reads the account database and writes the budget database.
+TEST_P(ConnectionTest, ARefusedWriteNamesTheDatabaseWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run a child as another user";
+  fs::permissions(server_.Folder(), fs::perms::all);
+  const int answer = AsAnotherUser([&] {
+    auto connection = server_.Connect("acct");
+    connection->BeginTrans();
+    connection->Execute("select count(*) from t");
+    const std::string text =
+        test::ErrorTextOf([&] { connection->Execute("update budget..t set iNum = 14"); });
+    connection->RollbackTrans();
+    if (text.find("no permission to write " + server_.Folder() + "/budget.db") != 0) return 1;
+    return WriteFailure::Last() == "no permission to write " + server_.Folder() + "/budget.db" ? 0
+                                                                                               : 3;
+  });
+  fs::permissions(server_.Folder(), fs::perms::owner_all);
+  if (answer == kNoOtherUser) GTEST_SKIP() << "this process cannot run a child as nobody";
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(server_.Scalar("budget", "select iNum from t"), "10");
 }
 
 }  // namespace

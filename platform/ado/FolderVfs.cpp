@@ -33,13 +33,24 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 thread_local std::string lastFailedWrite;
+thread_local std::string lastRefusedLock;
+
+// The file control that sets whether a file takes its write lock with its read lock (see
+// FolderVfs::WriteLockWithRead); far from the engine's own numbers.
+constexpr int kWriteLockWithRead = 0x436f7276;
 
 // Each file of the layer holds the base VFS's file right after its own header, and the name
 // it was opened by (which the engine keeps while the file is open).
 struct LayerFile {
   sqlite3_file header;
   const char* path;
+  bool readOnly;           // opened read-only: it can take no write lock
+  bool writeLockWithRead;  // see FolderVfs::WriteLockWithRead
+  bool unaskedWriteLock;   // holds a write lock the engine has not asked for yet
+  int lock;                // the lock the base file holds
 };
+
+LayerFile& Layer(sqlite3_file* file) { return *reinterpret_cast<LayerFile*>(file); }
 
 sqlite3_file* Real(sqlite3_file* file) {
   return reinterpret_cast<sqlite3_file*>(reinterpret_cast<LayerFile*>(file) + 1);
@@ -47,13 +58,79 @@ sqlite3_file* Real(sqlite3_file* file) {
 
 const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
 
+std::string PathOf(sqlite3_file* file) {
+  const char* path = Layer(file).path;
+  return path != nullptr ? path : "";
+}
+
 // Passes `code` on, noting the file when it is a failure of a change to it.
 int NoteChange(sqlite3_file* file, int code) {
-  if (code != SQLITE_OK) {
-    const char* path = reinterpret_cast<LayerFile*>(file)->path;
-    lastFailedWrite = path != nullptr ? path : "";
-  }
+  if (code != SQLITE_OK) lastFailedWrite = PathOf(file);
   return code;
+}
+
+// Passes `code` on, noting the file when another connection's lock refused one.
+int NoteRefusedLock(sqlite3_file* file, int code) {
+  if ((code & 0xff) == SQLITE_BUSY) lastRefusedLock = PathOf(file);
+  return code;
+}
+
+// The read lock with the write lock (reserved) on top: another writer is waited for here,
+// where the engine still retries (it gives up at once on a read lock it cannot raise). A write
+// lock the base refuses for another cause leaves the read lock as the engine asked for it.
+int LockForReadAndWrite(sqlite3_file* file) {
+  LayerFile& layer = Layer(file);
+  const int shared = RealMethods(file).xLock(Real(file), SQLITE_LOCK_SHARED);
+  if (shared != SQLITE_OK) return NoteRefusedLock(file, shared);
+  layer.lock = SQLITE_LOCK_SHARED;
+  const int reserved = RealMethods(file).xLock(Real(file), SQLITE_LOCK_RESERVED);
+  if (reserved == SQLITE_OK) {
+    layer.lock = SQLITE_LOCK_RESERVED;
+    layer.unaskedWriteLock = true;
+    return SQLITE_OK;
+  }
+  if ((reserved & 0xff) != SQLITE_BUSY) return SQLITE_OK;
+  RealMethods(file).xUnlock(Real(file), SQLITE_LOCK_NONE);
+  layer.lock = SQLITE_LOCK_NONE;
+  return NoteRefusedLock(file, reserved);
+}
+
+int Lock(sqlite3_file* file, int lock) {
+  LayerFile& layer = Layer(file);
+  if (lock == SQLITE_LOCK_SHARED && layer.lock == SQLITE_LOCK_NONE && layer.writeLockWithRead &&
+      !layer.readOnly) {
+    return LockForReadAndWrite(file);
+  }
+  const int code = RealMethods(file).xLock(Real(file), lock);
+  if (code == SQLITE_OK) {
+    layer.lock = std::max(layer.lock, lock);
+    if (lock >= SQLITE_LOCK_RESERVED) layer.unaskedWriteLock = false;
+  }
+  return NoteRefusedLock(file, code);
+}
+
+int Unlock(sqlite3_file* file, int lock) {
+  LayerFile& layer = Layer(file);
+  layer.lock = std::min(layer.lock, lock);
+  if (lock < SQLITE_LOCK_RESERVED) layer.unaskedWriteLock = false;
+  return RealMethods(file).xUnlock(Real(file), lock);
+}
+
+// The engine asks whether another connection writes before it takes a journal for one a
+// crashed writer left: a write lock it has not asked for is no other connection's (and while
+// it is held, no other connection holds one).
+int CheckReservedLock(sqlite3_file* file, int* held) {
+  if (Layer(file).unaskedWriteLock) {
+    *held = 0;
+    return SQLITE_OK;
+  }
+  return RealMethods(file).xCheckReservedLock(Real(file), held);
+}
+
+int FileControl(sqlite3_file* file, int op, void* arg) {
+  if (op != kWriteLockWithRead) return RealMethods(file).xFileControl(Real(file), op, arg);
+  Layer(file).writeLockWithRead = *static_cast<const int*>(arg) != 0;
+  return SQLITE_OK;
 }
 
 // Every call goes to the base VFS's file; those of a later version than it has answer as an
@@ -72,12 +149,10 @@ const sqlite3_io_methods kLayerMethods = {
     },
     [](sqlite3_file* f, int flags) { return NoteChange(f, RealMethods(f).xSync(Real(f), flags)); },
     [](sqlite3_file* f, sqlite3_int64* size) { return RealMethods(f).xFileSize(Real(f), size); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xLock(Real(f), lock); },
-    [](sqlite3_file* f, int lock) { return RealMethods(f).xUnlock(Real(f), lock); },
-    [](sqlite3_file* f, int* held) { return RealMethods(f).xCheckReservedLock(Real(f), held); },
-    [](sqlite3_file* f, int op, void* arg) {
-      return RealMethods(f).xFileControl(Real(f), op, arg);
-    },
+    &Lock,
+    &Unlock,
+    &CheckReservedLock,
+    &FileControl,
     [](sqlite3_file* f) { return RealMethods(f).xSectorSize(Real(f)); },
     [](sqlite3_file* f) { return RealMethods(f).xDeviceCharacteristics(Real(f)); },
     [](sqlite3_file* f, int region, int size, int extend, void volatile** at) {
@@ -149,6 +224,13 @@ bool FolderVfs::IsJournalName(const std::string& fileName) {
 }
 
 const std::string& FolderVfs::LastFailedWrite() { return lastFailedWrite; }
+
+const std::string& FolderVfs::LastRefusedLock() { return lastRefusedLock; }
+
+void FolderVfs::WriteLockWithRead(sqlite3* db, const std::string& database, bool on) {
+  int value = on ? 1 : 0;
+  sqlite3_file_control(db, database.c_str(), kWriteLockWithRead, &value);
+}
 
 void FolderVfs::RemoveOrphanSuperJournals(const std::string& folder) {
   std::vector<std::filesystem::path> superJournals;
@@ -244,11 +326,18 @@ int FolderVfs::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
       (flags & SQLITE_OPEN_SUPER_JOURNAL) != 0 && (flags & SQLITE_OPEN_CREATE) != 0;
   const char* path = self.Resolve(name);
   sqlite3_file* real = Real(file);
-  const int code = self.base_->xOpen(self.base_, path, real, flags, outFlags);
+  int opened = 0;
+  const int code = self.base_->xOpen(self.base_, path, real, flags, &opened);
+  if (outFlags != nullptr) *outFlags = opened;
   // The engine closes a file only when its methods are set; the base leaves them unset when
   // the open fails.
   file->pMethods = real->pMethods != nullptr ? &kLayerMethods : nullptr;
-  reinterpret_cast<LayerFile*>(file)->path = path;
+  LayerFile& layer = Layer(file);
+  layer.path = path;
+  layer.readOnly = (opened & SQLITE_OPEN_READONLY) != 0;
+  layer.writeLockWithRead = false;
+  layer.unaskedWriteLock = false;
+  layer.lock = SQLITE_LOCK_NONE;
   if (code == SQLITE_OK && makesSuperJournal) {
     struct stat main {};
     if (stat((self.folder_ + "/" + SqliteHandle::kMainFile).c_str(), &main) == 0) {

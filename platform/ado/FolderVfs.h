@@ -18,7 +18,15 @@ namespace corvane::ado {
 // file of that name in this folder, so every copy of a folder resolves its own commit. A
 // super-journal is made with the permissions of the folder's main file, as the engine gives
 // a journal those of its database, so that every user of a shared folder can use it. It also
-// notes which file a write that failed was for (the engine's error does not say).
+// notes which file a write that failed was for, and which file another connection's lock
+// kept locked (the engine's error does not say).
+//
+// A database a transaction may write takes its write lock together with its first read lock
+// (WriteLockWithRead): the engine waits out another program's write lock (its busy handler)
+// only before a transaction has read the database; once it has, it gives up at once on raising
+// that read lock to a write lock. Only the lock is taken early: a database the transaction
+// then does not write is no part of its commit, so a commit that writes one file still needs
+// no super-journal.
 class FolderVfs {
  public:
   // The layer of server folder `folder` over the default VFS of now,
@@ -42,6 +50,15 @@ class FolderVfs {
   // The path of the file whose write, truncate or sync through a folder's layer last failed
   // on this thread (a full disk); "" when none did.
   static const std::string& LastFailedWrite();
+  // The path of the file that the lock of another connection last kept from being locked
+  // through a folder's layer on this thread; "" when none did.
+  static const std::string& LastRefusedLock();
+
+  // Makes database `database` (its name in SQL) of engine connection `db`, a file of a folder's
+  // layer, take its write lock with its next read lock (`on`), or no longer. A file opened
+  // read-only takes its read lock alone. Set before the transaction reads the database, and
+  // unset when it ends.
+  static void WriteLockWithRead(sqlite3* db, const std::string& database, bool on);
 
   FolderVfs(const std::string& folder, sqlite3_vfs* base, const std::string& name);
   FolderVfs(const FolderVfs&) = delete;

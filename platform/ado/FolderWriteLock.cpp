@@ -1,6 +1,7 @@
 #include "platform/ado/FolderWriteLock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/Error.h"
@@ -24,31 +27,62 @@ constexpr const char* kSource = "Corvane.SQLite";
   throw Error(kProviderError, kSource, description);
 }
 
+// The descriptors of the locks this process holds, which a forked child closes.
+std::mutex heldMutex;
+std::set<int*> heldDescriptors;
+
+thread_local int heldByThread = 0;
+
+void LockHeld() { heldMutex.lock(); }
+void UnlockHeld() { heldMutex.unlock(); }
+
+// Closing the child's copy leaves the lock with the parent, which still has the folder open.
+void CloseHeldInChild() {
+  for (int* fd : heldDescriptors) {
+    close(*fd);
+    *fd = -1;
+  }
+  heldDescriptors.clear();
+  heldByThread = 0;
+  heldMutex.unlock();
+}
+
+void CloseHeldInForkedChildren() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(&LockHeld, &UnlockHeld, &CloseHeldInChild); });
+}
+
 }  // namespace
 
-FolderWriteLock::~FolderWriteLock() {
-  if (fd_ >= 0) close(fd_);  // lets the lock go with it
-}
+FolderWriteLock::~FolderWriteLock() { Close(); }
+
+bool FolderWriteLock::HeldByThisThread() { return heldByThread > 0; }
 
 bool FolderWriteLock::TryFlock() {
+  CloseHeldInForkedChildren();
+  // A fork waits for the guard (its handlers take it), so no child keeps the folder open.
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    fd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-      Fail("Cannot open the server folder \"" + folder_ + "\" to lock it for writing (" +
-           std::strerror(errno) + ").");
-    }
+    Fail("Cannot open the server folder \"" + folder_ + "\" to lock it for writing (" +
+         std::strerror(errno) + ").");
   }
   for (;;) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return held_ = true;
-    if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) {
-      Fail("Cannot lock the server folder \"" + folder_ + "\" for writing (" +
-           std::strerror(errno) + ").");
-    }
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    const int cause = errno;
+    if (cause == EINTR) continue;
+    close(fd_);
+    fd_ = -1;
+    if (cause == EWOULDBLOCK) return false;
+    Fail("Cannot lock the server folder \"" + folder_ + "\" for writing (" + std::strerror(cause) +
+         ").");
   }
+  heldDescriptors.insert(&fd_);
+  ++heldByThread;
+  return true;
 }
 
-bool FolderWriteLock::TryTake() { return held_ || TryFlock(); }
+bool FolderWriteLock::TryTake() { return Held() || TryFlock(); }
 
 // Polled, so that the wait keeps to the timeout (a blocking flock has none).
 void FolderWriteLock::Take(int32_t timeoutMs) {
@@ -65,10 +99,19 @@ void FolderWriteLock::Take(int32_t timeoutMs) {
 }
 
 void FolderWriteLock::Release(bool commitFailed) {
-  if (!held_) return;
+  if (!Held()) return;
   if (commitFailed) FolderVfs::RemoveOrphanSuperJournals(folder_);
-  held_ = false;
+  Close();
+}
+
+void FolderWriteLock::Close() {
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  if (fd_ < 0) return;
+  heldDescriptors.erase(&fd_);
+  --heldByThread;
   flock(fd_, LOCK_UN);
+  close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace corvane::ado

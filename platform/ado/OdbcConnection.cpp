@@ -774,7 +774,7 @@ void OdbcConnection::Fail(SQLSMALLINT handleType, SQLHANDLE handle, int32_t numb
   lastNativeError_ = native;
   if (text.empty()) text = "The data source gave no reason.";
   const std::string refusedWrite =
-      sqliteFolder_.empty() ? "" : WriteFailureInFolder(native, sqliteFolder_);
+      sqliteFolder_.empty() ? "" : WriteFailureInFolder(native, sqliteFolder_, sql);
   if (!refusedWrite.empty()) {
     WriteFailure::Note(refusedWrite);
     text = refusedWrite;

@@ -118,7 +118,11 @@ bool IsRead(const std::string& sql) {
   return word == "select" || (word == "with" && !WithWrites(sql));
 }
 
+// The engine connection the driver opened last on this thread.
+thread_local sqlite3* openedByDriver = nullptr;
+
 int RegisterFunctions(sqlite3* db, char**, const sqlite3_api_routines*) {
+  openedByDriver = db;
   return SqliteFunctions::Register(db);
 }
 
@@ -181,9 +185,11 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
   RegisterFunctionsForEveryConnection();
   const std::string main = SqliteHandle::MainDatabase(folder_);
   // The driver stores UTF-8: the narrow calls pass it through unchanged.
+  openedByDriver = nullptr;
   connection_ = std::make_unique<OdbcConnection>(
       options.connectionString + "Database=" + DriverFileName(main, folder_) + ";",
       options.connectTimeoutSeconds, OdbcConnection::Text::Utf8);
+  engine_ = openedByDriver;
   connection_->QueryTimeout(options.commandTimeoutSeconds);
   const std::string dbms = connection_->DbmsName();
   if (text::LCase(dbms).rfind("sqlite", 0) != 0) {
@@ -494,7 +500,18 @@ void OdbcSqliteHandle::Rollback(const void* owner) {
 }
 
 void OdbcSqliteHandle::EndWriteTransaction(bool failed) {
-  if (levels_.Empty()) writeLock_.Release(failed);
+  if (!levels_.Empty()) return;
+  for (const std::string& name : writtenWithRead_) {
+    FolderVfs::WriteLockWithRead(engine_, name, false);
+  }
+  writtenWithRead_.clear();
+  writeLock_.Release(failed);
+}
+
+void OdbcSqliteHandle::WillWrite(const std::string& name) {
+  if (levels_.Empty() || engine_ == nullptr || !attached_.count(name)) return;
+  FolderVfs::WriteLockWithRead(engine_, name, true);
+  writtenWithRead_.push_back(name);
 }
 
 bool OdbcSqliteHandle::BeginBatch() {

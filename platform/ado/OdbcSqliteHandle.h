@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +35,9 @@ namespace corvane::ado {
 // Each keeps a rollback journal, so a transaction over several of them is whole
 // if the process dies at any instant (the driver runs on the process's SQLite
 // library, which commits it through a super-journal); writers hold the folder's
-// write lock (FolderWriteLock), so a commit that writes one file needs none. A
+// write lock (FolderWriteLock), so a commit that writes one file needs none, and
+// the databases a transaction may write take their write lock with their first
+// read lock (WillWrite), as on the embedded handle. A
 // file that could not be attached (locked, not a database) gives that failure
 // when it is asked for by name or a statement names it, and is tried again then.
 // Transactions belong to the
@@ -92,6 +96,8 @@ class OdbcSqliteHandle {
   void Rollback(const void* owner);
   int32_t Depth(const void* owner) const { return levels_.Depth(owner); }
   void AtRollback(std::function<void()> undo) { levels_.AtRollback(std::move(undo)); }
+  // The open transaction may write database `name` (see SqliteHandle::WillWrite).
+  void WillWrite(const std::string& name);
 
   // A batch inside a transaction runs under a savepoint (see SqliteHandle).
   bool BeginBatch();
@@ -126,6 +132,11 @@ class OdbcSqliteHandle {
   FolderWriteLock writeLock_;
   bool commitFailed_ = false;  // the open transaction's commit failed
   std::unique_ptr<OdbcConnection> connection_;
+  // The engine connection behind it (the driver runs on the process's SQLite library), to set
+  // how its files lock (see FolderVfs); nullptr where the driver opened none of this library.
+  sqlite3* engine_ = nullptr;
+  // The databases that take their write lock with their read lock in the open transaction.
+  std::vector<std::string> writtenWithRead_;
   std::set<std::string> attached_;
   std::map<std::string, uint64_t> lastUse_;  // when each attached database was last asked for
   uint64_t uses_ = 0;

@@ -152,6 +152,10 @@ void OdbcSqliteSession::AtRollback(std::function<void()> undo) {
   handle_->AtRollback(std::move(undo));
 }
 
+void OdbcSqliteSession::WillWrite(const std::string& database) {
+  handle_->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
+}
+
 void OdbcSqliteSession::BeginReadCache() {
   handle_->BeginReadCache();
   ++readCacheScopes_;

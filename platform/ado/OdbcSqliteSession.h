@@ -33,6 +33,7 @@ class OdbcSqliteSession : public TranslatedSession {
   void RollbackTrans() override;
   int32_t TransactionDepth() const override;
   void AtRollback(std::function<void()> undo) override;
+  void WillWrite(const std::string& database) override;
 
   // Scopes of the handle's read cache; ending one this session has not begun
   // does nothing.

@@ -57,6 +57,11 @@ class Session {
   // outermost commit drops it. Without an open transaction it is dropped at
   // once: what was done is committed.
   virtual void AtRollback(std::function<void()> undo) = 0;
+  // The open transaction may write `database` (the current one when ""): a driver whose
+  // transactions take a database's write lock only when they write it takes it before the
+  // transaction first reads the database, so that another program's write lock is waited out
+  // there (see SqliteHandle). Nothing outside transactions, or where the engine waits anyway.
+  virtual void WillWrite(const std::string& /*database*/) {}
   // Seconds a statement may run from now on (0: no limit); drivers without
   // a statement timeout ignore it.
   virtual void CommandTimeout(int32_t /*seconds*/) {}

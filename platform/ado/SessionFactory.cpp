@@ -9,6 +9,7 @@
 #include "platform/ConnectionString.h"
 #include "platform/ado/DataSourceRouter.h"
 #include "platform/ado/OdbcSqliteSession.h"
+#include "platform/ado/SqliteHandle.h"
 #include "platform/ado/SqliteSession.h"
 
 namespace corvane::ado {
@@ -100,9 +101,11 @@ OdbcSession::Options SessionFactory::OdbcOptions(const std::string& odbcTarget,
     if (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
     // The handle names the folder's main file as the driver's database (OdbcSqliteHandle).
     odbc = Without(odbc, "Database");
-    // The SQLite ODBC driver's busy timeout (milliseconds): a locked file waits
-    // as long as a command may run, then fails.
-    if (!ConnectionString(odbc).Has("Timeout")) {
+    // The SQLite ODBC driver's busy timeout (milliseconds): the settings' (see SqliteHandle),
+    // else a locked file waits as long as a command may run, then fails.
+    if (const int32_t setting = SqliteHandle::BusyTimeoutSettingMs(); setting > 0) {
+      odbc = Without(odbc, "Timeout") + "Timeout=" + std::to_string(setting) + ";";
+    } else if (!ConnectionString(odbc).Has("Timeout")) {
       odbc += "Timeout=" + std::to_string(options.commandTimeoutSeconds * 1000) + ";";
     }
   } else if (!options.database.empty()) {

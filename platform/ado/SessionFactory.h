@@ -28,7 +28,9 @@ class SessionFactory {
   // current database, and the string names no Database: the ODBC handle adds
   // the folder's main file);
   // "Connect Timeout" and "Command Timeout" (seconds) of the string win over
-  // the connection's timeouts.
+  // the connection's timeouts; a SQLite folder's driver waits for a locked
+  // file ("Timeout") as long as the settings say when they set a busy timeout
+  // (SqliteHandle::BusyTimeoutSettingMs).
   // The seconds a login may take as `connectionString` says them ("Connect Timeout", or
   // "Connection Timeout"; either string form); `fallback` when it names none or no number
   // from 0 to 99999 (0: no limit).

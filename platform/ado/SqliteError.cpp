@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/FolderVfs.h"
+#include "platform/ado/FolderWriteLock.h"
+#include "platform/ado/SqlTokenizer.h"
 #include "platform/ado/WriteFailure.h"
 
 namespace corvane::ado {
@@ -84,6 +87,70 @@ bool IsDiskFull(int code, int systemErrno) {
          ((code & 0xff) == SQLITE_IOERR && IsFullErrno(systemErrno));
 }
 
+// The words that may stand between a write's first word and the table it writes.
+bool IsWriteFiller(const SqlToken& token) {
+  for (const char* word :
+       {"or", "rollback", "abort", "replace", "fail", "ignore", "into", "from"}) {
+    if (token.IsWord(word)) return true;
+  }
+  return false;
+}
+
+// The database (lower-cased) that names the table the first write of SQLite statement `sql`
+// writes (INSERT, REPLACE, UPDATE or DELETE, after a WITH too); "" when it names none.
+std::string WrittenDatabaseOf(const std::string& sql) {
+  std::vector<SqlToken> tokens;
+  try {
+    tokens = SqlTokenizer::Tokenize(sql);
+  } catch (const Error&) {
+    return "";
+  }
+  int depth = 0;
+  auto token = tokens.begin();
+  for (; token != tokens.end(); ++token) {
+    if (token->IsSymbol("(")) ++depth;
+    if (token->IsSymbol(")")) --depth;
+    if (depth == 0 && (token->IsWord("insert") || token->IsWord("replace") ||
+                       token->IsWord("update") || token->IsWord("delete"))) {
+      break;
+    }
+  }
+  if (token == tokens.end()) return "";
+  while (++token != tokens.end() && IsWriteFiller(*token)) {
+  }
+  if (token == tokens.end() || token->kind != SqlToken::Kind::Name || token->parts.size() < 2) {
+    return "";
+  }
+  return text::LCase(token->parts.front().text);
+}
+
+// The file of the database that `sql` writes when the engine opened it read-only; "" when
+// there is none.
+std::string ReadOnlyFileWritten(sqlite3* db, const std::string& sql) {
+  const std::string database = WrittenDatabaseOf(sql);
+  if (database.empty() || sqlite3_db_readonly(db, database.c_str()) != 1) return "";
+  const char* file = sqlite3_db_filename(db, database.c_str());
+  return file != nullptr ? file : "";
+}
+
+// The database file of `folder` that `sql` writes where this process may not write it, else the
+// first of the folder that it may not write; "" when it may write them all.
+std::string UnwritableFileInFolder(const std::string& folder, const std::string& sql) {
+  const std::string written = WrittenDatabaseOf(sql);
+  const std::string writtenFile = folder + "/" + written + ".db";
+  if (!written.empty() && access(writtenFile.c_str(), W_OK) != 0) return writtenFile;
+  std::vector<std::string> databases;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".db") databases.push_back(entry.path().string());
+  }
+  std::sort(databases.begin(), databases.end());
+  for (const std::string& database : databases) {
+    if (access(database.c_str(), W_OK) != 0) return database;
+  }
+  return "";
+}
+
 // The file names of the connection's databases, in the engine's order (main, temp, the
 // attached ones); a database in memory has none.
 std::string FirstFile(sqlite3* db, bool readOnlyOnly) {
@@ -93,6 +160,16 @@ std::string FirstFile(sqlite3* db, bool readOnlyOnly) {
     if (!readOnlyOnly || sqlite3_db_readonly(db, name) == 1) return file;
   }
   return "";
+}
+
+// The words for a database another connection kept locked, the file the folder's layer noted;
+// "" unless this thread holds the folder's write lock, which every writer of ours takes: only
+// then is the lock another program's (elsewhere it may be a commit of ours, and a read that
+// gives up on it wrote nothing).
+std::string AnotherProgramsLock() {
+  const std::string& file = FolderVfs::LastRefusedLock();
+  if (!FolderWriteLock::HeldByThisThread() || file.empty()) return "";
+  return "the database is locked by another program (" + file + ")";
 }
 
 }  // namespace
@@ -121,9 +198,14 @@ std::string WriteFailureText(int code, int systemErrno, const std::string& file)
   }
 }
 
-std::string WriteFailureOf(sqlite3* db) {
+std::string WriteFailureOf(sqlite3* db, const std::string& sql) {
   const int code = sqlite3_extended_errcode(db);
-  std::string file = (code & 0xff) == SQLITE_READONLY ? FirstFile(db, true) : "";
+  if ((code & 0xff) == SQLITE_BUSY) return AnotherProgramsLock();
+  std::string file;
+  if ((code & 0xff) == SQLITE_READONLY) {
+    file = ReadOnlyFileWritten(db, sql);
+    if (file.empty()) file = FirstFile(db, true);
+  }
   if (IsDiskFull(code, sqlite3_system_errno(db))) file = FolderVfs::LastFailedWrite();
   if (file.empty()) {
     file = std::filesystem::path(FirstFile(db, false)).parent_path().string();
@@ -132,22 +214,9 @@ std::string WriteFailureOf(sqlite3* db) {
   return WriteFailureText(code, sqlite3_system_errno(db), file);
 }
 
-std::string WriteFailureInFolder(int code, const std::string& folder) {
-  std::string file;
-  if ((code & 0xff) == SQLITE_READONLY) {
-    std::vector<std::string> databases;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().extension() == ".db") databases.push_back(entry.path().string());
-    }
-    std::sort(databases.begin(), databases.end());
-    for (const std::string& database : databases) {
-      if (access(database.c_str(), W_OK) != 0) {
-        file = database;
-        break;
-      }
-    }
-  }
+std::string WriteFailureInFolder(int code, const std::string& folder, const std::string& sql) {
+  if ((code & 0xff) == SQLITE_BUSY) return AnotherProgramsLock();
+  std::string file = (code & 0xff) == SQLITE_READONLY ? UnwritableFileInFolder(folder, sql) : "";
   if (IsDiskFull(code, 0)) file = FolderVfs::LastFailedWrite();
   return WriteFailureText(code, 0, file.empty() ? folder : file);
 }
@@ -160,7 +229,7 @@ void RaiseStatementError(const std::string& description, const std::string& sql)
 
 void RaiseSqliteError(sqlite3* db, const std::string& sql) {
   if (db == nullptr) RaiseStatementError("out of memory", sql);
-  const std::string writeFailure = WriteFailureOf(db);
+  const std::string writeFailure = WriteFailureOf(db, sql);
   if (writeFailure.empty()) RaiseStatementError(sqlite3_errmsg(db), sql);
   WriteFailure::Note(writeFailure);
   RaiseStatementError(writeFailure, sql);

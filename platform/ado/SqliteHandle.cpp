@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,8 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "platform/LibraryPath.h"
 #include "platform/Text.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/AdoError.h"
@@ -33,6 +36,9 @@ constexpr size_t kMaxCachedStatements = 512;
 constexpr int kLargeStatementBytes = 32 * 1024;
 constexpr size_t kMaxLargeTextsSeen = 4096;
 constexpr const char* kBatchSavepoint = "corvane_batch";
+constexpr const char* kSettingsFile = "Corvane_Config.INI";
+constexpr const char* kSettingsSection = "Config";
+constexpr const char* kBusyTimeoutKey = "BusyTimeout";
 
 std::string LevelSavepoint(int32_t level) { return "corvane_level_" + std::to_string(level); }
 
@@ -57,6 +63,12 @@ bool IsBlankTail(const char* tail) {
 
 [[noreturn]] void Fail(const std::string& description) {
   throw Error(kProviderError, kSource, description);
+}
+
+// The busy timeout of a handle opened now.
+int32_t BusyTimeoutOfAHandle() {
+  const int32_t setting = SqliteHandle::BusyTimeoutSettingMs();
+  return setting > 0 ? setting : SqliteHandle::kBusyTimeoutMs;
 }
 
 }  // namespace
@@ -88,8 +100,17 @@ bool SqliteHandle::IsPlainName(const std::string& name) {
   });
 }
 
+int32_t SqliteHandle::BusyTimeoutSettingMs() {
+  const std::string text =
+      IniFile::GetString(FileBesideLibrary(kSettingsFile), kSettingsSection, kBusyTimeoutKey, "");
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value <= 0 || value > kBusyTimeoutMs) return 0;
+  return static_cast<int32_t>(value);
+}
+
 SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDatabase)
-    : folder_(folder), writeLock_(folder) {
+    : folder_(folder), busyTimeoutMs_(BusyTimeoutOfAHandle()), writeLock_(folder) {
   // The handle belongs to one thread, so the engine need not lock it.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const std::string main = MainDatabase(folder_);
@@ -103,7 +124,7 @@ SqliteHandle::SqliteHandle(const std::string& folder, const std::string& firstDa
   try {
     sqlite3_extended_result_codes(db_, 1);
     if (inFolder) RequireMainDatabase(db_, main);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
     // Sorts, IN lists and common tables of a statement would otherwise each open a
     // temporary file; the system's statements keep them small.
     Exec("PRAGMA temp_store = MEMORY");
@@ -523,7 +544,7 @@ void SqliteHandle::LockForRead(DatabaseSet databases) {
   sqlite3_busy_timeout(db_, 0);
   const bool locked =
       readTransaction_ ? readLocks_.Add(NamesOf(wanted)) : readLocks_.Take(db_, NamesOf(wanted));
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busyTimeoutMs_);
   readTransaction_ = locked;
   lockedDatabases_ = locked ? lockedDatabases_ | wanted : 0;
   if (!locked) stampedDatabases_ = 0;
@@ -669,7 +690,7 @@ int32_t SqliteHandle::Begin(const void* owner) {
   CheckTransaction();
   EndReadTransaction();
   if (levels_.Empty()) {
-    writeLock_.Take(kBusyTimeoutMs);
+    writeLock_.Take(busyTimeoutMs_);
     try {
       Exec("BEGIN");
     } catch (const Error&) {
@@ -726,12 +747,21 @@ void SqliteHandle::Rollback(const void* owner) {
 }
 
 void SqliteHandle::EndWriteTransaction(bool failed) {
-  if (levels_.Empty()) writeLock_.Release(failed);
+  if (!levels_.Empty()) return;
+  for (const std::string& name : writtenWithRead_) FolderVfs::WriteLockWithRead(db_, name, false);
+  writtenWithRead_.clear();
+  writeLock_.Release(failed);
+}
+
+void SqliteHandle::WillWrite(const std::string& name) {
+  if (levels_.Empty() || !attached_.count(name)) return;
+  FolderVfs::WriteLockWithRead(db_, name, true);
+  writtenWithRead_.push_back(name);
 }
 
 bool SqliteHandle::TakeWriteLockFor(bool readOnly) {
   if (readOnly || !levels_.Empty() || writeLock_.Held()) return false;
-  writeLock_.Take(kBusyTimeoutMs);
+  writeLock_.Take(busyTimeoutMs_);
   return true;
 }
 

@@ -44,7 +44,19 @@ namespace corvane::ado {
 // lock (FolderWriteLock) from the beginning of its transaction, and the engine
 // takes a database's own write lock only when the transaction writes to it, so
 // a commit that writes one file needs no super-journal. A busy timeout makes
-// concurrent writers wait.
+// concurrent writers wait. The folder's lock keeps every writer of ours out;
+// another program (the sqlite3 shell, a backup) may still hold a database's own
+// write lock. The engine waits for it when a transaction first locks that
+// database, but gives up at once on a database the transaction has read and
+// then writes: a transaction names the databases it may write (WillWrite), which
+// then take their write lock with their first read (FolderVfs), so a lock that
+// another program holds is waited out there. One it keeps longer than the busy
+// timeout fails the statement, naming the file (SqliteError).
+//
+// The busy timeout is kBusyTimeoutMs unless the settings (Corvane_Config.INI
+// beside the library, see LibraryPath) set another in milliseconds: key
+// BusyTimeout of section [Config] (BusyTimeoutSettingMs); a test sets a short one
+// there. A handle reads it when it opens.
 //
 // Transactions belong to the handle: the first Begin starts one, a Begin
 // while one is open (from any connection) becomes a savepoint; Commit and
@@ -76,6 +88,9 @@ class SqliteHandle {
  public:
   static constexpr int kMaxDatabases = 10;  // the engine's limit of databases attached at once
   static constexpr int kBusyTimeoutMs = 60000;
+  // The busy timeout the settings set (see above), in milliseconds up to kBusyTimeoutMs; 0
+  // when they set none (or no number in that range).
+  static int32_t BusyTimeoutSettingMs();
 
   // The calling thread's handle for the server folder `folder`, opened on
   // first use (attaching `database`) and closed when the last connection lets it go.
@@ -169,6 +184,10 @@ class SqliteHandle {
   bool InTransaction() const { return !levels_.Empty(); }
   // Keeps `undo` with the innermost open level (see Session::AtRollback).
   void AtRollback(std::function<void()> undo);
+  // The open transaction may write database `name` (lower-cased): its write lock is taken
+  // with its first read lock, until the transaction ends. Nothing outside transactions, for a
+  // database not attached, or for one the transaction has read already.
+  void WillWrite(const std::string& name);
   // Raises when the engine ended the open transaction by itself (after an I/O
   // or disk-full error): nothing may run outside it until it is rolled back.
   void CheckTransaction() const;
@@ -245,8 +264,11 @@ class SqliteHandle {
                       const char* database, const char* view);
 
   std::string folder_;
+  int32_t busyTimeoutMs_;
   sqlite3* db_ = nullptr;
   FolderWriteLock writeLock_;
+  // The databases that take their write lock with their read lock in the open transaction.
+  std::vector<std::string> writtenWithRead_;
   bool commitFailed_ = false;  // the open transaction's commit failed
   std::set<std::string> attached_;
   // The attached databases by their bit of a DatabaseSet ("" where a detached one was).

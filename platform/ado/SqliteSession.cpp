@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/Text.h"
 #include "platform/ado/SqliteHandle.h"
 #include "platform/ado/SqliteProcedure.h"
 
@@ -105,6 +106,10 @@ void SqliteSession::RollbackTrans() { handle_->Rollback(this); }
 int32_t SqliteSession::TransactionDepth() const { return handle_->Depth(this); }
 
 void SqliteSession::AtRollback(std::function<void()> undo) { handle_->AtRollback(std::move(undo)); }
+
+void SqliteSession::WillWrite(const std::string& database) {
+  handle_->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
+}
 
 void SqliteSession::BeginReadCache() {
   handle_->BeginReadCache();

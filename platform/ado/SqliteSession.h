@@ -30,6 +30,7 @@ class SqliteSession : public TranslatedSession {
   void RollbackTrans() override;
   int32_t TransactionDepth() const override;
   void AtRollback(std::function<void()> undo) override;
+  void WillWrite(const std::string& database) override;
 
   // Scopes of the handle's read cache; ending one this session has not begun
   // does nothing.
