@@ -157,12 +157,16 @@ void TraceFailure(const Error& error) {
 // Begins a step's transaction on the account connection (a context that
 // cannot reach its connection raises). The transaction takes the write lock
 // before the document's state is read, so two approvers never both decide
-// one document. No connection when it cannot begin; `shareString` then holds
-// message 1094 with the cause.
+// one document. It may write the account database (the document's state) and
+// the budget database (what an approval posts), so that another program's
+// write lock on either is waited out before they are read. No connection when
+// it cannot begin; `shareString` then holds message 1094 with the cause.
 std::shared_ptr<ado::Connection> BeginStep(clsControl& control, std::string& shareString) {
   std::shared_ptr<ado::Connection> cnn = control.GetCnn();
   try {
     cnn->BeginTrans();
+    cnn->WillWrite();
+    if (!control.BudgetDataBaseName().empty()) cnn->WillWrite(control.BudgetDataBaseName());
     return cnn;
   } catch (...) {
     const Error cause = ResourceError::Current();

@@ -365,6 +365,9 @@ std::shared_ptr<clsVoucher> clsControl::CheckOverBudget(std::shared_ptr<clsVouch
     // of the same server, a savepoint inside a caller's) from before its first
     // read until its postings are committed.
     auto compareAndPost = [&] {
+      // The postings go to the budget database: another program's write lock on it is waited
+      // out before it is read.
+      GetCnn()->WillWrite(mBudgetDataBaseName);
       // Once set, the flag stays for the context's life.
       if (MarkLines(voucher)) mHasCtrlLine = true;
 

@@ -149,6 +149,8 @@ bool SubsystemPlugin::HoldOverVoucher(clsVoucher& voucher) {
   }
   bool held = false;
   modGlobal::RunInTransaction(*Connection(), [&] {
+    // Another program's write lock on the table is waited out before the stored state is read.
+    Connection()->WillWrite();
     const int16_t stored = StoredFlag(pkid);
     if (IsDecided(stored)) {
       shareString_ = DecidedRefusal(pkid, stored);
