@@ -329,7 +329,7 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
   const std::string noSubsystem =
       DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
   const std::string filling = "给单据填充预算金额和超预算金额时出错:";
-  const std::string years = " (the folder holds the account years ZKDATA_001_2026)";
+  const std::string years = " (the folder holds the account years ZKDATA_001_2026 of account 001)";
   const std::string on = " --server " + folder_.string() + " --database ";
   const std::string check = "check --no-update --summary" + on;
   struct Case {
@@ -352,7 +352,7 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
       {check + "ZKDATA_001_2026 " + late,
        filling +
            "没有找到单据日期的会计期间; the document is dated 2027-02-10, and the folder "
-           "holds the account years ZKDATA_001_2026: corvane init --server " +
+           "holds the account years ZKDATA_001_2026 of account 001: corvane init --server " +
            folder_.string() + " --account 001 --year 2027 adds the account year 2027"},
       {check + "ZKDATA_001_2026 " + noSubsystem,
        "子系统不存在; the document's ControlObject \"XX\" is no subsystem of this account (its "
@@ -373,8 +373,8 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
   // empty budget, its subsystem is not known.
   ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account 001 --year 2027").status, 0);
   HostRun there = RunHost(check + "ZKDATA_001_2026 " + late);
-  EXPECT_NE(there.output.find("holds the account years ZKDATA_001_2026, ZKDATA_001_2027: check "
-                              "it against ZKDATA_001_2027\t"),
+  EXPECT_NE(there.output.find("holds the account years ZKDATA_001_2026, ZKDATA_001_2027 of "
+                              "account 001: check it against ZKDATA_001_2027\t"),
             std::string::npos)
       << there.output;
   HostRun empty = RunHost(check + "ZKDATA_001_2027 " + late);
@@ -1261,6 +1261,228 @@ TEST_F(HostTest, WrongArgumentsSayWhatIsWrong) {
     EXPECT_NE(run.output.find(c.error), std::string::npos) << c.arguments << "\n" << run.output;
     EXPECT_EQ(run.output.find("no such table"), std::string::npos) << run.output;
   }
+}
+
+// What runs the host on a disk that takes no more bytes.
+const std::string kOnAFullDisk =
+    "LD_PRELOAD=" CORVANE_FULL_DISK
+    " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+
+// The summary line of a check whose write failed has the word "not written" (status 4) and
+// says what was not written and why, with no SQL of the component: "-" for a posting check
+// that could not write, the verdict for one whose approval requests, or whose --hold, could
+// not be stored. Nothing is written.
+class HostUnwrittenLineTest : public HostUnwritableTest {
+ protected:
+  // `cause` and the folder's path, then `inFolder` ("/" where a file of the folder is named).
+  void ExpectUnwrittenLines(const std::string& prefix, const std::string& cause,
+                            const std::string& inFolder = "") {
+    const std::string supplies = DemoDocument("04-office-supplies-claim.xml");
+    const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+    const std::string needsApproval = "1\tnot written\t当前单据超预算，需要超预算审批; ";
+    struct Case {
+      std::string arguments;
+      std::string line;  // how the line begins, up to the folder's path
+    };
+    const std::vector<Case> cases = {
+        {supplies,
+         "-\tnot written\tthe check could not write its postings and audit information; "
+         "nothing was written: "},
+        {"--no-update " + dinner, needsApproval + "its approval requests were not stored: "},
+        {"--no-update --hold " + dinner, needsApproval + "not held, nothing was written: "},
+    };
+    const auto before = DatabaseFiles(folder_);
+    for (const Case& c : cases) {
+      HostRun run = RunShell(prefix + CORVANE_HOST + " check --summary" + On() + c.arguments +
+                             " 2>/dev/null");
+      EXPECT_EQ(run.status, 4) << c.arguments << "\n" << run.output;
+      EXPECT_EQ(run.output.rfind(c.line + cause + folder_.string() + inFolder, 0), 0u)
+          << c.arguments << "\n"
+          << run.output;
+      const std::string file = c.arguments.substr(c.arguments.rfind(' ') + 1);
+      EXPECT_EQ(run.output.substr(run.output.find('\t', c.line.size())), "\t" + file + "\n")
+          << "one line, ending with its file:\n"
+          << run.output;
+      EXPECT_EQ(run.output.find("statement"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(DatabaseFiles(folder_), before);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostUnwrittenLineTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+TEST_P(HostUnwrittenLineTest, AReadOnlyFolder) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  ExpectUnwrittenLines(AsAnotherUser(), "cannot write: the server folder is read-only (");
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+TEST_P(HostUnwrittenLineTest, AnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the host as another user";
+  LayOutDemo();
+  ExpectUnwrittenLines(AsAnotherUser(), "no permission to write ");
+}
+
+TEST_P(HostUnwrittenLineTest, AFullDisk) {
+  LayOutDemo();
+  ExpectUnwrittenLines(kOnAFullDisk, "the disk is full (writing ", "/");
+}
+
+// A --hold that could not write its document asks no approver: the approval requests its
+// check stored go with it. Only the account database is read-only here, so ZKSystem could
+// take the requests.
+TEST_P(HostUnwrittenLineTest, AHoldThatCouldNotWriteAsksNoApprover) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  const fs::path account = folder_ / "zkdata_001_2026.db";
+  fs::permissions(account, fs::perms(0444));
+  const auto before = DatabaseFiles(folder_);
+
+  HostRun run = RunShell(AsAnotherUser() + CORVANE_HOST + " check --summary --no-update --hold" +
+                         On() + DemoDocument("03-client-dinner-claim.xml") + " 2>/dev/null");
+
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.output.rfind("1\tnot written\t当前单据超预算，需要超预算审批; not held, nothing "
+                             "was written: cannot write: " +
+                                 account.string() + " is read-only\t",
+                             0),
+            0u)
+      << run.output;
+  EXPECT_EQ(DatabaseFiles(folder_), before) << "no approval request stored";
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+// check --hold and decisions of the same document in two processes at once: each hold reads
+// the stored state, checks and holds under the folder's write lock, so a decision comes
+// before a check (which then refuses to hold before it checks) or after its hold, never
+// between. An approver is asked once for each held check, never for a document decided
+// meanwhile.
+TEST_P(HostDriverTest, AHoldRacingADecisionAsksNoApproverOfADecidedDocument) {
+  LayOutDemo();
+  const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+  const std::string requests = "SELECT count(*) FROM MC_Outbox WHERE cBody LIKE '%please approve%'";
+  const int asked = std::stoi(Stored("zksystem.db", requests));
+  const std::string host = CORVANE_HOST;
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  const fs::path lines = folder_ / "holds.txt";
+  constexpr int kHolds = 40;
+  const std::string holds = "for i in $(seq " + std::to_string(kHolds) + "); do " + host +
+                            " check --summary --hold" + On() + dinner + "; done >" +
+                            lines.string() + " 2>/dev/null";
+  const std::string decisions = "for i in $(seq " + std::to_string(kHolds / 2) + "); do " + host +
+                                " approve" + decide + "; " + host + " take-back" + decide +
+                                "; done >/dev/null 2>&1";
+
+  RunShell("(" + holds + ") & (" + decisions + "); wait");
+
+  std::istringstream printed(ReadText(lines));
+  int held = 0;
+  int checks = 0;
+  for (std::string line; std::getline(printed, line); ++checks) {
+    if (line.rfind("1\tneeds approval\t", 0) == 0) {
+      ++held;
+    } else {
+      EXPECT_EQ(line.rfind("-\tnot held\tthe document CLAIM-003 of NE is approved", 0), 0u)
+          << "refused only before its check: " << line;
+    }
+  }
+  EXPECT_EQ(checks, kHolds);
+  EXPECT_EQ(std::stoi(Stored("zksystem.db", requests)) - asked, held)
+      << "one approval request for each held check";
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
+  EXPECT_EQ(EntertainmentActual(), "60.0") << "each approval taken back";
+}
+
+// The date messages name the account years the folder holds of the account checked against,
+// not those of the folder's other accounts.
+TEST_F(HostTest, DateMessagesNameTheAccountYearsOfTheCheckedAccount) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  for (const std::string accountYear : {"002 --year 2026", "002 --year 2027", "001 --year 2027"}) {
+    ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account " + accountYear).status, 0);
+  }
+  const std::string travel = "01-travel-claim.xml";
+  const std::string late = DemoVariant(travel, folder_ / "late.xml",
+                                       {{"<VoucherDate>2026-02-10<", "<VoucherDate>2028-02-10<"}});
+  const std::string noDay = DemoVariant(travel, folder_ / "no-day.xml",
+                                        {{"<VoucherDate>2026-02-10<", "<VoucherDate>2026-02-30<"}});
+  const std::string years =
+      "the folder holds the account years ZKDATA_001_2026, ZKDATA_001_2027 of account 001";
+
+  HostRun run = RunHost("check --no-update --summary --server " + folder_.string() +
+                        " --database ZKDATA_001_2026 " + late + " " + noDay);
+
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.output,
+            "-\terror\t给单据填充预算金额和超预算金额时出错:没有找到单据日期的会计期间; the "
+            "document is dated 2028-02-10, and " +
+                years + ": corvane init --server " + folder_.string() +
+                " --account 001 --year 2028 adds the account year 2028\t" + late +
+                "\n-\terror\t给单据填充预算金额和超预算金额时出错:单据日期不合法; the document's "
+                "VoucherDate \"2026-02-30\" is no day written yyyy-mm-dd (" +
+                years + ")\t" + noDay + "\n");
+}
+
+// `text` with each run of blanks and line ends as one blank, as a reader takes a wrapped text.
+std::string Flowing(const std::string& text) {
+  std::string flowing;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!flowing.empty() && flowing.back() != ' ')) flowing += blank ? ' ' : c;
+  }
+  return flowing;
+}
+
+// Each status check ends with is in its help and in the README, with the case that ends so:
+// an error that ends the command (here an account database that is no database) too.
+TEST_F(HostTest, EveryStatusOfCheckIsInItsHelpAndTheReadme) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string travel = "01-travel-claim.xml";
+  const std::string noSubsystem =
+      DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
+  const std::string broken =
+      DemoVariant(travel, folder_ / "broken.xml", {{"</Summary>", "</Summry>"}});
+  const std::string xml = ReadText(DemoDocument(travel));
+  const size_t begin = xml.find("<VoucherChilds>");
+  const size_t end = xml.find("</VoucherChilds>") + std::string("</VoucherChilds>").size();
+  const std::string noLine = DemoVariant(travel, folder_ / "no-line.xml",
+                                         {{xml.substr(begin, end - begin), "<VoucherChilds/>"}});
+  const std::string check = std::string(CORVANE_HOST) + " check --summary --server " +
+                            folder_.string() + " --database ZKDATA_001_2026 ";
+  const std::string help = Flowing(RunHost("check --help").output);
+  const std::string readme = Flowing(ReadText(fs::path(CORVANE_SOURCE_DIR) / "README.md"));
+  struct Case {
+    std::string command;
+    int status;
+    std::string said;  // in the help and the README
+  };
+  const std::vector<Case> cases = {
+      {check + "--no-update " + DemoDocument("02-trade-fair-claim.xml"), 0,
+       "0 when every check decided a verdict"},
+      {check + broken, 1, "1 when a file holds no readable document"},
+      {check + (folder_ / "missing.xml").string(), 2,
+       "2 for bad arguments or a file that cannot be"},
+      {check + noSubsystem, 3, "3 when a check could not decide"},
+      {kOnAFullDisk + check + DemoDocument("04-office-supplies-claim.xml"), 4,
+       "4 when a write failed"},
+      {check + noLine, 5, "5 when the check left a document unchecked"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunShell(c.command + " >/dev/null 2>&1").status, c.status) << c.command;
+    EXPECT_NE(help.find(c.said), std::string::npos) << c.said;
+    EXPECT_NE(readme.find(c.said), std::string::npos) << c.said;
+  }
+
+  std::ofstream(folder_ / "zkdata_001_2026.db", std::ios::trunc) << "no database";
+  HostRun run = RunShell(check + DemoDocument("02-trade-fair-claim.xml") + " 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find((folder_ / "zkdata_001_2026.db").string()), std::string::npos)
+      << run.output;
+  const std::string ended =
+      "or when an error ended the command (a database of the folder that is no database";
+  EXPECT_NE(help.find(ended), std::string::npos) << "the help";
+  EXPECT_NE(readme.find(ended), std::string::npos) << "the README";
 }
 
 }  // namespace

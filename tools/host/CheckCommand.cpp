@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/clsControl.h"
@@ -18,6 +19,7 @@
 #include "documents/clsVoucherChilds.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "platform/ado/Connection.h"
 #include "platform/ado/WriteFailure.h"
 #include "suite/SubsystemPlugin.h"
 #include "tools/ServerFolder.h"
@@ -61,12 +63,16 @@ const char kCheckHelp[] =
     "           separated by a tab: the verdict number (-1 passed, 0 blocked, 1 needs approval,\n"
     "           2 warning, 3 no budget), its word, the message and the FILE. A document\n"
     "           without a verdict has \"-\" as its number and the word \"error\" (the check\n"
-    "           could not decide, exit status 3), \"unchecked\" (the check left it as it came,\n"
-    "           without a verdict: it has no line, or every line is marked approved already,\n"
-    "           OverFlag 2; exit status 5) or \"unreadable\": the file holds no readable\n"
-    "           document (exit status 1) or cannot be read at all (missing, no regular file,\n"
-    "           too large: exit status 2); the message says why. The files after one that\n"
-    "           cannot be read are still checked.\n"
+    "           could not decide, exit status 3), \"not written\" (the check could not write\n"
+    "           its postings, nothing was written: exit status 4), \"unchecked\" (the check\n"
+    "           left it as it came, without a verdict: it has no line, or every line is marked\n"
+    "           approved already, OverFlag 2; exit status 5) or \"unreadable\": the file holds\n"
+    "           no readable document (exit status 1) or cannot be read at all (missing, no\n"
+    "           regular file, too large: exit status 2); the message says why. The files\n"
+    "           after one that cannot be read are still checked. A verdict whose approval\n"
+    "           requests, or whose --hold, could not be stored keeps its number with the word\n"
+    "           \"not written\" (exit status 4), and the message says what was not written\n"
+    "           and why.\n"
     "--hold     keeps a document whose verdict is \"needs approval\" waiting in its subsystem\n"
     "           (the table W7_OverVoucher of the account database, where the subsystem's\n"
     "           plug-in finds it), as the subsystem does after such a check; an approver then\n"
@@ -76,23 +82,28 @@ const char kCheckHelp[] =
     "           checked (no approver is asked again), its summary line is \"-\", \"not held\"\n"
     "           and why. One without a PKID is checked but not held: its summary line has\n"
     "           the verdict, \"not held\" and why. Either refusal is said on standard error,\n"
-    "           exit status 3.\n"
+    "           exit status 3. The stored state is read, the document checked and held in\n"
+    "           one transaction, which holds the folder's write lock: a decision of the same\n"
+    "           document comes before it or after it, never between. One that could not be\n"
+    "           held because a write failed is not held and its approvers are not asked.\n"
     "\n"
     "Exit status: 0 when every check decided a verdict, whatever it is; 3 when a check\n"
     "could not decide because of an error in the data or the set-up (a missing subsystem or\n"
     "period, an account without budget link...: the message says which, and the host adds\n"
     "the document's ControlObject and the account's subsystems, or its VoucherDate and the\n"
-    "folder's account years), or --hold was refused; 4 when a write failed (the folder\n"
-    "read-only, no permission to write, the disk full: standard error says which, and the\n"
-    "file) and what it was to write was not written; 5 when the check left a document\n"
-    "unchecked (no line, or every line at OverFlag 2): the XML printed carries the file's\n"
-    "own ControlResult, no verdict; 1 when a file holds no readable document (not\n"
-    "well-formed XML, with line and column; an amount that is no number; lines sharing a\n"
-    "RowID): it is not checked; 2 for bad arguments or a file that cannot be read at all\n"
-    "(without --summary nothing is then checked). With several documents: 2 when a file\n"
-    "could not be read at all, else 4 when a write failed, else 1 when one held no readable\n"
-    "document, else 3 when one could not be decided or held, else 5 when one was left unchecked,\n"
-    "else 0.\n"
+    "account years of its account in the folder), or --hold was refused; 4 when a write\n"
+    "failed (the folder read-only, no permission to write, the disk full: standard error\n"
+    "says which, and the file) and what it was to write was not written; 5 when the check\n"
+    "left a document unchecked (no line, or every line at OverFlag 2): the XML printed\n"
+    "carries the file's own ControlResult, no verdict; 1 when a file holds no readable\n"
+    "document (not well-formed XML, with line and column; an amount that is no number;\n"
+    "lines sharing a RowID): it is not checked, or when an error ended the command (a\n"
+    "database of the folder that is no database, for one: standard error says which; the\n"
+    "files after it are not checked); 2 for bad arguments or a file that cannot be read\n"
+    "at all (without --summary nothing is then checked). With several documents: 2 when a\n"
+    "file could not be read at all, else 4 when a write failed, else 1 when one held no\n"
+    "readable document, else 3 when one could not be decided or held,\n"
+    "else 5 when one was left unchecked, else 0.\n"
     "Each FILE.xml must be a regular file of at most 16 MiB (16777216 bytes).\n";
 
 // The exit status of several checks: a file that cannot be read, else a failed write, else one
@@ -151,22 +162,35 @@ std::string SubsystemNote(corvane::clsControl& control, const corvane::clsVouche
                                 : " (its subsystems: " + Listed(known) + ")");
 }
 
+// The account years the folder holds of the account checked against ("" when the account
+// database is not named by its account and year), as a note says them.
+std::string AccountYearsNote(const CheckOptions& options) {
+  std::string account, year;
+  if (!AccountYearOf(options.database, account, year)) return "";
+  const std::string prefix = "ZKDATA_" + account + "_";
+  std::vector<std::string> years;
+  for (const std::string& name : AccountDatabasesIn(options.folder)) {
+    if (name.rfind(prefix, 0) == 0) years.push_back(name);
+  }
+  return "the folder holds the account years " + Listed(years) + " of account " + account;
+}
+
 // What the folder holds for a document whose date lies in no period of the account year,
 // and how to check it: against the account year of its date, or once init has added that.
 std::string PeriodNote(const CheckOptions& options, const std::string& date) {
+  const std::string dated = "the document is dated " + date;
+  std::string account, year;
+  if (!AccountYearOf(options.database, account, year)) return dated;
   double serial = 0;
   corvane::ParseDate(corvane::text::Replace(date, ".", "-"), serial);
   const std::string dateYear = corvane::DateText(serial).substr(0, 4);
-  const std::vector<std::string> held = AccountDatabasesIn(options.folder);
-  std::string note =
-      "the document is dated " + date + ", and the folder holds the account years " + Listed(held);
-  std::string account, year;
-  if (!AccountYearOf(options.database, account, year)) return note;
+  const std::string note = dated + ", and " + AccountYearsNote(options);
   if (year == dateYear) {
     return note + ": the periods of account " + account + " in " + year +
            " (KA_period of ZKSystem) hold no such day";
   }
   const std::string wanted = ServerFolder::AccountDatabase(account, dateYear);
+  const std::vector<std::string> held = AccountDatabasesIn(options.folder);
   if (std::find(held.begin(), held.end(), wanted) != held.end()) {
     return note + ": check it against " + wanted;
   }
@@ -183,12 +207,12 @@ std::string FailureNote(corvane::clsControl& control, const CheckOptions& option
   const std::string& date = voucher.VoucherDate();
   if (Says(message, kMessageSubsystemMissing)) return "; " + SubsystemNote(control, voucher);
   if (Says(message, kMessageInvalidDate)) {
+    const std::string years = AccountYearsNote(options);
     return "; " +
            (date.empty()
                 ? std::string("the document has no VoucherDate")
                 : "the document's VoucherDate \"" + date + "\" is no day written yyyy-mm-dd") +
-           " (the folder holds the account years " + Listed(AccountDatabasesIn(options.folder)) +
-           ")";
+           (years.empty() ? "" : " (" + years + ")");
   }
   if (Says(message, kMessageNoPeriodOfDate)) return "; " + PeriodNote(options, date);
   return "";
@@ -203,17 +227,182 @@ std::string DecidedHoldRefusal(corvane::clsControl& control, const corvane::clsV
   return plugin.HoldRefusal(voucher.PKID());
 }
 
+// What the check of one document came to.
+struct Outcome {
+  std::string refusedBefore;  // why --hold left it as it stands, unchecked ("" when checked)
+  bool failed = false;        // no verdict: the check could not decide, or could not write
+  std::string unchecked;      // why the check would return it as it came
+  bool skipped = false;       // and did so
+  std::string message;        // the verdict's message, or why the check could not decide
+  bool held = false;          // --hold kept it waiting
+  std::string refusal;        // why --hold did not keep it waiting after its check
+  // The causes of writes that failed (a read-only folder, no permission, a full disk):
+  std::string checkUnwritten;     // of the check's postings; nothing was written
+  std::string requestsUnwritten;  // of its approval requests; the verdict stands
+  std::string holdUnwritten;      // of the --hold step; nothing of it was written
+  bool Whole() const {
+    return checkUnwritten.empty() && requestsUnwritten.empty() && holdUnwritten.empty();
+  }
+};
+
+// Keeps a document that needs approval waiting in its subsystem. A step whose approval
+// requests were not stored holds nothing either: it is rolled back whole.
+void Hold(corvane::clsControl& control, corvane::clsVoucher& voucher, Outcome& outcome) {
+  if (!outcome.requestsUnwritten.empty()) {
+    outcome.holdUnwritten = std::exchange(outcome.requestsUnwritten, "");
+    return;
+  }
+  WriteFailure::Forget();
+  try {
+    outcome.refusal = HoldForApproval(control, voucher);
+  } catch (const std::exception&) {
+    if (WriteFailure::Last().empty()) throw;
+    outcome.holdUnwritten = WriteFailure::Last();
+    return;
+  }
+  outcome.held = outcome.refusal.empty();
+}
+
+// Checks one document, and with --hold keeps it waiting when it needs approval.
+Outcome Checked(corvane::clsControl& control, std::shared_ptr<corvane::clsVoucher>& voucher,
+                const CheckOptions& options) {
+  Outcome outcome;
+  if (options.hold) {
+    outcome.refusedBefore = DecidedHoldRefusal(control, *voucher);
+    if (!outcome.refusedBefore.empty()) return outcome;
+  }
+  if (!options.update) voucher->IsUpdateDatabase(false);
+  outcome.unchecked = UncheckedReason(control, voucher);
+  WriteFailure::Forget();
+  control.CheckOverBudget(voucher);
+  outcome.failed = voucher->CheckFailed();
+  // A check that decided may still have failed to write: its approval requests, sent last.
+  (outcome.failed ? outcome.checkUnwritten : outcome.requestsUnwritten) = WriteFailure::Last();
+  // The file's own ControlResult comes back: no verdict of this check.
+  outcome.skipped = !outcome.failed && !outcome.unchecked.empty() &&
+                    IsControlledSubsystem(control, voucher->ControlObject());
+  outcome.message = voucher->ControlResultInfo();
+  if (outcome.failed) outcome.message += FailureNote(control, options, *voucher);
+  if (options.hold && !outcome.failed && !outcome.skipped &&
+      voucher->ControlResult() == kNeedsApproval) {
+    Hold(control, *voucher, outcome);
+  }
+  return outcome;
+}
+
+void RollBackQuietly(corvane::ado::Connection& cnn) {
+  try {
+    if (cnn.InTransaction()) cnn.RollbackTrans();
+  } catch (const std::exception&) {
+  }
+}
+
+// The --hold step of one document in one transaction of the account connection, which holds
+// the folder's write lock from its start: no decision comes between the read of the stored
+// state and the hold, so a document decided meanwhile is neither checked nor sent to the
+// approvers. The check's own transactions become savepoints of it. A step that could not
+// write is rolled back whole, its approval requests with it.
+Outcome CheckedAndHeld(corvane::clsControl& control, std::shared_ptr<corvane::clsVoucher>& voucher,
+                       const CheckOptions& options) {
+  const std::shared_ptr<corvane::ado::Connection> cnn = control.GetCnn();
+  cnn->BeginTrans();
+  Outcome outcome;
+  try {
+    outcome = Checked(control, voucher, options);
+  } catch (...) {
+    RollBackQuietly(*cnn);
+    throw;
+  }
+  if (!outcome.Whole()) {
+    RollBackQuietly(*cnn);
+    return outcome;
+  }
+  WriteFailure::Forget();
+  try {
+    cnn->CommitTrans();
+  } catch (const std::exception&) {
+    if (WriteFailure::Last().empty()) throw;
+    RollBackQuietly(*cnn);
+    if (outcome.held) {
+      outcome.holdUnwritten = WriteFailure::Last();
+      outcome.held = false;
+    } else {
+      outcome.checkUnwritten = WriteFailure::Last();
+      outcome.failed = true;
+    }
+  }
+  return outcome;
+}
+
+// The summary line of a checked document: its verdict number ("-" when it has none), its
+// word and the message.
+struct SummaryLine {
+  std::string verdict;
+  std::string word;
+  std::string message;
+};
+
+SummaryLine SummaryOf(const corvane::clsVoucher& voucher, const Outcome& outcome) {
+  // A document that could not be checked, or was left unchecked, has no verdict: its first
+  // column is no number, so a script never takes it for one.
+  if (!outcome.checkUnwritten.empty()) {
+    return {"-", "not written",
+            "the check could not write its postings and audit information; nothing was "
+            "written: " +
+                outcome.checkUnwritten};
+  }
+  if (outcome.failed) return {"-", "error", outcome.message};
+  if (outcome.skipped) return {"-", "unchecked", outcome.unchecked};
+  const std::string verdict = std::to_string(voucher.ControlResult());
+  if (!outcome.holdUnwritten.empty()) {
+    return {verdict, "not written",
+            outcome.message + "; not held, nothing was written: " + outcome.holdUnwritten};
+  }
+  if (!outcome.requestsUnwritten.empty()) {
+    return {
+        verdict, "not written",
+        outcome.message + "; its approval requests were not stored: " + outcome.requestsUnwritten};
+  }
+  if (!outcome.refusal.empty()) {
+    return {verdict, "not held", outcome.message + "; not held: " + outcome.refusal};
+  }
+  return {verdict, VerdictName(voucher.ControlResult()), outcome.message};
+}
+
+// Says on standard error what went wrong with a checked document.
+void PrintTrouble(const std::string& path, const Outcome& outcome) {
+  const char* file = path.c_str();
+  if (!outcome.checkUnwritten.empty()) {
+    std::fprintf(stderr, "corvane: %s: the check could not write; nothing was written: %s\n", file,
+                 outcome.checkUnwritten.c_str());
+  } else if (!outcome.requestsUnwritten.empty()) {
+    std::fprintf(stderr,
+                 "corvane: %s: the check decided, but its approval requests were not stored: "
+                 "%s\n",
+                 file, outcome.requestsUnwritten.c_str());
+  } else if (outcome.failed) {
+    std::fprintf(stderr, "corvane: %s: the check could not decide: %s\n", file,
+                 OneLine(outcome.message).c_str());
+  }
+  if (outcome.skipped) std::fprintf(stderr, "corvane: %s: %s\n", file, outcome.unchecked.c_str());
+  if (!outcome.holdUnwritten.empty()) {
+    std::fprintf(stderr, "corvane: %s: --hold could not write; nothing was written: %s\n", file,
+                 outcome.holdUnwritten.c_str());
+  }
+  if (!outcome.refusal.empty()) {
+    std::fprintf(stderr, "corvane: %s: --hold refused: %s\n", file, outcome.refusal.c_str());
+  }
+}
+
 // Checks one document file and prints its result: the exit status it asks for. A document
 // that needs approval is kept waiting in its subsystem when asked.
 int CheckOne(corvane::clsControl& control, const std::string& path, const CheckOptions& options) {
-  const bool update = options.update;
-  const bool summary = options.summary;
   std::shared_ptr<corvane::clsVoucher> voucher;
   try {
     voucher = LoadDocument(path);
   } catch (const Unreadable& unreadable) {
     std::fprintf(stderr, "corvane: %s\n", unreadable.message.c_str());
-    if (summary) PrintSummaryLine("-", "unreadable", unreadable.message, path);
+    if (options.summary) PrintSummaryLine("-", "unreadable", unreadable.message, path);
     return kUnreadable;
   } catch (const BadArguments& cannotRead) {
     // Only a summary gets this far with such a file: its line says why, and the next file
@@ -222,75 +411,26 @@ int CheckOne(corvane::clsControl& control, const std::string& path, const CheckO
     PrintSummaryLine("-", "unreadable", cannotRead.message, path);
     return kBadArguments;
   }
-  if (options.hold) {
-    const std::string refusal = DecidedHoldRefusal(control, *voucher);
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "corvane: %s: --hold refused, not checked: %s\n", path.c_str(),
-                   refusal.c_str());
-      if (summary) PrintSummaryLine("-", "not held", refusal + "; not checked", path);
-      return kUndecided;
+  const Outcome outcome =
+      options.hold ? CheckedAndHeld(control, voucher, options) : Checked(control, voucher, options);
+  if (!outcome.refusedBefore.empty()) {
+    std::fprintf(stderr, "corvane: %s: --hold refused, not checked: %s\n", path.c_str(),
+                 outcome.refusedBefore.c_str());
+    if (options.summary) {
+      PrintSummaryLine("-", "not held", outcome.refusedBefore + "; not checked", path);
     }
+    return kUndecided;
   }
-  if (!update) voucher->IsUpdateDatabase(false);
-  const std::string unchecked = UncheckedReason(control, voucher);
-  WriteFailure::Forget();
-  control.CheckOverBudget(voucher);
-  const bool failed = voucher->CheckFailed();
-  // A check that decided may still have failed to write: its approval requests, sent last.
-  const std::string unwritten = WriteFailure::Last();
-  // The file's own ControlResult comes back: no verdict of this check.
-  const bool skipped =
-      !failed && !unchecked.empty() && IsControlledSubsystem(control, voucher->ControlObject());
-  std::string message = failed
-                            ? voucher->ControlResultInfo() + FailureNote(control, options, *voucher)
-                            : voucher->ControlResultInfo();
-  if (!unwritten.empty()) {
-    std::fprintf(stderr, "corvane: %s: the check %s: %s\n", path.c_str(),
-                 failed ? "could not write; nothing was written" : "decided, but a write failed",
-                 unwritten.c_str());
-    if (failed) message += "; could not write: " + unwritten;
-  } else if (failed) {
-    std::fprintf(stderr, "corvane: %s: the check could not decide: %s\n", path.c_str(),
-                 OneLine(message).c_str());
-  }
-  if (skipped) std::fprintf(stderr, "corvane: %s: %s\n", path.c_str(), unchecked.c_str());
-  const bool holds =
-      options.hold && !failed && !skipped && voucher->ControlResult() == kNeedsApproval;
-  std::string refusal;
-  bool holdUnwritten = false;
-  if (holds) {
-    WriteFailure::Forget();
-    try {
-      refusal = HoldForApproval(control, *voucher);
-    } catch (const std::exception&) {
-      if (WriteFailure::Last().empty()) throw;
-      std::fprintf(stderr, "corvane: %s: --hold could not write; nothing was written: %s\n",
-                   path.c_str(), WriteFailure::Last().c_str());
-      refusal = "could not write: " + WriteFailure::Last();
-      holdUnwritten = true;
-    }
-  }
-  if (!refusal.empty() && !holdUnwritten) {
-    std::fprintf(stderr, "corvane: %s: --hold refused: %s\n", path.c_str(), refusal.c_str());
-  }
-  if (summary) {
-    // A document that could not be checked, or was left unchecked, has no verdict: its first
-    // column is no number, so a script never takes it for one.
-    if (failed || skipped) {
-      PrintSummaryLine("-", failed ? "error" : "unchecked", failed ? message : unchecked, path);
-    } else if (!refusal.empty()) {
-      PrintSummaryLine(std::to_string(voucher->ControlResult()), "not held",
-                       message + "; not held: " + refusal, path);
-    } else {
-      PrintSummaryLine(std::to_string(voucher->ControlResult()),
-                       VerdictName(voucher->ControlResult()), message, path);
-    }
+  PrintTrouble(path, outcome);
+  if (options.summary) {
+    const SummaryLine line = SummaryOf(*voucher, outcome);
+    PrintSummaryLine(line.verdict, line.word, line.message, path);
   } else {
     std::printf("%s\n", voucher->GetOverBudgetDetailsXml().c_str());
   }
-  if (!unwritten.empty() || holdUnwritten) return kWriteFailed;
-  if (failed || !refusal.empty()) return kUndecided;
-  return skipped ? kUnchecked : kDecided;
+  if (!outcome.Whole()) return kWriteFailed;
+  if (outcome.failed || !outcome.refusal.empty()) return kUndecided;
+  return outcome.skipped ? kUnchecked : kDecided;
 }
 
 }  // namespace
