@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/FolderVfs.h"
 #include "tools/FolderLock.h"
 
 namespace corvane::tools {
@@ -25,9 +26,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 // posting while an init adds periods to the system database).
 constexpr int kBusyTimeoutMs = 60000;
 
+// Through the file layer of the database's folder, as the component opens it: a folder moved,
+// copied or restored after a killed commit over several of its databases then finds that
+// commit's super-journal in itself, not where the folder was, and a database opened here first
+// is rolled back with the others instead of being kept half committed.
 Handle Open(const std::string& path, int flags) {
+  const std::string folder = fs::path(path).parent_path().string();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, ado::FolderVfs::For(folder).Name());
   Handle handle(db, &sqlite3_close);
   if (rc != SQLITE_OK) {
     throw std::runtime_error(path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));

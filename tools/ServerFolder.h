@@ -14,6 +14,8 @@ namespace corvane::tools {
 // "ZKBUDGET_<account>_<year>"; the system database is "ZKSystem". The links and the
 // settings name the server "local", which the folder's own Corvane_Config.INI maps to the
 // folder itself: a copied or moved folder keeps working and reaches only its own databases.
+// Every database is opened through the folder's file layer (ado::FolderVfs), as the component
+// opens it, so what a killed commit left is resolved against the folder wherever it is now.
 //
 //   ServerFolder server("/srv/books", "/opt/corvane/schema");
 //   server.Create("001", "2026");

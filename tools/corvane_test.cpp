@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -5,14 +6,24 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/clsControl.h"
+#include "platform/Variant.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
+#include "tests/FolderChecks.h"
+#include "tests/KillingVfs.h"
 
 namespace {
 
@@ -1483,6 +1494,182 @@ TEST_F(HostTest, EveryStatusOfCheckIsInItsHelpAndTheReadme) {
       "or when an error ended the command (a database of the folder that is no database";
   EXPECT_NE(help.find(ended), std::string::npos) << "the help";
   EXPECT_NE(readme.find(ended), std::string::npos) << "the README";
+}
+
+// The host is the first program to open a server folder after a decision was killed at each of
+// its file operations, the folder then moved, or copied at that moment: the host's own reads go
+// through the folder's file layer as the component's do, so whatever it runs there finds the
+// killed commit's journals resolved against the folder itself, before or after that commit.
+enum class FirstCommand { Check, Approve, TakeBack, Init };
+
+std::string FirstCommandName(FirstCommand command) {
+  switch (command) {
+    case FirstCommand::Check:
+      return "Check";
+    case FirstCommand::Approve:
+      return "Approve";
+    case FirstCommand::TakeBack:
+      return "TakeBack";
+    case FirstCommand::Init:
+      return "Init";
+  }
+  return "";
+}
+
+class HostFirstAfterAKilledDecisionTest
+    : public HostTest,
+      public testing::WithParamInterface<std::tuple<corvane::test::Driver, FirstCommand>> {
+ protected:
+  corvane::test::Driver Driver() const { return std::get<0>(GetParam()); }
+  FirstCommand Command() const { return std::get<1>(GetParam()); }
+
+  // The server "local" of `folder` as its settings say for the driver under test: the folder
+  // itself, directly or through the SQLite ODBC driver.
+  void Route(const fs::path& folder) const {
+    const fs::path settings = folder / "Corvane_Config.INI";
+    std::string text = ReadText(settings);
+    const size_t begin = text.find("local=");
+    ASSERT_NE(begin, std::string::npos) << text;
+    const size_t end = text.find("\r\n", begin);
+    const std::string route = Driver() == corvane::test::Driver::Embedded
+                                  ? "local=sqlite:."
+                                  : std::string("local=odbc:DRIVER=") +
+                                        corvane::test::kSqliteOdbcDriver +
+                                        ";Database=" + folder.string();
+    text.replace(begin, end - begin, route);
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // The command under test on the folder at `folder`, as a user would run it there first.
+  HostRun RunFirst(const fs::path& folder) const {
+    const std::string on = " --server " + folder.string() + " --database ZKDATA_001_2026 ";
+    const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + on + "CLAIM-003";
+    switch (Command()) {
+      case FirstCommand::Check:
+        return RunHost("check --summary --no-update" + on +
+                       DemoDocument("03-client-dinner-claim.xml"));
+      case FirstCommand::Approve:
+        return RunHost("approve " + decide);
+      case FirstCommand::TakeBack:
+        return RunHost("take-back " + decide);
+      case FirstCommand::Init:
+        return RunHost("init --server " + folder.string() + " --account 002 --year 2026");
+    }
+    return {};
+  }
+
+  // What the account and budget database hold after the command, against their state before
+  // and after the killed approval (see KillingVfs::Compare): the one the command leaves.
+  std::vector<std::string> Allowed() const {
+    switch (Command()) {
+      case FirstCommand::Approve:
+        return {"after after"};
+      case FirstCommand::TakeBack:
+        return {"before before"};
+      default:
+        return {"before before", "after after"};
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HostFirstAfterAKilledDecisionTest,
+    testing::Combine(testing::ValuesIn(corvane::test::kDrivers),
+                     testing::Values(FirstCommand::Check, FirstCommand::Approve,
+                                     FirstCommand::TakeBack, FirstCommand::Init)),
+    [](const auto& info) {
+      return corvane::test::DriverName({std::get<0>(info.param), info.index}) +
+             FirstCommandName(std::get<1>(info.param));
+    });
+
+// What a reader of the demo's account year in `folder` finds through the component's database
+// layer (which resolves a killed commit against the folder it is in), part by part: every held
+// document with its state, and the sum of the budget database's February amounts.
+std::vector<std::string> ReadThroughTheLayer(const fs::path& folder) {
+  auto connection = std::make_shared<corvane::ado::Connection>();
+  connection->Open(
+      "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=ZKDATA_001_2026;"
+      "Data Source=" +
+      folder.string() + ";");
+  std::string held;
+  corvane::ado::Recordset rst;
+  rst.Open("select cPKID, iOverFlag from W7_OverVoucher order by cPKID", connection);
+  for (; !rst.Eof(); rst.MoveNext()) {
+    held += rst.Value("cPKID").ToString() + ":" + rst.Value("iOverFlag").ToString() + " ";
+  }
+  rst.Close();
+  const std::string february =
+      connection->Execute("select sum(fPeriod2) as n from ZKBUDGET_001_2026..BG_CtrlFactDatas")
+          ->Value("n")
+          .ToString();
+  connection->Close();
+  return {held, february};
+}
+
+// The approval of CLAIM-003 as the host makes it, on the folder's own settings.
+bool ApproveTheDinnerClaim(const fs::path& folder) {
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  auto control = std::make_shared<corvane::clsControl>();
+  if (!control->Init(corvane::Variant(
+          "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=ZKDATA_001_2026;"
+          "Data Source=" +
+          folder.string() + ";"))) {
+    return false;
+  }
+  control->InitOverBudget("boss", "2026-02-28");
+  return control->DoOverAudit("CLAIM-003",
+                              corvane::test::ApprovalScenario::Opinion("1", "Approved", ""), "NE");
+}
+
+// The approval of CLAIM-003 (80 against February's 60 of the entertainment budget) is killed at
+// each of its file operations. The folder it left is moved, and a copy taken: the command runs on
+// the moved folder first, which is then moved back, and on the copy after it. Each holds what the
+// command leaves after a whole approval or none, the copy the same as the moved folder, and every
+// database file is sound.
+TEST_P(HostFirstAfterAKilledDecisionTest, ReadsTheDecisionWholeOrNotAtAll) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  Route(folder_);
+  const fs::path moved = folder_.string() + "-moved";
+  const fs::path copy = folder_.string() + "-copy";
+  const std::vector<std::string> before = ReadThroughTheLayer(folder_);
+  struct Left {
+    int64_t stopAt = 0;
+    std::vector<std::string> read;
+  };
+  std::vector<Left> runs;
+  std::vector<std::string> after;
+  corvane::test::KillingVfs::RunStoppedAtEach(
+      folder_.string(), [&] { return ApproveTheDinnerClaim(folder_); },
+      [&](const corvane::test::KillingVfs::Run& run) {
+        if (!run.stopped) {
+          EXPECT_TRUE(run.succeeded);
+          after = ReadThroughTheLayer(folder_);
+        }
+        const std::string at = "stopped at file operation " + std::to_string(run.stopAt);
+        fs::copy(folder_, copy, fs::copy_options::recursive);
+        fs::rename(folder_, moved);
+        Route(moved);
+        Route(copy);
+        HostRun first = RunFirst(moved);
+        runs.push_back({run.stopAt, ReadThroughTheLayer(moved)});
+        EXPECT_TRUE(corvane::test::IntegrityOk(moved.string())) << at;
+        fs::rename(moved, folder_);
+        HostRun second = RunFirst(copy);
+        EXPECT_EQ(ReadThroughTheLayer(copy), runs.back().read) << "the copy, " << at;
+        EXPECT_TRUE(corvane::test::IntegrityOk(copy.string())) << "the copy, " << at;
+        if (Command() == FirstCommand::Init) {
+          EXPECT_EQ(first.status, 0) << at << "\n" << first.output;
+          EXPECT_EQ(second.status, 0) << "the copy, " << at << "\n" << second.output;
+        }
+        fs::remove_all(copy);
+      });
+  ASSERT_FALSE(runs.empty());
+  ASSERT_NE(after, before);
+  for (const Left& run : runs) {
+    EXPECT_THAT(corvane::test::KillingVfs::Compare(run.read, before, after),
+                testing::AnyOfArray(Allowed()))
+        << "stopped at file operation " << run.stopAt;
+  }
 }
 
 }  // namespace
