@@ -1263,4 +1263,57 @@ TEST_F(HostTest, WrongArgumentsSayWhatIsWrong) {
   }
 }
 
+// A decision that could not write says the cause first, with the file; the component's own
+// text, which reads as a document changed by someone else, may only follow it.
+TEST_P(HostUnwritableTest, ADecisionThatCannotWriteSaysItsCauseFirst) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE" + On();
+  for (const auto& [command, pkid] : std::vector<std::pair<std::string, std::string>>{
+           {"approve", "CLAIM-003"}, {"reject", "CLAIM-003"}, {"take-back", "CLAIM-007"}}) {
+    HostRun run = RunShell(AsAnotherUser() + CORVANE_HOST + " " + command + decide + pkid +
+                           " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 4) << command << "\n" << run.output;
+    const std::string said = "corvane: " + command + " " + pkid +
+                             " could not write; nothing was written: cannot write: the server "
+                             "folder is read-only (" +
+                             folder_.string() + "/";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+    const size_t component = run.output.find("该单据已经被其他人修改或删除");
+    if (component != std::string::npos) {
+      EXPECT_GT(component, said.size()) << run.output;
+    }
+  }
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+// Taking a decision back asks for no authority: a user unknown to ZKSystem, who may not
+// approve, takes back a rejection and the approval of another, whose amounts are posted
+// negated. After the demo CLAIM-003 (80 over February's 60) waits and CLAIM-007 is rejected.
+TEST_P(HostDriverTest, AUserUnknownToZKSystemTakesADecisionBack) {
+  LayOutDemo();
+  ASSERT_EQ(Stored("zksystem.db", "SELECT count(*) FROM KA_User WHERE cUser_Id = 'stranger'"), "0");
+  const auto as = [&](const std::string& user) {
+    return " --user " + user + " --date 2026-02-28 --subsystem NE" + On();
+  };
+  struct Step {
+    std::string arguments;
+    int status;
+    std::string flags;  // of CLAIM-003 and CLAIM-007
+    std::string actual;
+  };
+  const std::vector<Step> steps = {
+      {"take-back" + as("stranger") + "CLAIM-007", 0, "11", "60.0"},
+      {"approve" + as("stranger") + "CLAIM-003", 3, "11", "60.0"},
+      {"approve" + as("boss") + "CLAIM-003", 0, "21", "140.0"},
+      {"take-back" + as("stranger") + "CLAIM-003", 0, "11", "60.0"},
+  };
+  for (const Step& step : steps) {
+    HostRun run = RunHostForErrors(step.arguments);
+    EXPECT_EQ(run.status, step.status) << step.arguments << "\n" << run.output;
+    EXPECT_EQ(ClaimFlag("CLAIM-003") + ClaimFlag("CLAIM-007"), step.flags) << step.arguments;
+    EXPECT_EQ(EntertainmentActual(), step.actual) << step.arguments;
+  }
+}
+
 }  // namespace
