@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1670,6 +1671,271 @@ TEST_P(HostFirstAfterAKilledDecisionTest, ReadsTheDecisionWholeOrNotAtAll) {
                 testing::AnyOfArray(Allowed()))
         << "stopped at file operation " << run.stopAt;
   }
+}
+
+// A decision that could not write says the cause first, with the file; the component's own
+// text, which reads as a document changed by someone else, may only follow it.
+TEST_P(HostUnwritableTest, ADecisionThatCannotWriteSaysItsCauseFirst) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE" + On();
+  for (const auto& [command, pkid] : std::vector<std::pair<std::string, std::string>>{
+           {"approve", "CLAIM-003"}, {"reject", "CLAIM-003"}, {"take-back", "CLAIM-007"}}) {
+    HostRun run = RunShell(AsAnotherUser() + CORVANE_HOST + " " + command + decide + pkid +
+                           " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 4) << command << "\n" << run.output;
+    const std::string said = "corvane: " + command + " " + pkid +
+                             " could not write; nothing was written: cannot write: the server "
+                             "folder is read-only (" +
+                             folder_.string() + "/";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+    const size_t component = run.output.find("该单据已经被其他人修改或删除");
+    if (component != std::string::npos) {
+      EXPECT_GT(component, said.size()) << run.output;
+    }
+  }
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+// Taking a decision back asks for no authority: a user unknown to ZKSystem, who may not
+// approve, takes back a rejection and the approval of another, whose amounts are posted
+// negated. After the demo CLAIM-003 (80 over February's 60) waits and CLAIM-007 is rejected.
+TEST_P(HostDriverTest, AUserUnknownToZKSystemTakesADecisionBack) {
+  LayOutDemo();
+  ASSERT_EQ(Stored("zksystem.db", "SELECT count(*) FROM KA_User WHERE cUser_Id = 'stranger'"), "0");
+  const auto as = [&](const std::string& user) {
+    return " --user " + user + " --date 2026-02-28 --subsystem NE" + On();
+  };
+  struct Step {
+    std::string arguments;
+    int status;
+    std::string flags;  // of CLAIM-003 and CLAIM-007
+    std::string actual;
+  };
+  const std::vector<Step> steps = {
+      {"take-back" + as("stranger") + "CLAIM-007", 0, "11", "60.0"},
+      {"approve" + as("stranger") + "CLAIM-003", 3, "11", "60.0"},
+      {"approve" + as("boss") + "CLAIM-003", 0, "21", "140.0"},
+      {"take-back" + as("stranger") + "CLAIM-003", 0, "11", "60.0"},
+  };
+  for (const Step& step : steps) {
+    HostRun run = RunHostForErrors(step.arguments);
+    EXPECT_EQ(run.status, step.status) << step.arguments << "\n" << run.output;
+    EXPECT_EQ(ClaimFlag("CLAIM-003") + ClaimFlag("CLAIM-007"), step.flags) << step.arguments;
+    EXPECT_EQ(EntertainmentActual(), step.actual) << step.arguments;
+  }
+}
+
+// The exit statuses a command's help lists: the lines "  N  ..." after its line "Exit status:".
+std::set<int> HelpStatuses(const std::string& command) {
+  std::istringstream help(RunHost(command + " --help").output);
+  std::set<int> statuses;
+  bool listed = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line.ends_with("Exit status:")) listed = true;
+    if (listed && line.size() > 4 && line.starts_with("  ") && line[2] >= '0' && line[2] <= '9' &&
+        line[3] == ' ') {
+      statuses.insert(line[2] - '0');
+    }
+  }
+  return statuses;
+}
+
+// The statuses the README's paragraph that starts with `start` names as "exit status N".
+std::set<int> ReadmeStatuses(const std::string& start) {
+  const std::string readme = ReadText(fs::path(CORVANE_SOURCE_DIR) / "README.md");
+  const size_t from = readme.find("\n" + start);
+  EXPECT_NE(from, std::string::npos) << start;
+  if (from == std::string::npos) return {};
+  std::string paragraph = readme.substr(from + 1, readme.find("\n\n", from + 1) - from - 1);
+  std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+  std::set<int> statuses;
+  for (int status = 0; status <= 9; ++status) {
+    if (paragraph.find("exit status " + std::to_string(status)) != std::string::npos) {
+      statuses.insert(status);
+    }
+  }
+  return statuses;
+}
+
+// Every status init and the decisions end with is in their help and in the README: a table
+// of runs reaches each. Another folder's settings send the server "local" of its budget links
+// where no folder is, so that no account can be set up there.
+TEST_F(HostTest, EveryExitStatusOfInitAndTheDecisionsIsInTheirHelpAndTheReadme) {
+  const fs::path demo = folder_ / "demo";
+  const fs::path astray = folder_ / "astray";
+  ASSERT_EQ(RunHost("demo --dir " + demo.string()).status, 0);
+  fs::copy(demo, astray, fs::copy_options::recursive);
+  const fs::path settings = astray / "Corvane_Config.INI";
+  std::string text = ReadText(settings);
+  const std::string local = "local=sqlite:.";
+  ASSERT_NE(text.find(local), std::string::npos) << text;
+  text.replace(text.find(local), local.size(), "local=sqlite:" + (folder_ / "gone").string());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+  const std::string fullDisk =
+      "LD_PRELOAD=" CORVANE_FULL_DISK
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  const auto decide = [](const fs::path& folder) {
+    return " --user boss --date 2026-02-28 --subsystem NE --server " + folder.string() +
+           " --database ZKDATA_001_2026 ";
+  };
+  const std::string books = " --server " + (folder_ / "books").string();
+  struct Run {
+    std::string command;
+    std::string prefix;
+    std::string arguments;
+    int status;
+  };
+  const std::vector<Run> runs = {
+      {"approve", "", decide(demo) + "CLAIM-003", 0},
+      {"approve", "", decide(demo) + "CLAIM-003", 3},
+      {"take-back", fullDisk, decide(demo) + "CLAIM-003", 4},
+      {"reject", "", decide(astray) + "CLAIM-003", 1},
+      {"reject", "", decide(demo) + "--date 2026-02-30 CLAIM-003", 2},
+      {"init", "", books + " --account 001 --year 2026", 0},
+      {"init", "", books + " --account 001 --year 2026", 2},
+      {"init", "", " --server " + astray.string() + " --account 001 --year 2027", 1},
+  };
+  std::map<std::string, std::set<int>> ended;
+  for (const Run& run : runs) {
+    HostRun host = RunShell(run.prefix + CORVANE_HOST + " " + run.command + run.arguments +
+                            " >/dev/null 2>&1");
+    EXPECT_EQ(host.status, run.status) << run.command << run.arguments;
+    const bool decision = run.command != "init";
+    ended[decision ? "approve" : "init"].insert(host.status);
+  }
+  const std::set<int> decisions = {0, 1, 2, 3, 4};
+  const std::set<int> init = {0, 1, 2};
+  ASSERT_EQ(ended["approve"], decisions);
+  ASSERT_EQ(ended["init"], init);
+  for (const std::string command : {"approve", "reject", "take-back"}) {
+    EXPECT_EQ(HelpStatuses(command), decisions) << command;
+  }
+  EXPECT_EQ(HelpStatuses("init"), init);
+  EXPECT_EQ(ReadmeStatuses("`check --hold` keeps a document that needs approval"), decisions);
+  EXPECT_EQ(ReadmeStatuses("`init` lays out empty databases"), init);
+}
+
+// Every file of a folder with its content (a folder's as "folder").
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] =
+        entry.is_directory() ? "folder" : ReadText(entry.path());
+  }
+  return files;
+}
+
+// A database file (or a folder inside one) given to init as its folder is refused as a file,
+// as check refuses it, and nothing is made beside it.
+TEST_F(HostTest, InitRefusesAFileAsItsFolder) {
+  const fs::path books = folder_ / "books";
+  ASSERT_EQ(RunHost("init --server " + books.string() + " --account 001 --year 2026").status, 0);
+  const auto before = FolderFiles(books);
+  const fs::path file = books / "zkdata_001_2026.db";
+  for (const fs::path& server : {file, file / "new"}) {
+    HostRun run =
+        RunHostForErrors("init --server " + server.string() + " --account 050 --year 2026");
+    EXPECT_EQ(run.status, 2) << server << "\n" << run.output;
+    EXPECT_NE(run.output.find("--server: " + file.string() +
+                              " is a file, not a server folder: give its folder (" +
+                              books.string() + ")"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_EQ(FolderFiles(books), before);
+  EXPECT_EQ(FolderFiles(folder_).size(), 1u) << "nothing beside the folder";
+}
+
+// Init's line says what it laid out and what of the folder's it kept: a new or empty folder
+// gains ZKSystem and Corvane_Config.INI, a folder that holds them keeps them (ZKSystem gains
+// the periods).
+TEST_F(HostTest, InitSaysWhatItLaidOutAndWhatItKept) {
+  const fs::path books = folder_ / "books";
+  const fs::path empty = folder_ / "empty";
+  const fs::path settingsOnly = folder_ / "settings-only";
+  fs::create_directories(empty);
+  struct Case {
+    fs::path folder;
+    std::string accountYear;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {books, "001 2026",
+       "account database ZKDATA_001_2026, budget database ZKBUDGET_001_2026, ZKSystem and "
+       "Corvane_Config.INI laid out in " +
+           books.string()},
+      {books, "001 2027",
+       "account database ZKDATA_001_2027 and budget database ZKBUDGET_001_2027 laid out in " +
+           books.string() +
+           "; ZKSystem and Corvane_Config.INI kept (ZKSystem gained the periods of account 001 in "
+           "2027)"},
+      {empty, "002 2026",
+       "account database ZKDATA_002_2026, budget database ZKBUDGET_002_2026, ZKSystem and "
+       "Corvane_Config.INI laid out in " +
+           empty.string()},
+      {settingsOnly, "003 2026",
+       "account database ZKDATA_003_2026, budget database ZKBUDGET_003_2026 and ZKSystem laid "
+       "out in " +
+           settingsOnly.string() + "; Corvane_Config.INI kept"},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == settingsOnly) {
+      fs::create_directories(settingsOnly);
+      fs::copy_file(books / "Corvane_Config.INI", settingsOnly / "Corvane_Config.INI");
+    }
+    std::istringstream accountYear(c.accountYear);
+    std::string account;
+    std::string year;
+    accountYear >> account >> year;
+    HostRun run =
+        RunHost("init --server " + c.folder.string() + " --account " + account + " --year " + year);
+    EXPECT_EQ(run.status, 0) << c.accountYear;
+    EXPECT_EQ(run.output, c.line + "\n");
+  }
+}
+
+// An init that cannot write the ZKSystem of a folder it adds an account year to fails (status
+// 1) and leaves the folder as it was, saying so: ZKSystem read-only to the user running it, or
+// a full disk. An init that may write then lays the account year out.
+TEST_F(HostTest, AnInitThatCannotWriteLeavesTheFolderAsItWas) {
+  const std::string init = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(init + " --account 001 --year 2026").status, 0);
+  const std::string anotherUser =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct Case {
+    std::string name;
+    std::string prefix;
+    fs::perms systemMode;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"ZKSystem read-only", anotherUser, fs::perms(0444),
+       (folder_ / "zksystem.db").string() + ": attempt to write a readonly database"},
+      {"a full disk",
+       "LD_PRELOAD=" CORVANE_FULL_DISK
+       " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ",
+       fs::perms(0644), "disk is full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = FolderFiles(folder_);
+    fs::permissions(folder_, fs::perms(0777));
+    fs::permissions(folder_ / "zksystem.db", c.systemMode);
+    HostRun run = RunShell(c.prefix + CORVANE_HOST + " " + init +
+                           " --account 050 --year 2026 2>&1 >/dev/null");
+    fs::permissions(folder_ / "zksystem.db", fs::perms(0644));
+    fs::permissions(folder_, fs::perms(0755));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("account 050 in 2026 is not laid out: "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(folder_.string() + " is as it was"), std::string::npos) << run.output;
+    EXPECT_EQ(FolderFiles(folder_), before);
+  }
+  HostRun run = RunHost(init + " --account 050 --year 2026");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::exists(folder_ / "zkdata_050_2026.db"));
 }
 
 }  // namespace

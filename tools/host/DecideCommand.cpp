@@ -30,22 +30,33 @@ const char kDecideHelp[] =
     "                      --subsystem SYS [--remark TEXT] PKID\n"
     "       corvane take-back --server FOLDER --database NAME --user ID --date YYYY-MM-DD\n"
     "                         --subsystem SYS PKID\n"
-    "Decides the over-budget approval of the document PKID of subsystem SYS as the approver\n"
-    "ID on the login date YYYY-MM-DD. approve posts the document's amounts into the actuals\n"
-    "and reject does not; both take a waiting document (check --hold keeps one waiting) and\n"
-    "store the opinion \"Approved\" or \"Rejected\" and TEXT on each of its lines.\n"
-    "take-back returns a decided document to waiting; an approval's amounts are posted\n"
-    "negated. The approver needs money authority (BG_MoneyAuth) for the item of each line\n"
-    "over budget, covering its amount over budget, unless an admin; the document may not\n"
-    "be dated after the login date. The recipients of the items (BG_CtrlInfoPass) are told.\n"
-    "Prints what was done. Exit status 0; 3 when the step was refused or failed and nothing\n"
-    "was changed: the reason is printed on standard error, followed by what the host finds\n"
-    "of the document where that explains it (\"CLAIM-003 is approved, not waiting\", or no\n"
-    "document of PKID in subsystem SYS). 4 when a write failed and nothing was written: the\n"
-    "folder is read-only, this user may not write it, or the disk is full; standard error\n"
-    "says which, and the file. 2 for bad arguments, nothing asked: a --date that\n"
-    "is no day written YYYY-MM-DD and a TEXT that is not UTF-8 (or holds a control\n"
-    "character) are refused so.\n";
+    "Decides the over-budget approval of the document PKID of subsystem SYS as the user ID\n"
+    "on the login date YYYY-MM-DD.\n"
+    "approve posts the document's amounts into the actuals and reject does not; both take a\n"
+    "waiting document (check --hold keeps one waiting) and store the opinion \"Approved\" or\n"
+    "\"Rejected\" and TEXT on each of its lines. The approver needs money authority\n"
+    "(BG_MoneyAuth) for the item of each line over budget, covering its amount over budget,\n"
+    "unless an admin; the document may not be dated after the login date. The recipients of\n"
+    "the items (BG_CtrlInfoPass) are told.\n"
+    "take-back returns an approved or rejected document to waiting; an approval's amounts\n"
+    "are posted negated. It asks for no authority and does not compare the document's date:\n"
+    "any user takes a decision back, a user unknown to ZKSystem too, whoever decided it;\n"
+    "nobody is told.\n"
+    "Prints what was done (\"approved PKID\"). Exit status:\n"
+    "  0  the step was done.\n"
+    "  1  nothing was asked: a database of FOLDER cannot be opened or read, or the account\n"
+    "     cannot be set up (the folder's settings name a server out of reach); standard\n"
+    "     error says why.\n"
+    "  2  bad arguments, nothing asked: a --date that is no day written YYYY-MM-DD and a\n"
+    "     TEXT that is not UTF-8 (or holds a control character) are refused so, as is a\n"
+    "     FOLDER or NAME that is no server folder or no account database of it.\n"
+    "  3  the step was refused or failed and nothing was changed: the reason is printed on\n"
+    "     standard error, followed by what the host finds of the document where that\n"
+    "     explains it (\"CLAIM-003 is approved, not waiting\", or no document of PKID in\n"
+    "     subsystem SYS).\n"
+    "  4  a write failed and nothing was written: the folder is read-only, this user may not\n"
+    "     write it, or the disk is full; standard error says which, and the file, then what\n"
+    "     the component answered.\n";
 
 // The opinions of an approver on every line of a waiting document, as its subsystem holds
 // it; none when it holds no such document (the decision then says so).
@@ -140,12 +151,15 @@ int Decide(int argc, char** argv, const std::string& command) {
     done = control->DoOverUnAudit(pkid, subsystem);
   }
   if (!done && !WriteFailure::Last().empty()) {
-    // No refusal: the component's text, then what kept the step from being written.
+    // No refusal: what kept the step from being written comes first, as the component
+    // answers such a failure as a document changed by someone else.
     const std::string text = RefusalText(control->ShareString());
     const std::string& cause = WriteFailure::Last();
-    const std::string reason = text.find(cause) == std::string::npos ? text + "; " + cause : text;
-    std::fprintf(stderr, "corvane: %s %s could not write; nothing was written: %s\n",
-                 command.c_str(), pkid.c_str(), reason.c_str());
+    const std::string answered = text.empty() || text.find(cause) != std::string::npos
+                                     ? ""
+                                     : " (the component answered: " + text + ")";
+    std::fprintf(stderr, "corvane: %s %s could not write; nothing was written: %s%s\n",
+                 command.c_str(), pkid.c_str(), cause.c_str(), answered.c_str());
     return kWriteFailed;
   }
   if (!done) {

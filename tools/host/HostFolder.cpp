@@ -52,15 +52,24 @@ std::vector<std::string> AccountDatabasesIn(const std::string& folder) {
   return names;
 }
 
+void RefuseFileAsFolder(const std::string& folder) {
+  std::error_code error;
+  for (fs::path path = folder; !fs::is_directory(path, error); path = path.parent_path()) {
+    if (fs::exists(path, error)) {
+      throw BadArguments{"--server: " + path.string() +
+                         " is a file, not a server folder: give its folder (" +
+                         path.parent_path().string() + ")"};
+    }
+    if (path == path.parent_path()) return;
+  }
+}
+
 void RequireAccountDatabase(const ServerFolder& server, const std::string& database) {
   const std::string& folder = server.Folder();
+  RefuseFileAsFolder(folder);
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
-    if (!fs::exists(folder, error)) throw BadArguments{"--server: " + folder + " does not exist"};
-    // A database file of the folder is the likeliest such file.
-    throw BadArguments{"--server: " + folder +
-                       " is a file, not a server folder: give its folder (" +
-                       fs::path(folder).parent_path().string() + ")"};
+    throw BadArguments{"--server: " + folder + " does not exist"};
   }
   if (!server.Holds(ServerFolder::SystemDatabase())) {
     throw BadArguments{"--server: " + folder +

@@ -11,6 +11,9 @@ namespace corvane::host {
 
 // The account databases of a folder, by their names (the files' names upper-cased).
 std::vector<std::string> AccountDatabasesIn(const std::string& folder);
+// Refuses a --server that names a file, or a folder inside one: a database file of a server
+// folder is the likeliest such file.
+void RefuseFileAsFolder(const std::string& folder);
 // Tells what --server and --database name when it is not an account database of a server
 // folder: no folder, a folder no init laid out, a database the folder does not hold, or a
 // budget or system database.

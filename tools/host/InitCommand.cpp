@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/clsControl.h"
 #include "platform/ado/Connection.h"
@@ -12,6 +13,7 @@
 #include "tools/SqlServerSetup.h"
 #include "tools/host/Arguments.h"
 #include "tools/host/HostFolder.h"
+#include "tools/host/HostText.h"
 
 namespace corvane::host {
 
@@ -34,11 +36,14 @@ const char kInitHelp[] =
     "maps to FOLDER itself, so the folder can be copied or moved and then reaches only its own\n"
     "databases. What to put into the databases before a check: docs/data.md.\n"
     "All or nothing: a new folder is built beside FOLDER and renamed into place, an added\n"
-    "account year under hidden names put in place at the end; an init that is killed\n"
-    "leaves the folder as it was, or is finished by the next init of that account year.\n"
+    "account year under hidden names put in place at the end. An init that fails or is\n"
+    "killed before that end leaves the folder as it was; one that fails while putting the\n"
+    "files in place (ZKSystem cannot take the periods, the disk is full) says what is in\n"
+    "place, and the next init of that account year finishes it, as it finishes one killed\n"
+    "then. ZKSystem must be writable: an init that cannot write it fails before it starts.\n"
     "Then the account database is opened as a check opens it, with the folder's settings:\n"
-    "when it cannot reach its budget database or its periods in ZKSystem, init fails (exit\n"
-    "status 1) with the reason and the databases it laid out stay.\n"
+    "when it cannot reach its budget database or its periods in ZKSystem, init fails with\n"
+    "the reason and the databases it laid out stay.\n"
     "Inits of one FOLDER run one after another (each holds the lock file\n"
     "FOLDER/.corvane-init.lock, or one beside a FOLDER not yet made, while it runs).\n"
     "\n"
@@ -61,7 +66,16 @@ const char kInitHelp[] =
     "The links name the server NAME (default \"sqlserver\"; letters,\n"
     "digits, \"_\", \"-\", \".\"): each client maps NAME to the server in section\n"
     "[DataSources] of its Corvane_Config.INI, NAME=odbc:CONNECTION (see README). The\n"
-    "password never appears in a message.\n";
+    "password never appears in a message.\n"
+    "\n"
+    "Prints what was laid out and what was kept. Exit status:\n"
+    "  0  the account year is laid out (or an interrupted init of it finished).\n"
+    "  1  init failed: it could not lay out the account year, or a check cannot use what it\n"
+    "     laid out; with --odbc also a server that holds the account year already, a\n"
+    "     collation it refuses or a login that fails. Standard error says why, and what\n"
+    "     stays (see above).\n"
+    "  2  bad arguments, nothing done: an option missing or malformed, a FOLDER that is a\n"
+    "     file, or one that holds this account year already.\n";
 
 // The first line of standard input: a connection string given so keeps its password out of
 // the process list and the shell's history.
@@ -88,6 +102,31 @@ std::string WhyUnusable(const ServerFolder& server, const std::string& database,
     return error.what();
   }
   return "";
+}
+
+// Names as a sentence lists them: "a", "a and b", "a, b and c".
+std::string Enumerated(std::vector<std::string> names) {
+  const std::string last = names.back();
+  names.pop_back();
+  return names.empty() ? last : Listed(names) + " and " + last;
+}
+
+// What an init of a server folder laid out, and what of the folder's it kept.
+std::string LaidOutLine(const ServerFolder::Created& created, const std::string& account,
+                        const std::string& year, const std::string& folder) {
+  const std::string system = ServerFolder::SystemDatabase();
+  std::vector<std::string> laidOut = {
+      "account database " + ServerFolder::AccountDatabase(account, year),
+      "budget database " + ServerFolder::BudgetDatabase(account, year)};
+  std::vector<std::string> kept;
+  (created.systemKept ? kept : laidOut).push_back(system);
+  (created.settingsKept ? kept : laidOut).push_back("Corvane_Config.INI");
+  std::string line = Enumerated(laidOut) + " laid out in " + folder;
+  if (!kept.empty()) line += "; " + Enumerated(kept) + " kept";
+  if (created.systemKept) {
+    line += " (" + system + " gained the periods of account " + account + " in " + year + ")";
+  }
+  return line;
 }
 
 // init --odbc: the databases of an account year on a SQL Server.
@@ -125,10 +164,11 @@ int Init(int argc, char** argv) {
   if (args.values.count("--odbc")) return InitOnServer(args, account, year);
   if (args.values.count("--data-source")) throw BadArguments{"--data-source needs --odbc"};
   const std::string folder = ServerFolderArgument(args);
+  RefuseFileAsFolder(folder);
   const ServerFolder server(folder, SchemaFolder());
-  bool finished = false;
+  ServerFolder::Created created;
   try {
-    finished = server.Create(account, year);
+    created = server.Create(account, year);
   } catch (const ServerFolder::AlreadyThere& there) {
     throw BadArguments{there.what()};
   }
@@ -139,15 +179,12 @@ int Init(int argc, char** argv) {
                              ", but a check cannot use " + database + ": " + unusable);
   }
   // An init of this account year that was killed after making all its files is finished.
-  if (finished) {
+  if (created.finished) {
     std::printf("the interrupted init of account %s in %s is finished in %s\n", account.c_str(),
                 year.c_str(), folder.c_str());
     return 0;
   }
-  std::printf("account database %s, budget database %s and %s laid out in %s\n",
-              ServerFolder::AccountDatabase(account, year).c_str(),
-              ServerFolder::BudgetDatabase(account, year).c_str(),
-              ServerFolder::SystemDatabase().c_str(), folder.c_str());
+  std::printf("%s\n", LaidOutLine(created, account, year, folder).c_str());
   return 0;
 }
 
