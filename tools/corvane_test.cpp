@@ -1938,4 +1938,85 @@ TEST_F(HostTest, AnInitThatCannotWriteLeavesTheFolderAsItWas) {
   EXPECT_TRUE(fs::exists(folder_ / "zkdata_050_2026.db"));
 }
 
+// The folder's main file holds no data and decides nothing: run as a user who may write the
+// folder and its databases, the host is not locked out by a main file another user left there.
+class HostMainFileTest : public HostUnwritableTest {
+ protected:
+  void SetUp() override {
+    HostUnwritableTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the host as another user";
+  }
+
+  std::string MainFile() const { return (folder_ / ".corvane-main").string(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostMainFileTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+// Whatever the mode of another user's main file (0644, as an earlier version made it under
+// umask 022, or one that lets this user not even read it), a check, an approval, a take back
+// and a hold each succeed, and the main file stays as it was.
+TEST_P(HostMainFileTest, AnotherUsersMainFileOfAnyModeLocksNoOneOut) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+  struct Step {
+    std::string arguments;
+    std::string output;  // how it begins
+    std::string flag;
+  };
+  const std::vector<Step> steps = {
+      {"check --summary --no-update" + On() + dinner, "1\tneeds approval\t", "1"},
+      {"approve " + decide, "approved CLAIM-003", "2"},
+      {"take-back " + decide, "taken back CLAIM-003", "1"},
+      {"check --summary --hold" + On() + dinner, "1\tneeds approval\t", "1"},
+  };
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0444), fs::perms(0)}) {
+    SCOPED_TRACE(testing::Message() << "main file mode " << std::oct << static_cast<int>(mode));
+    fs::permissions(MainFile(), mode);
+    for (const Step& step : steps) {
+      HostRun run =
+          RunShell(AsAnotherUser() + CORVANE_HOST + " " + step.arguments + " 2>/dev/null");
+      EXPECT_EQ(run.status, 0) << step.arguments << "\n" << run.output;
+      EXPECT_EQ(run.output.rfind(step.output, 0), 0u) << step.arguments << "\n" << run.output;
+      EXPECT_EQ(ClaimFlag("CLAIM-003"), step.flag) << step.arguments;
+    }
+    struct stat main {};
+    ASSERT_EQ(stat(MainFile().c_str(), &main), 0);
+    EXPECT_EQ(main.st_size, 0);
+    EXPECT_EQ(main.st_uid, 0u);
+    EXPECT_EQ(fs::perms(main.st_mode & 0777), mode);
+  }
+  EXPECT_EQ(EntertainmentActual(), "60.0");
+}
+
+// A new user of a folder whose databases are read-only for them reads them, and each step
+// that writes fails naming a database (status 4); once the databases' permissions are
+// restored, that is all it takes: the main file that user made meanwhile kept its write bit.
+TEST_P(HostMainFileTest, ReadOnlyDatabasesFailWritesUntilTheirModeIsRestored) {
+  LayOutDemo();
+  fs::remove(MainFile());
+  const auto before = DatabaseFiles(folder_);
+  SetModes(folder_, fs::perms(0777), fs::perms(0444));
+  ExpectEveryWriteFails(AsAnotherUser(), "cannot write: ", "/zk");
+  HostRun read = RunShell(AsAnotherUser() + CORVANE_HOST + " check --summary --no-update" + On() +
+                          DemoDocument("02-trade-fair-claim.xml") + " 2>/dev/null");
+  EXPECT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output.rfind("0\tblocked\t", 0), 0u) << read.output;
+  struct stat main {};
+  ASSERT_EQ(stat(MainFile().c_str(), &main), 0);
+  EXPECT_EQ(main.st_uid, 65534u);
+  EXPECT_NE(main.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(DatabaseFiles(folder_), before);
+
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  HostRun approve =
+      RunShell(AsAnotherUser() + CORVANE_HOST +
+               " approve --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003 2>&1");
+  EXPECT_EQ(approve.status, 0) << approve.output;
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "2");
+  EXPECT_EQ(EntertainmentActual(), "140.0");
+}
+
 }  // namespace
