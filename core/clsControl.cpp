@@ -69,10 +69,18 @@ bool IsServerForm(const std::string& s) {
   return text::LCase(s).find("server=") != std::string::npos;
 }
 
-// The Initial Catalog of a connection string, lower-cased; error 5 without one.
+// The Initial Catalog of a connection string, lower-cased; error 5 without one, or when no ";"
+// ends it. Only the database's own entry is read: a login or a password may hold any text,
+// "initial catalog=" included.
 std::string InitialCatalog(const std::string& s) {
-  std::string low = text::LCase(s);
-  return EndedEntryValue(low, low, "initial catalog=");
+  const ConnectionString entries(s);
+  if (!entries.Has("initial catalog")) {
+    RaisePlatform(errnum::kInvalidCall, "no \"initial catalog=\" entry");
+  }
+  if (!entries.IsEnded("initial catalog")) {
+    RaisePlatform(errnum::kInvalidCall, "the \"initial catalog=\" entry is not ended by \";\"");
+  }
+  return text::LCase(entries.Database());
 }
 
 void PrepareConnection(ado::Connection& connection) {
@@ -417,9 +425,11 @@ int16_t clsControl::GetPeriodByDate(const std::string& sDate) {
   }
   std::string date = text::Replace(sDate, ".", "-");
   if (!IsDate(Variant(date))) ResourceError::RaiseMessage(kInvalidDate);
-  std::string connString = GetCnn()->ConnectionString();
-  std::string accountId = modGlobal::GetAccountIdFromConnString(connString);
-  std::string year = modGlobal::GetAccountYearFromConnString(connString);
+  // Only the database's own entry is read: a login or a password may hold any text, a
+  // database's name included.
+  const std::string database = ConnectionString(GetCnn()->ConnectionString()).Database();
+  std::string accountId = modGlobal::GetAccountIdFromConnString(database);
+  std::string year = modGlobal::GetAccountYearFromConnString(database);
   // The year stands unquoted in the statement: only digits may go there.
   if (!IsFourDigits(year)) ResourceError::RaiseMessage(kInvalidDate);
   std::string sql = "select iId from zksystem.dbo.ka_period where dbegin<='" +

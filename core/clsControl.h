@@ -101,8 +101,9 @@ class CORVANE_EXPORT clsControl : public Object {
   std::shared_ptr<clsCtrlObjects> GetCtrlObjects();
 
   // The accounting period id of a date of the account's year ("." read as
-  // "-"). Error 1004 for a text that is no date (or an account year that is
-  // not four digits), 1003 when no period holds the date.
+  // "-"), the account and year read from the name of the account
+  // connection's database alone. Error 1004 for a text that is no date (or an
+  // account year that is not four digits), 1003 when no period holds the date.
   int16_t GetPeriodByDate(const std::string& sDate);
 
   // --- Operations used by the other operations of the context ---

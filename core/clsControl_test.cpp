@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/IniFunction.h"
 #include "core/clsArchiveTypes.h"
 #include "core/clsBGItems.h"
 #include "core/clsCaliberCodeConts.h"
@@ -24,11 +25,15 @@
 #include "core/clsOptions.h"
 #include "core/modGlobal.h"
 #include "core/modResources.h"
+#include "documents/clsVoucher.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/ado/AdoConstants.h"
 #include "platform/ado/Connection.h"
 #include "suite/SuiteDefaults.h"
+#include "tests/ApprovalScenario.h"
+#include "tests/CheckFixture.h"
 #include "tests/TestServer.h"
 
 namespace corvane {
@@ -420,9 +425,10 @@ TEST_F(clsControlTest, SuccessfulInitLeavesShareStringAsItWas) {
 
 TEST_F(clsControlTest, InitBudgetErrorsReachTheCaller) {
   const char* const strings[] = {
-      "Provider=SQLOLEDB.1;Data Source=S;",                       // no Initial Catalog
-      "Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=db",     // not ended by ";"
-      "Provider=SQLOLEDB.1;Initial Catalog=zk 9;Data Source=S;",  // not an identifier
+      "Provider=SQLOLEDB.1;Data Source=S;",                                   // no Initial Catalog
+      "Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=db",                 // not ended by ";"
+      "Provider=SQLOLEDB.1;Initial Catalog=zk 9;Data Source=S;",              // not an identifier
+      "Provider=SQLOLEDB.1;Password=\"Initial Catalog=db;\";Data Source=S;",  // a password's
   };
   for (const char* connString : strings) {
     clsControl control;
@@ -592,6 +598,66 @@ TEST_F(PeriodTest, AccountYearMustBeFourDigits) {
   std::string description;
   EXPECT_EQ(ErrorOf([&] { control.GetPeriodByDate("2026-02-15"); }, &description), 1004);
   EXPECT_EQ(description, modGlobal::GetResString(1004));
+}
+
+// The account year is that of the account connection's database, and the budget database
+// that of the budget link's, whatever a login or a password holds (written as the suite writes
+// them, before the database): the claim of 150 dated 2026-02-14 falls into February, period 2
+// of account 001, where February's 50 and the claim go over the approval limit of 160. It never
+// falls into period 3 of account 043 that a password names (where it would pass) or fails as
+// no date. Neither the login nor the password shows in a message or the statement traced.
+TEST(AccountYear, ALoginOrAPasswordDecidesNeitherThePeriodNorTheVerdict) {
+  test::ApprovalScenario a;
+  test::CheckFixture& f = a.Fixture();
+  f.System(
+      "insert into KA_period (cAcc_Id, iYear, iId, dbegin, dend) values "
+      "('043', 2026, 3, '2026-02-01', '2026-02-28')");
+  const std::string folder = f.Server().Folder();
+  const std::string log = folder + "/" + IniFunction::kLogFileName;
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  IniFile::WriteString(folder + "/" + IniFunction::kSwitchFileName, "Config", "WriteLog", "True");
+  struct Case {
+    std::string credentials;  // the entries before the database's
+    std::string secret;       // never in a message or the statement traced
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"User ID=zkdata_reader;", "reader"},
+      {"User ID=sa;Password=Zkdata_2026!;", "2026!"},
+      {"User ID=sa;Password=ZKDATA_043_2026;", "043"},
+      {"User ID=ZKDATA_043_2026;Password=pw;", "043"},
+      {"User ID=sa;Password=xInitial Catalog=zkdata_043_2026;", "043"},
+      {"User ID=sa;Password=\"a;Initial Catalog=ZKDATA_043_2026;b\";", "043"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.credentials);
+    std::filesystem::remove(log);
+    const std::string provider = "Provider=SQLOLEDB.1;Persist Security Info=True;" + c.credentials;
+    f.Account("update BG_BudgetAccount set cConnString = '" + provider +
+              "Initial Catalog=ZKDATA_900_2026;Data Source=" + folder + ";'");
+    auto cnn = std::make_shared<ado::Connection>();
+    cnn->Open(provider + "Initial Catalog=ZKDATA_001_2026;Data Source=" + folder + ";");
+    clsControl control;
+    ASSERT_TRUE(control.Init(Variant(cnn))) << control.ShareString();
+    EXPECT_EQ(control.BudgetDataBaseName(), "zkdata_900_2026");
+    std::string description;
+    int16_t period = 0;
+    EXPECT_EQ(ErrorOf([&] { period = control.GetPeriodByDate("2026-02-14"); }, &description), 0)
+        << description;
+    EXPECT_EQ(period, 2);
+    auto claim = test::CheckFixture::NewVoucher("NE", "DINNER", "2026-02-14");
+    test::CheckFixture::AddLine(claim, "6601", "150", {"Department", "01"});
+    control.CheckOverBudget(claim);
+    EXPECT_EQ(claim->ControlResult(), 1) << claim->ControlResultInfo();
+    const std::string traced = IniFile::GetString(log, "GetPeriodByDate", "strCmd", "");
+    EXPECT_NE(traced.find("cAcc_Id = '001' AND iYear = 2026"), npos) << traced;
+    if (!c.secret.empty()) {
+      EXPECT_EQ((traced + description + claim->ControlResultInfo() + control.ShareString())
+                    .find(c.secret),
+                npos);
+    }
+  }
+  unsetenv("CORVANE_CONFIG_DIR");
 }
 
 TEST_F(clsControlTest, GetUserName) {

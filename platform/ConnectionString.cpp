@@ -68,6 +68,7 @@ std::vector<ConnectionString::Entry> ConnectionString::Parse(const std::string& 
       if (!piece.empty() && !entries.empty()) {
         entries.back().value += ";" + piece;
         entries.back().end = end;
+        entries.back().ended = stop != std::string::npos;
       }
       pos = end;
       continue;
@@ -81,11 +82,13 @@ std::vector<ConnectionString::Entry> ConnectionString::Parse(const std::string& 
     if (quoted || braced) {
       entry.value = quoted ? ReadQuoted(text, pos) : ReadBraced(text, pos);
       size_t next = text.find(';', pos);
+      entry.ended = next != std::string::npos;
       pos = next == std::string::npos ? text.size() : next + 1;
     } else {
       size_t next = text.find(';', pos);
       size_t valueEnd = next == std::string::npos ? text.size() : next;
       entry.value = Trim(text.substr(pos, valueEnd - pos));
+      entry.ended = next != std::string::npos;
       pos = next == std::string::npos ? text.size() : next + 1;
     }
     entry.begin = begin;
@@ -101,6 +104,14 @@ std::string ConnectionString::Get(const std::string& key) const {
     if (it->key == wanted) return it->value;
   }
   return "";
+}
+
+bool ConnectionString::IsEnded(const std::string& key) const {
+  const std::string wanted = text::LCase(Trim(key));
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (it->key == wanted) return it->ended;
+  }
+  return false;
 }
 
 bool ConnectionString::Has(const std::string& key) const {

@@ -20,6 +20,8 @@ class ConnectionString {
   // The value of `key`, unquoted; "" when absent.
   std::string Get(const std::string& key) const;
   bool Has(const std::string& key) const;
+  // Whether the entry of `key` whose value Get returns is ended by ";"; false when absent.
+  bool IsEnded(const std::string& key) const;
   // The database the string names: its Initial Catalog (the OLE DB form),
   // else its Database entry (ODBC and the suite's own form); "" for none.
   std::string Database() const;
@@ -38,6 +40,7 @@ class ConnectionString {
     std::string value;  // unquoted
     size_t begin = 0;   // the entry's extent in the text, separator included
     size_t end = 0;
+    bool ended = false;  // a ";" follows it
   };
   static std::vector<Entry> Parse(const std::string& text);
 

@@ -75,6 +75,32 @@ TEST(ConnectionStringTest, DatabaseIsTheInitialCatalogElseTheDatabaseEntry) {
   }
 }
 
+// Whether the entry whose value is read is followed by ";", however its value is written.
+TEST(ConnectionStringTest, IsEndedTellsWhetherASemicolonEndsTheEntry) {
+  struct Case {
+    const char* text;
+    const char* key;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"Initial Catalog=db;Data Source=S;", "initial catalog", true},
+      {"Data Source=S;Initial Catalog=db", "initial catalog", false},
+      {"Data Source=S;Initial Catalog=db;", "INITIAL CATALOG", true},
+      {"Initial Catalog='d;b'", "initial catalog", false},
+      {"Initial Catalog='d;b' ;x=1", "initial catalog", true},
+      {"Initial Catalog={d;b}", "initial catalog", false},
+      {"Password=\"unterminated;", "password", false},
+      {"Password=ab;cd", "password", false},
+      {"Password=ab;cd;Initial Catalog=db", "password", true},
+      {"Initial Catalog=a;Initial Catalog=b", "initial catalog", false},
+      {"Password=\"Initial Catalog=db;\"", "initial catalog", false},
+      {"", "initial catalog", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConnectionString(c.text).IsEnded(c.key), c.ended) << c.text << " / " << c.key;
+  }
+}
+
 TEST(ConnectionStringTest, WithoutPasswordRemovesEveryPasswordEntryAndKeepsTheRest) {
   struct Case {
     const char* text;

@@ -17,6 +17,7 @@
 #include "platform/SqlText.h"
 #include "platform/Text.h"
 #include "platform/ado/Connection.h"
+#include "platform/ado/FolderVfs.h"
 
 namespace corvane::test {
 namespace {
@@ -55,9 +56,11 @@ std::string MakeTempFolder() {
   return pattern;
 }
 
-Handle Open(const std::string& path, int flags, const std::string& name) {
+// `vfs`: the file layer of the database's server folder (nullptr for a template, which is in
+// no server folder), so that a folder a killed commit left is read as the component reads it.
+Handle Open(const std::string& path, int flags, const std::string& name, const char* vfs) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
   Handle handle(db, &sqlite3_close);
   if (rc != SQLITE_OK) {
     throw std::runtime_error(name + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
@@ -113,7 +116,7 @@ std::string TemplateFile(const std::string& kind) {
   std::string building = path + ".new";
   fs::remove(building);
   {
-    Handle db = Open(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kind);
+    Handle db = Open(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kind, nullptr);
     Run(db.get(), "BEGIN", kind);
     for (const std::string& script : Scripts(kind)) Run(db.get(), ReadSchema(script), script);
     Run(db.get(), "COMMIT", kind);
@@ -133,7 +136,8 @@ std::string RowsOf(const fs::path& file) {
   };
   // Opened for writing, so that the journal of a commit a killed process left is rolled back
   // (or found committed) first; nothing is written.
-  Handle db = Open(file.string(), SQLITE_OPEN_READWRITE, file.stem().string());
+  Handle db = Open(file.string(), SQLITE_OPEN_READWRITE, file.stem().string(),
+                   ado::FolderVfs::For(file.parent_path().string()).Name());
   std::vector<std::string> tables;
   auto table = [](void* out, int, char** values, char**) {
     static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
@@ -198,12 +202,14 @@ void TestServer::AddAccount(const std::string& database, const std::string& ctrl
 }
 
 void TestServer::Exec(const std::string& database, const std::string& sql) const {
-  Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE, database);
+  Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE, database,
+                   ado::FolderVfs::For(folder_).Name());
   Run(db.get(), sql, database);
 }
 
 Variant TestServer::Scalar(const std::string& database, const std::string& sql) const {
-  Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE, database);
+  Handle db = Open(DatabasePath(database), SQLITE_OPEN_READWRITE, database,
+                   ado::FolderVfs::For(folder_).Name());
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     throw std::runtime_error(database + ": " + sqlite3_errmsg(db.get()));

@@ -56,14 +56,15 @@ class TestServer {
   // its BG_BudgetAccount row and the BG_CtrlAccount row of the budget database.
   void AddAccount(const std::string& database, const std::string& ctrlAccountId);
 
-  // Runs one or more statements on a database of this server through SQLite directly.
-  // Throws std::runtime_error with SQLite's message; an unknown database is an error.
+  // Runs one or more statements on a database of this server through SQLite directly (over
+  // the folder's file layer, as every connection to a server folder opens it). Throws
+  // std::runtime_error with SQLite's message; an unknown database is an error.
   void Exec(const std::string& database, const std::string& sql) const;
   // The first column of the first row: Null for SQL NULL, Empty when there is no row.
   Variant Scalar(const std::string& database, const std::string& sql) const;
   // Every row of every table of every database of the folder, as text in a stable order,
   // to show that nothing was written; Rows(database) the same of one database. A journal a
-  // killed process left is rolled back (or found committed) first.
+  // killed process left is rolled back (or found committed) first, against the folder it is in.
   std::string Rows() const;
   std::string Rows(const std::string& database) const;
   // Rows(database) of the same database in `folder`, this server's folder moved or copied there.

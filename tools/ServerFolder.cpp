@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/FolderVfs.h"
 #include "tools/FolderLock.h"
 
 namespace corvane::tools {
@@ -25,9 +26,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 // posting while an init adds periods to the system database).
 constexpr int kBusyTimeoutMs = 60000;
 
+// Through the file layer of the database's folder, as the component opens it: a folder moved,
+// copied or restored after a killed commit over several of its databases then finds that
+// commit's super-journal in itself, not where the folder was, and a database opened here first
+// is rolled back with the others instead of being kept half committed.
 Handle Open(const std::string& path, int flags) {
+  const std::string folder = fs::path(path).parent_path().string();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, ado::FolderVfs::For(folder).Name());
   Handle handle(db, &sqlite3_close);
   if (rc != SQLITE_OK) {
     throw std::runtime_error(path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
@@ -114,6 +120,18 @@ bool IsStagedName(const std::string& name) {
       name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
 }
 
+// An addition whose staged databases are missing or not whole: no init finishes it until the
+// folder is mended, which its message says.
+struct Unfinishable : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -169,16 +187,20 @@ std::vector<std::pair<std::string, std::string>> ServerFolder::MonthlyPeriods(
   return periods;
 }
 
-bool ServerFolder::Create(const std::string& account, const std::string& year) const {
+ServerFolder::Created ServerFolder::Create(const std::string& account,
+                                           const std::string& year) const {
   const FolderLock lock(folder_);
   if (!lock.InFolder()) {
     CreateFresh(account, year);
-    return false;
+    return {};
   }
-  if (FinishInterrupted(account, year) == account + " " + year) return true;
+  if (FinishInterrupted(account, year) == account + " " + year) return {.finished = true};
   RefuseHeld(account, year);
+  // Under the lock, no other init lays these out meanwhile.
+  const Created created{.systemKept = Holds(SystemDatabase()),
+                        .settingsKept = fs::exists(SettingsPath())};
   AddAccountYear(account, year);
-  return false;
+  return created;
 }
 
 void ServerFolder::RefuseHeld(const std::string& account, const std::string& year) const {
@@ -228,19 +250,20 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
     }
   }
   const fs::path staging = parent / (prefix + std::to_string(getpid()));
-  fs::create_directory(staging);
   try {
+    fs::create_directory(staging);
     ServerFolder staged(staging.string(), schemaFolder_);
     staged.onStep_ = onStep_;
     staged.LayOut(account, year);
     const std::string why =
         staged.WhyNotWhole(account, year, staged.DatabasePath(AccountDatabase(account, year)));
-    if (!why.empty()) throw std::runtime_error("account " + account + " in " + year + ": " + why);
+    if (!why.empty()) throw std::runtime_error(why);
     fs::rename(staging, target);
-  } catch (...) {
+  } catch (const std::exception& error) {
     std::error_code ignored;
     fs::remove_all(staging, ignored);
-    throw;
+    throw std::runtime_error("account " + account + " in " + year + " is not laid out, and " +
+                             folder_ + " is not made: " + error.what());
   }
   Step("folder in place");
 }
@@ -248,9 +271,22 @@ void ServerFolder::CreateFresh(const std::string& account, const std::string& ye
 // An account year added to a folder that holds others: its databases are built under hidden
 // names; the note written last says that they are whole and which account year they are.
 void ServerFolder::AddAccountYear(const std::string& account, const std::string& year) const {
+  StageAddition(account, year);
+  FinishAddition(account, year);
+}
+
+// Up to its note an addition changes nothing of the folder's own files: a failure leaves the
+// folder as it was. The note it removes then is its own: any note found before was finished.
+void ServerFolder::StageAddition(const std::string& account, const std::string& year) const {
   const std::string accountDb = AccountDatabase(account, year);
   const std::string budgetDb = BudgetDatabase(account, year);
   try {
+    // A system database the folder holds gains the periods only once the note is written: one
+    // this process may not write fails the init here. A statement that changes no row still
+    // takes the write lock, as the periods' insert does.
+    if (Holds(SystemDatabase())) {
+      RunBound(DatabasePath(SystemDatabase()), "DELETE FROM KA_period WHERE 0", {});
+    }
     CreateDatabase(StagedPath(accountDb), ReadScript("account.sql"));
     Step("account database");
     CreateDatabase(StagedPath(budgetDb),
@@ -262,7 +298,6 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
     }
     LinkBudget(account, year, StagedPath(accountDb), StagedPath(budgetDb));
     Step("budget link");
-    WriteSettings();
     const std::string note = NotePath() + ".new";
     {
       std::ofstream out(note, std::ios::binary | std::ios::trunc);
@@ -271,25 +306,53 @@ void ServerFolder::AddAccountYear(const std::string& account, const std::string&
     }
     fs::rename(note, NotePath());
     Step("note");
-  } catch (...) {
-    RemoveStaged(account, year);
-    throw;
+  } catch (const std::exception& error) {
+    throw std::runtime_error("account " + account + " in " + year +
+                             " is not laid out: " + error.what() + "; " + Unstage(account, year));
   }
-  FinishAddition(account, year);
 }
 
-// Puts the staged databases of a noted account year in place; each step can be repeated, so
-// an addition killed half-way is finished by running this again. The account database comes
-// last, once everything it needs is there and whole. A database that is neither staged nor in
-// place, or one that is not whole, is an error: the note stays, and with it whatever is staged
-// or already in place, so that an init finishes the addition once the folder is mended.
+std::string ServerFolder::Unstage(const std::string& account, const std::string& year) const {
+  try {
+    fs::remove(NotePath());
+  } catch (const std::exception& error) {
+    return std::string(error.what()) + ": the next init of account " + account + " in " + year +
+           " finishes the addition";
+  }
+  try {
+    RemoveStaged(account, year);
+  } catch (const std::exception& error) {
+    return std::string(error.what()) + ": the next init removes what this one staged";
+  }
+  return folder_ + " is as it was";
+}
+
+// Puts the staged databases of a noted account year in place. A failure keeps the note, and
+// with it whatever is staged or already in place, so that an init finishes the addition once
+// the cause is mended; its message says what is in place.
 void ServerFolder::FinishAddition(const std::string& account, const std::string& year) const {
+  try {
+    PlaceAddition(account, year);
+  } catch (const Unfinishable&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw std::runtime_error("account " + account + " in " + year + " is not laid out yet: " +
+                             error.what() + "; " + AdditionLeft(account, year) + ", and " +
+                             NotePath() + " keeps the rest to do: the next init of account " +
+                             account + " in " + year + " finishes it once that is mended");
+  }
+}
+
+// Each step can be repeated, so an addition killed half-way is finished by running this
+// again. The account database comes last, once everything it needs is there and whole. A
+// database that is neither staged nor in place, or one that is not whole, is Unfinishable.
+void ServerFolder::PlaceAddition(const std::string& account, const std::string& year) const {
   const std::string accountDb = AccountDatabase(account, year);
   const std::string unfinished = "the init of account " + account + " in " + year +
                                  " cannot be finished (" + NotePath() + " is kept): ";
   for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase(), accountDb}) {
     if (!fs::exists(StagedPath(database)) && !Holds(database)) {
-      throw std::runtime_error(unfinished + StagedPath(database) + " is missing");
+      throw Unfinishable(unfinished + StagedPath(database) + " is missing");
     }
   }
   for (const std::string& database : {BudgetDatabase(account, year), SystemDatabase()}) {
@@ -305,16 +368,34 @@ void ServerFolder::FinishAddition(const std::string& account, const std::string&
     AddPeriods(account, year);
     Step("periods");
   }
+  WriteSettings();
   const bool staged = fs::exists(StagedPath(accountDb));
   const std::string why =
       WhyNotWhole(account, year, staged ? StagedPath(accountDb) : DatabasePath(accountDb));
-  if (!why.empty()) throw std::runtime_error(unfinished + why);
+  if (!why.empty()) throw Unfinishable(unfinished + why);
   if (staged) {
     fs::rename(StagedPath(accountDb), DatabasePath(accountDb));
     Step(accountDb + " in place");
   }
   fs::remove(NotePath());
   Step("note removed");
+}
+
+std::string ServerFolder::AdditionLeft(const std::string& account, const std::string& year) const {
+  std::vector<std::string> placed;
+  for (const std::string& database :
+       {BudgetDatabase(account, year), AccountDatabase(account, year)}) {
+    if (Holds(database)) placed.push_back(fs::path(DatabasePath(database)).filename().string());
+  }
+  std::vector<std::string> staged;
+  for (const std::string& database : StagedDatabases(account, year)) {
+    if (fs::exists(StagedPath(database))) {
+      staged.push_back(fs::path(StagedPath(database)).filename().string());
+    }
+  }
+  std::string left = placed.empty() ? "nothing is in place yet" : Joined(placed) + " in place";
+  if (!staged.empty()) left += ", " + Joined(staged) + " still staged";
+  return left;
 }
 
 // What an addition killed before its note left: the files it stages under hidden names, and
@@ -439,8 +520,10 @@ std::vector<std::vector<std::string>> ServerFolder::Query(
   return RunBound(DatabasePath(database), sql, values);
 }
 
+std::string ServerFolder::SettingsPath() const { return folder_ + "/Corvane_Config.INI"; }
+
 void ServerFolder::WriteSettings() const {
-  const std::string path = folder_ + "/Corvane_Config.INI";
+  const std::string path = SettingsPath();
   if (fs::exists(path)) return;
   const std::string staged = folder_ + "/.Corvane_Config.INI.new";
   {

@@ -14,6 +14,8 @@ namespace corvane::tools {
 // "ZKBUDGET_<account>_<year>"; the system database is "ZKSystem". The links and the
 // settings name the server "local", which the folder's own Corvane_Config.INI maps to the
 // folder itself: a copied or moved folder keeps working and reaches only its own databases.
+// Every database is opened through the folder's file layer (ado::FolderVfs), as the component
+// opens it, so what a killed commit left is resolved against the folder wherever it is now.
 //
 //   ServerFolder server("/srv/books", "/opt/corvane/schema");
 //   server.Create("001", "2026");
@@ -45,6 +47,15 @@ class ServerFolder {
     using std::runtime_error::runtime_error;
   };
 
+  // What Create did: it completed a killed Create of this very account year instead of laying
+  // it out, or it laid it out, keeping the system database and Corvane_Config.INI where the
+  // folder held them.
+  struct Created {
+    bool finished = false;
+    bool systemKept = false;
+    bool settingsKept = false;
+  };
+
   // Lays out the account and budget databases of an account year, and the system database
   // and Corvane_Config.INI when missing: the schema, the budget link in both directions and
   // the twelve monthly accounting periods. One init of a folder at a time: it holds the
@@ -53,10 +64,10 @@ class ServerFolder {
   // and renamed into it; an account year added to a folder that exists is built under hidden
   // names, and a note written last puts the files in place (the next Create completes it
   // after a kill, before anything else). The databases are checked whole before the account
-  // year counts as laid out. Returns true when it completed a killed Create of this very
-  // account year instead of laying it out. Throws AlreadyThere when the account year is there
-  // already, std::runtime_error when it fails.
-  bool Create(const std::string& account, const std::string& year) const;
+  // year counts as laid out. Throws AlreadyThere when the account year is there already,
+  // std::runtime_error when it fails: its message says that the folder is as it was, or,
+  // once the note is written, what is in place and that the next Create finishes it.
+  Created Create(const std::string& account, const std::string& year) const;
   // Called after each step that changes the disk (tests stop the process there).
   void OnStep(std::function<void(const std::string& step)> hook) { onStep_ = std::move(hook); }
   // Runs a script of the schema folder on a database of this folder.
@@ -90,7 +101,17 @@ class ServerFolder {
   std::string NotePath() const;
   void CreateFresh(const std::string& account, const std::string& year) const;
   void AddAccountYear(const std::string& account, const std::string& year) const;
+  // Stages the databases of an added account year and writes its note; on a failure it
+  // removes what it staged.
+  void StageAddition(const std::string& account, const std::string& year) const;
+  // Takes back what a failed StageAddition made (its note included); says how the folder is
+  // left.
+  std::string Unstage(const std::string& account, const std::string& year) const;
   void FinishAddition(const std::string& account, const std::string& year) const;
+  void PlaceAddition(const std::string& account, const std::string& year) const;
+  // What an addition stopped after its note leaves: its databases in place and those still
+  // staged.
+  std::string AdditionLeft(const std::string& account, const std::string& year) const;
   // Removes what an addition stages; `account` and `year` are those of the running init.
   void RemoveStaged(const std::string& account, const std::string& year) const;
   void AdoptFormerlyStaged(const std::string& account, const std::string& year) const;
@@ -108,6 +129,7 @@ class ServerFolder {
   // first: the server "local" is the folder itself, the message centre's outbox the system
   // database's MC_Outbox.
   void WriteSettings() const;
+  std::string SettingsPath() const;
   void Step(const std::string& step) const;
 
   std::string folder_;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -5,14 +6,25 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/clsControl.h"
+#include "platform/Variant.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Recordset.h"
+#include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
+#include "tests/FolderChecks.h"
+#include "tests/KillingVfs.h"
 
 namespace {
 
@@ -329,7 +341,7 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
   const std::string noSubsystem =
       DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
   const std::string filling = "给单据填充预算金额和超预算金额时出错:";
-  const std::string years = " (the folder holds the account years ZKDATA_001_2026)";
+  const std::string years = " (the folder holds the account years ZKDATA_001_2026 of account 001)";
   const std::string on = " --server " + folder_.string() + " --database ";
   const std::string check = "check --no-update --summary" + on;
   struct Case {
@@ -352,7 +364,7 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
       {check + "ZKDATA_001_2026 " + late,
        filling +
            "没有找到单据日期的会计期间; the document is dated 2027-02-10, and the folder "
-           "holds the account years ZKDATA_001_2026: corvane init --server " +
+           "holds the account years ZKDATA_001_2026 of account 001: corvane init --server " +
            folder_.string() + " --account 001 --year 2027 adds the account year 2027"},
       {check + "ZKDATA_001_2026 " + noSubsystem,
        "子系统不存在; the document's ControlObject \"XX\" is no subsystem of this account (its "
@@ -373,8 +385,8 @@ TEST_F(HostTest, AnUndecidedCheckNamesTheDocumentsDateOrSubsystem) {
   // empty budget, its subsystem is not known.
   ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account 001 --year 2027").status, 0);
   HostRun there = RunHost(check + "ZKDATA_001_2026 " + late);
-  EXPECT_NE(there.output.find("holds the account years ZKDATA_001_2026, ZKDATA_001_2027: check "
-                              "it against ZKDATA_001_2027\t"),
+  EXPECT_NE(there.output.find("holds the account years ZKDATA_001_2026, ZKDATA_001_2027 of "
+                              "account 001: check it against ZKDATA_001_2027\t"),
             std::string::npos)
       << there.output;
   HostRun empty = RunHost(check + "ZKDATA_001_2027 " + late);
@@ -1261,6 +1273,750 @@ TEST_F(HostTest, WrongArgumentsSayWhatIsWrong) {
     EXPECT_NE(run.output.find(c.error), std::string::npos) << c.arguments << "\n" << run.output;
     EXPECT_EQ(run.output.find("no such table"), std::string::npos) << run.output;
   }
+}
+
+// What runs the host on a disk that takes no more bytes.
+const std::string kOnAFullDisk =
+    "LD_PRELOAD=" CORVANE_FULL_DISK
+    " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+
+// The summary line of a check whose write failed has the word "not written" (status 4) and
+// says what was not written and why, with no SQL of the component: "-" for a posting check
+// that could not write, the verdict for one whose approval requests, or whose --hold, could
+// not be stored. Nothing is written.
+class HostUnwrittenLineTest : public HostUnwritableTest {
+ protected:
+  // `cause` and the folder's path, then `inFolder` ("/" where a file of the folder is named).
+  void ExpectUnwrittenLines(const std::string& prefix, const std::string& cause,
+                            const std::string& inFolder = "") {
+    const std::string supplies = DemoDocument("04-office-supplies-claim.xml");
+    const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+    const std::string needsApproval = "1\tnot written\t当前单据超预算，需要超预算审批; ";
+    struct Case {
+      std::string arguments;
+      std::string line;  // how the line begins, up to the folder's path
+    };
+    const std::vector<Case> cases = {
+        {supplies,
+         "-\tnot written\tthe check could not write its postings and audit information; "
+         "nothing was written: "},
+        {"--no-update " + dinner, needsApproval + "its approval requests were not stored: "},
+        {"--no-update --hold " + dinner, needsApproval + "not held, nothing was written: "},
+    };
+    const auto before = DatabaseFiles(folder_);
+    for (const Case& c : cases) {
+      HostRun run = RunShell(prefix + CORVANE_HOST + " check --summary" + On() + c.arguments +
+                             " 2>/dev/null");
+      EXPECT_EQ(run.status, 4) << c.arguments << "\n" << run.output;
+      EXPECT_EQ(run.output.rfind(c.line + cause + folder_.string() + inFolder, 0), 0u)
+          << c.arguments << "\n"
+          << run.output;
+      const std::string file = c.arguments.substr(c.arguments.rfind(' ') + 1);
+      EXPECT_EQ(run.output.substr(run.output.find('\t', c.line.size())), "\t" + file + "\n")
+          << "one line, ending with its file:\n"
+          << run.output;
+      EXPECT_EQ(run.output.find("statement"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(DatabaseFiles(folder_), before);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostUnwrittenLineTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+TEST_P(HostUnwrittenLineTest, AReadOnlyFolder) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  ExpectUnwrittenLines(AsAnotherUser(), "cannot write: the server folder is read-only (");
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+TEST_P(HostUnwrittenLineTest, AnotherUsersFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the host as another user";
+  LayOutDemo();
+  ExpectUnwrittenLines(AsAnotherUser(), "no permission to write ");
+}
+
+TEST_P(HostUnwrittenLineTest, AFullDisk) {
+  LayOutDemo();
+  ExpectUnwrittenLines(kOnAFullDisk, "the disk is full (writing ", "/");
+}
+
+// A --hold that could not write its document asks no approver: the approval requests its
+// check stored go with it. Only the account database is read-only here, so ZKSystem could
+// take the requests.
+TEST_P(HostUnwrittenLineTest, AHoldThatCouldNotWriteAsksNoApprover) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  const fs::path account = folder_ / "zkdata_001_2026.db";
+  fs::permissions(account, fs::perms(0444));
+  const auto before = DatabaseFiles(folder_);
+
+  HostRun run = RunShell(AsAnotherUser() + CORVANE_HOST + " check --summary --no-update --hold" +
+                         On() + DemoDocument("03-client-dinner-claim.xml") + " 2>/dev/null");
+
+  EXPECT_EQ(run.status, 4);
+  EXPECT_EQ(run.output.rfind("1\tnot written\t当前单据超预算，需要超预算审批; not held, nothing "
+                             "was written: cannot write: " +
+                                 account.string() + " is read-only\t",
+                             0),
+            0u)
+      << run.output;
+  EXPECT_EQ(DatabaseFiles(folder_), before) << "no approval request stored";
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+// check --hold and decisions of the same document in two processes at once: each hold reads
+// the stored state, checks and holds under the folder's write lock, so a decision comes
+// before a check (which then refuses to hold before it checks) or after its hold, never
+// between. An approver is asked once for each held check, never for a document decided
+// meanwhile.
+TEST_P(HostDriverTest, AHoldRacingADecisionAsksNoApproverOfADecidedDocument) {
+  LayOutDemo();
+  const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+  const std::string requests = "SELECT count(*) FROM MC_Outbox WHERE cBody LIKE '%please approve%'";
+  const int asked = std::stoi(Stored("zksystem.db", requests));
+  const std::string host = CORVANE_HOST;
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  const fs::path lines = folder_ / "holds.txt";
+  constexpr int kHolds = 40;
+  const std::string holds = "for i in $(seq " + std::to_string(kHolds) + "); do " + host +
+                            " check --summary --hold" + On() + dinner + "; done >" +
+                            lines.string() + " 2>/dev/null";
+  const std::string decisions = "for i in $(seq " + std::to_string(kHolds / 2) + "); do " + host +
+                                " approve" + decide + "; " + host + " take-back" + decide +
+                                "; done >/dev/null 2>&1";
+
+  RunShell("(" + holds + ") & (" + decisions + "); wait");
+
+  std::istringstream printed(ReadText(lines));
+  int held = 0;
+  int checks = 0;
+  for (std::string line; std::getline(printed, line); ++checks) {
+    if (line.rfind("1\tneeds approval\t", 0) == 0) {
+      ++held;
+    } else {
+      EXPECT_EQ(line.rfind("-\tnot held\tthe document CLAIM-003 of NE is approved", 0), 0u)
+          << "refused only before its check: " << line;
+    }
+  }
+  EXPECT_EQ(checks, kHolds);
+  EXPECT_EQ(std::stoi(Stored("zksystem.db", requests)) - asked, held)
+      << "one approval request for each held check";
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "1");
+  EXPECT_EQ(EntertainmentActual(), "60.0") << "each approval taken back";
+}
+
+// The date messages name the account years the folder holds of the account checked against,
+// not those of the folder's other accounts.
+TEST_F(HostTest, DateMessagesNameTheAccountYearsOfTheCheckedAccount) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  for (const std::string accountYear : {"002 --year 2026", "002 --year 2027", "001 --year 2027"}) {
+    ASSERT_EQ(RunHost("init --server " + folder_.string() + " --account " + accountYear).status, 0);
+  }
+  const std::string travel = "01-travel-claim.xml";
+  const std::string late = DemoVariant(travel, folder_ / "late.xml",
+                                       {{"<VoucherDate>2026-02-10<", "<VoucherDate>2028-02-10<"}});
+  const std::string noDay = DemoVariant(travel, folder_ / "no-day.xml",
+                                        {{"<VoucherDate>2026-02-10<", "<VoucherDate>2026-02-30<"}});
+  const std::string years =
+      "the folder holds the account years ZKDATA_001_2026, ZKDATA_001_2027 of account 001";
+
+  HostRun run = RunHost("check --no-update --summary --server " + folder_.string() +
+                        " --database ZKDATA_001_2026 " + late + " " + noDay);
+
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.output,
+            "-\terror\t给单据填充预算金额和超预算金额时出错:没有找到单据日期的会计期间; the "
+            "document is dated 2028-02-10, and " +
+                years + ": corvane init --server " + folder_.string() +
+                " --account 001 --year 2028 adds the account year 2028\t" + late +
+                "\n-\terror\t给单据填充预算金额和超预算金额时出错:单据日期不合法; the document's "
+                "VoucherDate \"2026-02-30\" is no day written yyyy-mm-dd (" +
+                years + ")\t" + noDay + "\n");
+}
+
+// `text` with each run of blanks and line ends as one blank, as a reader takes a wrapped text.
+std::string Flowing(const std::string& text) {
+  std::string flowing;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!flowing.empty() && flowing.back() != ' ')) flowing += blank ? ' ' : c;
+  }
+  return flowing;
+}
+
+// Each status check ends with is in its help and in the README, with the case that ends so:
+// an error that ends the command (here an account database that is no database) too.
+TEST_F(HostTest, EveryStatusOfCheckIsInItsHelpAndTheReadme) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  const std::string travel = "01-travel-claim.xml";
+  const std::string noSubsystem =
+      DemoVariant(travel, folder_ / "xx.xml", {{"<ControlObject>NE<", "<ControlObject>XX<"}});
+  const std::string broken =
+      DemoVariant(travel, folder_ / "broken.xml", {{"</Summary>", "</Summry>"}});
+  const std::string xml = ReadText(DemoDocument(travel));
+  const size_t begin = xml.find("<VoucherChilds>");
+  const size_t end = xml.find("</VoucherChilds>") + std::string("</VoucherChilds>").size();
+  const std::string noLine = DemoVariant(travel, folder_ / "no-line.xml",
+                                         {{xml.substr(begin, end - begin), "<VoucherChilds/>"}});
+  const std::string check = std::string(CORVANE_HOST) + " check --summary --server " +
+                            folder_.string() + " --database ZKDATA_001_2026 ";
+  const std::string help = Flowing(RunHost("check --help").output);
+  const std::string readme = Flowing(ReadText(fs::path(CORVANE_SOURCE_DIR) / "README.md"));
+  struct Case {
+    std::string command;
+    int status;
+    std::string said;  // in the help and the README
+  };
+  const std::vector<Case> cases = {
+      {check + "--no-update " + DemoDocument("02-trade-fair-claim.xml"), 0,
+       "0 when every check decided a verdict"},
+      {check + broken, 1, "1 when a file holds no readable document"},
+      {check + (folder_ / "missing.xml").string(), 2,
+       "2 for bad arguments or a file that cannot be"},
+      {check + noSubsystem, 3, "3 when a check could not decide"},
+      {kOnAFullDisk + check + DemoDocument("04-office-supplies-claim.xml"), 4,
+       "4 when a write failed"},
+      {check + noLine, 5, "5 when the check left a document unchecked"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunShell(c.command + " >/dev/null 2>&1").status, c.status) << c.command;
+    EXPECT_NE(help.find(c.said), std::string::npos) << c.said;
+    EXPECT_NE(readme.find(c.said), std::string::npos) << c.said;
+  }
+
+  std::ofstream(folder_ / "zkdata_001_2026.db", std::ios::trunc) << "no database";
+  HostRun run = RunShell(check + DemoDocument("02-trade-fair-claim.xml") + " 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find((folder_ / "zkdata_001_2026.db").string()), std::string::npos)
+      << run.output;
+  const std::string ended =
+      "or when an error ended the command (a database of the folder that is no database";
+  EXPECT_NE(help.find(ended), std::string::npos) << "the help";
+  EXPECT_NE(readme.find(ended), std::string::npos) << "the README";
+}
+
+// The host is the first program to open a server folder after a decision was killed at each of
+// its file operations, the folder then moved, or copied at that moment: the host's own reads go
+// through the folder's file layer as the component's do, so whatever it runs there finds the
+// killed commit's journals resolved against the folder itself, before or after that commit.
+enum class FirstCommand { Check, Approve, TakeBack, Init };
+
+std::string FirstCommandName(FirstCommand command) {
+  switch (command) {
+    case FirstCommand::Check:
+      return "Check";
+    case FirstCommand::Approve:
+      return "Approve";
+    case FirstCommand::TakeBack:
+      return "TakeBack";
+    case FirstCommand::Init:
+      return "Init";
+  }
+  return "";
+}
+
+class HostFirstAfterAKilledDecisionTest
+    : public HostTest,
+      public testing::WithParamInterface<std::tuple<corvane::test::Driver, FirstCommand>> {
+ protected:
+  corvane::test::Driver Driver() const { return std::get<0>(GetParam()); }
+  FirstCommand Command() const { return std::get<1>(GetParam()); }
+
+  // The server "local" of `folder` as its settings say for the driver under test: the folder
+  // itself, directly or through the SQLite ODBC driver.
+  void Route(const fs::path& folder) const {
+    const fs::path settings = folder / "Corvane_Config.INI";
+    std::string text = ReadText(settings);
+    const size_t begin = text.find("local=");
+    ASSERT_NE(begin, std::string::npos) << text;
+    const size_t end = text.find("\r\n", begin);
+    const std::string route = Driver() == corvane::test::Driver::Embedded
+                                  ? "local=sqlite:."
+                                  : std::string("local=odbc:DRIVER=") +
+                                        corvane::test::kSqliteOdbcDriver +
+                                        ";Database=" + folder.string();
+    text.replace(begin, end - begin, route);
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // The command under test on the folder at `folder`, as a user would run it there first.
+  HostRun RunFirst(const fs::path& folder) const {
+    const std::string on = " --server " + folder.string() + " --database ZKDATA_001_2026 ";
+    const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + on + "CLAIM-003";
+    switch (Command()) {
+      case FirstCommand::Check:
+        return RunHost("check --summary --no-update" + on +
+                       DemoDocument("03-client-dinner-claim.xml"));
+      case FirstCommand::Approve:
+        return RunHost("approve " + decide);
+      case FirstCommand::TakeBack:
+        return RunHost("take-back " + decide);
+      case FirstCommand::Init:
+        return RunHost("init --server " + folder.string() + " --account 002 --year 2026");
+    }
+    return {};
+  }
+
+  // What the account and budget database hold after the command, against their state before
+  // and after the killed approval (see KillingVfs::Compare): the one the command leaves.
+  std::vector<std::string> Allowed() const {
+    switch (Command()) {
+      case FirstCommand::Approve:
+        return {"after after"};
+      case FirstCommand::TakeBack:
+        return {"before before"};
+      default:
+        return {"before before", "after after"};
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HostFirstAfterAKilledDecisionTest,
+    testing::Combine(testing::ValuesIn(corvane::test::kDrivers),
+                     testing::Values(FirstCommand::Check, FirstCommand::Approve,
+                                     FirstCommand::TakeBack, FirstCommand::Init)),
+    [](const auto& info) {
+      return corvane::test::DriverName({std::get<0>(info.param), info.index}) +
+             FirstCommandName(std::get<1>(info.param));
+    });
+
+// What a reader of the demo's account year in `folder` finds through the component's database
+// layer (which resolves a killed commit against the folder it is in), part by part: every held
+// document with its state, and the sum of the budget database's February amounts.
+std::vector<std::string> ReadThroughTheLayer(const fs::path& folder) {
+  auto connection = std::make_shared<corvane::ado::Connection>();
+  connection->Open(
+      "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=ZKDATA_001_2026;"
+      "Data Source=" +
+      folder.string() + ";");
+  std::string held;
+  corvane::ado::Recordset rst;
+  rst.Open("select cPKID, iOverFlag from W7_OverVoucher order by cPKID", connection);
+  for (; !rst.Eof(); rst.MoveNext()) {
+    held += rst.Value("cPKID").ToString() + ":" + rst.Value("iOverFlag").ToString() + " ";
+  }
+  rst.Close();
+  const std::string february =
+      connection->Execute("select sum(fPeriod2) as n from ZKBUDGET_001_2026..BG_CtrlFactDatas")
+          ->Value("n")
+          .ToString();
+  connection->Close();
+  return {held, february};
+}
+
+// The approval of CLAIM-003 as the host makes it, on the folder's own settings.
+bool ApproveTheDinnerClaim(const fs::path& folder) {
+  setenv("CORVANE_CONFIG_DIR", folder.c_str(), 1);
+  auto control = std::make_shared<corvane::clsControl>();
+  if (!control->Init(corvane::Variant(
+          "Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=ZKDATA_001_2026;"
+          "Data Source=" +
+          folder.string() + ";"))) {
+    return false;
+  }
+  control->InitOverBudget("boss", "2026-02-28");
+  return control->DoOverAudit("CLAIM-003",
+                              corvane::test::ApprovalScenario::Opinion("1", "Approved", ""), "NE");
+}
+
+// The approval of CLAIM-003 (80 against February's 60 of the entertainment budget) is killed at
+// each of its file operations. The folder it left is moved, and a copy taken: the command runs on
+// the moved folder first, which is then moved back, and on the copy after it. Each holds what the
+// command leaves after a whole approval or none, the copy the same as the moved folder, and every
+// database file is sound.
+TEST_P(HostFirstAfterAKilledDecisionTest, ReadsTheDecisionWholeOrNotAtAll) {
+  ASSERT_EQ(RunHost("demo --dir " + folder_.string()).status, 0);
+  Route(folder_);
+  const fs::path moved = folder_.string() + "-moved";
+  const fs::path copy = folder_.string() + "-copy";
+  const std::vector<std::string> before = ReadThroughTheLayer(folder_);
+  struct Left {
+    int64_t stopAt = 0;
+    std::vector<std::string> read;
+  };
+  std::vector<Left> runs;
+  std::vector<std::string> after;
+  corvane::test::KillingVfs::RunStoppedAtEach(
+      folder_.string(), [&] { return ApproveTheDinnerClaim(folder_); },
+      [&](const corvane::test::KillingVfs::Run& run) {
+        if (!run.stopped) {
+          EXPECT_TRUE(run.succeeded);
+          after = ReadThroughTheLayer(folder_);
+        }
+        const std::string at = "stopped at file operation " + std::to_string(run.stopAt);
+        fs::copy(folder_, copy, fs::copy_options::recursive);
+        fs::rename(folder_, moved);
+        Route(moved);
+        Route(copy);
+        HostRun first = RunFirst(moved);
+        runs.push_back({run.stopAt, ReadThroughTheLayer(moved)});
+        EXPECT_TRUE(corvane::test::IntegrityOk(moved.string())) << at;
+        fs::rename(moved, folder_);
+        HostRun second = RunFirst(copy);
+        EXPECT_EQ(ReadThroughTheLayer(copy), runs.back().read) << "the copy, " << at;
+        EXPECT_TRUE(corvane::test::IntegrityOk(copy.string())) << "the copy, " << at;
+        if (Command() == FirstCommand::Init) {
+          EXPECT_EQ(first.status, 0) << at << "\n" << first.output;
+          EXPECT_EQ(second.status, 0) << "the copy, " << at << "\n" << second.output;
+        }
+        fs::remove_all(copy);
+      });
+  ASSERT_FALSE(runs.empty());
+  ASSERT_NE(after, before);
+  for (const Left& run : runs) {
+    EXPECT_THAT(corvane::test::KillingVfs::Compare(run.read, before, after),
+                testing::AnyOfArray(Allowed()))
+        << "stopped at file operation " << run.stopAt;
+  }
+}
+
+// A decision that could not write says the cause first, with the file; the component's own
+// text, which reads as a document changed by someone else, may only follow it.
+TEST_P(HostUnwritableTest, ADecisionThatCannotWriteSaysItsCauseFirst) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0555), fs::perms(0444));
+  const std::string decide = " --user boss --date 2026-02-28 --subsystem NE" + On();
+  for (const auto& [command, pkid] : std::vector<std::pair<std::string, std::string>>{
+           {"approve", "CLAIM-003"}, {"reject", "CLAIM-003"}, {"take-back", "CLAIM-007"}}) {
+    HostRun run = RunShell(AsAnotherUser() + CORVANE_HOST + " " + command + decide + pkid +
+                           " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 4) << command << "\n" << run.output;
+    const std::string said = "corvane: " + command + " " + pkid +
+                             " could not write; nothing was written: cannot write: the server "
+                             "folder is read-only (" +
+                             folder_.string() + "/";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+    const size_t component = run.output.find("该单据已经被其他人修改或删除");
+    if (component != std::string::npos) {
+      EXPECT_GT(component, said.size()) << run.output;
+    }
+  }
+  SetModes(folder_, fs::perms(0755), fs::perms(0644));
+}
+
+// Taking a decision back asks for no authority: a user unknown to ZKSystem, who may not
+// approve, takes back a rejection and the approval of another, whose amounts are posted
+// negated. After the demo CLAIM-003 (80 over February's 60) waits and CLAIM-007 is rejected.
+TEST_P(HostDriverTest, AUserUnknownToZKSystemTakesADecisionBack) {
+  LayOutDemo();
+  ASSERT_EQ(Stored("zksystem.db", "SELECT count(*) FROM KA_User WHERE cUser_Id = 'stranger'"), "0");
+  const auto as = [&](const std::string& user) {
+    return " --user " + user + " --date 2026-02-28 --subsystem NE" + On();
+  };
+  struct Step {
+    std::string arguments;
+    int status;
+    std::string flags;  // of CLAIM-003 and CLAIM-007
+    std::string actual;
+  };
+  const std::vector<Step> steps = {
+      {"take-back" + as("stranger") + "CLAIM-007", 0, "11", "60.0"},
+      {"approve" + as("stranger") + "CLAIM-003", 3, "11", "60.0"},
+      {"approve" + as("boss") + "CLAIM-003", 0, "21", "140.0"},
+      {"take-back" + as("stranger") + "CLAIM-003", 0, "11", "60.0"},
+  };
+  for (const Step& step : steps) {
+    HostRun run = RunHostForErrors(step.arguments);
+    EXPECT_EQ(run.status, step.status) << step.arguments << "\n" << run.output;
+    EXPECT_EQ(ClaimFlag("CLAIM-003") + ClaimFlag("CLAIM-007"), step.flags) << step.arguments;
+    EXPECT_EQ(EntertainmentActual(), step.actual) << step.arguments;
+  }
+}
+
+// The exit statuses a command's help lists: the lines "  N  ..." after its line "Exit status:".
+std::set<int> HelpStatuses(const std::string& command) {
+  std::istringstream help(RunHost(command + " --help").output);
+  std::set<int> statuses;
+  bool listed = false;
+  for (std::string line; std::getline(help, line);) {
+    if (line.ends_with("Exit status:")) listed = true;
+    if (listed && line.size() > 4 && line.starts_with("  ") && line[2] >= '0' && line[2] <= '9' &&
+        line[3] == ' ') {
+      statuses.insert(line[2] - '0');
+    }
+  }
+  return statuses;
+}
+
+// The statuses the README's paragraph that starts with `start` names as "exit status N".
+std::set<int> ReadmeStatuses(const std::string& start) {
+  const std::string readme = ReadText(fs::path(CORVANE_SOURCE_DIR) / "README.md");
+  const size_t from = readme.find("\n" + start);
+  EXPECT_NE(from, std::string::npos) << start;
+  if (from == std::string::npos) return {};
+  std::string paragraph = readme.substr(from + 1, readme.find("\n\n", from + 1) - from - 1);
+  std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
+  std::set<int> statuses;
+  for (int status = 0; status <= 9; ++status) {
+    if (paragraph.find("exit status " + std::to_string(status)) != std::string::npos) {
+      statuses.insert(status);
+    }
+  }
+  return statuses;
+}
+
+// Every status init and the decisions end with is in their help and in the README: a table
+// of runs reaches each. Another folder's settings send the server "local" of its budget links
+// where no folder is, so that no account can be set up there.
+TEST_F(HostTest, EveryExitStatusOfInitAndTheDecisionsIsInTheirHelpAndTheReadme) {
+  const fs::path demo = folder_ / "demo";
+  const fs::path astray = folder_ / "astray";
+  ASSERT_EQ(RunHost("demo --dir " + demo.string()).status, 0);
+  fs::copy(demo, astray, fs::copy_options::recursive);
+  const fs::path settings = astray / "Corvane_Config.INI";
+  std::string text = ReadText(settings);
+  const std::string local = "local=sqlite:.";
+  ASSERT_NE(text.find(local), std::string::npos) << text;
+  text.replace(text.find(local), local.size(), "local=sqlite:" + (folder_ / "gone").string());
+  std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+  const std::string fullDisk =
+      "LD_PRELOAD=" CORVANE_FULL_DISK
+      " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+  const auto decide = [](const fs::path& folder) {
+    return " --user boss --date 2026-02-28 --subsystem NE --server " + folder.string() +
+           " --database ZKDATA_001_2026 ";
+  };
+  const std::string books = " --server " + (folder_ / "books").string();
+  struct Run {
+    std::string command;
+    std::string prefix;
+    std::string arguments;
+    int status;
+  };
+  const std::vector<Run> runs = {
+      {"approve", "", decide(demo) + "CLAIM-003", 0},
+      {"approve", "", decide(demo) + "CLAIM-003", 3},
+      {"take-back", fullDisk, decide(demo) + "CLAIM-003", 4},
+      {"reject", "", decide(astray) + "CLAIM-003", 1},
+      {"reject", "", decide(demo) + "--date 2026-02-30 CLAIM-003", 2},
+      {"init", "", books + " --account 001 --year 2026", 0},
+      {"init", "", books + " --account 001 --year 2026", 2},
+      {"init", "", " --server " + astray.string() + " --account 001 --year 2027", 1},
+  };
+  std::map<std::string, std::set<int>> ended;
+  for (const Run& run : runs) {
+    HostRun host = RunShell(run.prefix + CORVANE_HOST + " " + run.command + run.arguments +
+                            " >/dev/null 2>&1");
+    EXPECT_EQ(host.status, run.status) << run.command << run.arguments;
+    const bool decision = run.command != "init";
+    ended[decision ? "approve" : "init"].insert(host.status);
+  }
+  const std::set<int> decisions = {0, 1, 2, 3, 4};
+  const std::set<int> init = {0, 1, 2};
+  ASSERT_EQ(ended["approve"], decisions);
+  ASSERT_EQ(ended["init"], init);
+  for (const std::string command : {"approve", "reject", "take-back"}) {
+    EXPECT_EQ(HelpStatuses(command), decisions) << command;
+  }
+  EXPECT_EQ(HelpStatuses("init"), init);
+  EXPECT_EQ(ReadmeStatuses("`check --hold` keeps a document that needs approval"), decisions);
+  EXPECT_EQ(ReadmeStatuses("`init` lays out empty databases"), init);
+}
+
+// Every file of a folder with its content (a folder's as "folder").
+std::map<std::string, std::string> FolderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] =
+        entry.is_directory() ? "folder" : ReadText(entry.path());
+  }
+  return files;
+}
+
+// A database file (or a folder inside one) given to init as its folder is refused as a file,
+// as check refuses it, and nothing is made beside it.
+TEST_F(HostTest, InitRefusesAFileAsItsFolder) {
+  const fs::path books = folder_ / "books";
+  ASSERT_EQ(RunHost("init --server " + books.string() + " --account 001 --year 2026").status, 0);
+  const auto before = FolderFiles(books);
+  const fs::path file = books / "zkdata_001_2026.db";
+  for (const fs::path& server : {file, file / "new"}) {
+    HostRun run =
+        RunHostForErrors("init --server " + server.string() + " --account 050 --year 2026");
+    EXPECT_EQ(run.status, 2) << server << "\n" << run.output;
+    EXPECT_NE(run.output.find("--server: " + file.string() +
+                              " is a file, not a server folder: give its folder (" +
+                              books.string() + ")"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_EQ(FolderFiles(books), before);
+  EXPECT_EQ(FolderFiles(folder_).size(), 1u) << "nothing beside the folder";
+}
+
+// Init's line says what it laid out and what of the folder's it kept: a new or empty folder
+// gains ZKSystem and Corvane_Config.INI, a folder that holds them keeps them (ZKSystem gains
+// the periods).
+TEST_F(HostTest, InitSaysWhatItLaidOutAndWhatItKept) {
+  const fs::path books = folder_ / "books";
+  const fs::path empty = folder_ / "empty";
+  const fs::path settingsOnly = folder_ / "settings-only";
+  fs::create_directories(empty);
+  struct Case {
+    fs::path folder;
+    std::string accountYear;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {books, "001 2026",
+       "account database ZKDATA_001_2026, budget database ZKBUDGET_001_2026, ZKSystem and "
+       "Corvane_Config.INI laid out in " +
+           books.string()},
+      {books, "001 2027",
+       "account database ZKDATA_001_2027 and budget database ZKBUDGET_001_2027 laid out in " +
+           books.string() +
+           "; ZKSystem and Corvane_Config.INI kept (ZKSystem gained the periods of account 001 in "
+           "2027)"},
+      {empty, "002 2026",
+       "account database ZKDATA_002_2026, budget database ZKBUDGET_002_2026, ZKSystem and "
+       "Corvane_Config.INI laid out in " +
+           empty.string()},
+      {settingsOnly, "003 2026",
+       "account database ZKDATA_003_2026, budget database ZKBUDGET_003_2026 and ZKSystem laid "
+       "out in " +
+           settingsOnly.string() + "; Corvane_Config.INI kept"},
+  };
+  for (const Case& c : cases) {
+    if (c.folder == settingsOnly) {
+      fs::create_directories(settingsOnly);
+      fs::copy_file(books / "Corvane_Config.INI", settingsOnly / "Corvane_Config.INI");
+    }
+    std::istringstream accountYear(c.accountYear);
+    std::string account;
+    std::string year;
+    accountYear >> account >> year;
+    HostRun run =
+        RunHost("init --server " + c.folder.string() + " --account " + account + " --year " + year);
+    EXPECT_EQ(run.status, 0) << c.accountYear;
+    EXPECT_EQ(run.output, c.line + "\n");
+  }
+}
+
+// An init that cannot write the ZKSystem of a folder it adds an account year to fails (status
+// 1) and leaves the folder as it was, saying so: ZKSystem read-only to the user running it, or
+// a full disk. An init that may write then lays the account year out.
+TEST_F(HostTest, AnInitThatCannotWriteLeavesTheFolderAsItWas) {
+  const std::string init = "init --server " + folder_.string();
+  ASSERT_EQ(RunHost(init + " --account 001 --year 2026").status, 0);
+  const std::string anotherUser =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct Case {
+    std::string name;
+    std::string prefix;
+    fs::perms systemMode;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"ZKSystem read-only", anotherUser, fs::perms(0444),
+       (folder_ / "zksystem.db").string() + ": attempt to write a readonly database"},
+      {"a full disk",
+       "LD_PRELOAD=" CORVANE_FULL_DISK
+       " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ",
+       fs::perms(0644), "disk is full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = FolderFiles(folder_);
+    fs::permissions(folder_, fs::perms(0777));
+    fs::permissions(folder_ / "zksystem.db", c.systemMode);
+    HostRun run = RunShell(c.prefix + CORVANE_HOST + " " + init +
+                           " --account 050 --year 2026 2>&1 >/dev/null");
+    fs::permissions(folder_ / "zksystem.db", fs::perms(0644));
+    fs::permissions(folder_, fs::perms(0755));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("account 050 in 2026 is not laid out: "), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(folder_.string() + " is as it was"), std::string::npos) << run.output;
+    EXPECT_EQ(FolderFiles(folder_), before);
+  }
+  HostRun run = RunHost(init + " --account 050 --year 2026");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::exists(folder_ / "zkdata_050_2026.db"));
+}
+
+// The folder's main file holds no data and decides nothing: run as a user who may write the
+// folder and its databases, the host is not locked out by a main file another user left there.
+class HostMainFileTest : public HostUnwritableTest {
+ protected:
+  void SetUp() override {
+    HostUnwritableTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the host as another user";
+  }
+
+  std::string MainFile() const { return (folder_ / ".corvane-main").string(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostMainFileTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+// Whatever the mode of another user's main file (0644, as an earlier version made it under
+// umask 022, or one that lets this user not even read it), a check, an approval, a take back
+// and a hold each succeed, and the main file stays as it was.
+TEST_P(HostMainFileTest, AnotherUsersMainFileOfAnyModeLocksNoOneOut) {
+  LayOutDemo();
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  const std::string dinner = DemoDocument("03-client-dinner-claim.xml");
+  struct Step {
+    std::string arguments;
+    std::string output;  // how it begins
+    std::string flag;
+  };
+  const std::vector<Step> steps = {
+      {"check --summary --no-update" + On() + dinner, "1\tneeds approval\t", "1"},
+      {"approve " + decide, "approved CLAIM-003", "2"},
+      {"take-back " + decide, "taken back CLAIM-003", "1"},
+      {"check --summary --hold" + On() + dinner, "1\tneeds approval\t", "1"},
+  };
+  for (const fs::perms mode : {fs::perms(0644), fs::perms(0444), fs::perms(0)}) {
+    SCOPED_TRACE(testing::Message() << "main file mode " << std::oct << static_cast<int>(mode));
+    fs::permissions(MainFile(), mode);
+    for (const Step& step : steps) {
+      HostRun run =
+          RunShell(AsAnotherUser() + CORVANE_HOST + " " + step.arguments + " 2>/dev/null");
+      EXPECT_EQ(run.status, 0) << step.arguments << "\n" << run.output;
+      EXPECT_EQ(run.output.rfind(step.output, 0), 0u) << step.arguments << "\n" << run.output;
+      EXPECT_EQ(ClaimFlag("CLAIM-003"), step.flag) << step.arguments;
+    }
+    struct stat main {};
+    ASSERT_EQ(stat(MainFile().c_str(), &main), 0);
+    EXPECT_EQ(main.st_size, 0);
+    EXPECT_EQ(main.st_uid, 0u);
+    EXPECT_EQ(fs::perms(main.st_mode & 0777), mode);
+  }
+  EXPECT_EQ(EntertainmentActual(), "60.0");
+}
+
+// A new user of a folder whose databases are read-only for them reads them, and each step
+// that writes fails naming a database (status 4); once the databases' permissions are
+// restored, that is all it takes: the main file that user made meanwhile kept its write bit.
+TEST_P(HostMainFileTest, ReadOnlyDatabasesFailWritesUntilTheirModeIsRestored) {
+  LayOutDemo();
+  fs::remove(MainFile());
+  const auto before = DatabaseFiles(folder_);
+  SetModes(folder_, fs::perms(0777), fs::perms(0444));
+  ExpectEveryWriteFails(AsAnotherUser(), "cannot write: ", "/zk");
+  HostRun read = RunShell(AsAnotherUser() + CORVANE_HOST + " check --summary --no-update" + On() +
+                          DemoDocument("02-trade-fair-claim.xml") + " 2>/dev/null");
+  EXPECT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output.rfind("0\tblocked\t", 0), 0u) << read.output;
+  struct stat main {};
+  ASSERT_EQ(stat(MainFile().c_str(), &main), 0);
+  EXPECT_EQ(main.st_uid, 65534u);
+  EXPECT_NE(main.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(DatabaseFiles(folder_), before);
+
+  SetModes(folder_, fs::perms(0777), fs::perms(0666));
+  HostRun approve =
+      RunShell(AsAnotherUser() + CORVANE_HOST +
+               " approve --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003 2>&1");
+  EXPECT_EQ(approve.status, 0) << approve.output;
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "2");
+  EXPECT_EQ(EntertainmentActual(), "140.0");
 }
 
 }  // namespace

@@ -1283,6 +1283,112 @@ TEST_P(ConnectionTest, TheMainFileTakesThePermissionsOfTheFoldersDatabases) {
   }
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Gives a server folder and its databases these modes.
+void SetModes(const std::string& folder, mode_t folderMode, mode_t databaseMode) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".db") chmod(entry.path().c_str(), databaseMode);
+  }
+  chmod(folder.c_str(), folderMode);
+}
+
+// What `work` says, run in a child process as the user nobody (the description of an error it
+// raises); "" when the child cannot become nobody.
+std::string SaidAsNobody(const std::function<std::string()>& work) {
+  int ends[2];
+  if (pipe(ends) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    std::string said;
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+      try {
+        said = work();
+      } catch (const Error& error) {
+        said = error.description();
+      }
+    }
+    (void)!write(ends[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string said;
+  char buffer[1024];
+  for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<size_t>(got));
+  }
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return said;
+}
+
+// The main file holds nothing and nothing writes it, so its mode and owner decide nothing: a
+// user who may write the folder and its databases writes them whatever main file another user
+// left there (0644, as an earlier version made it, or a mode that lets that user not even read
+// it), and a transaction over three databases still commits through a super-journal named
+// after it (three journals and the super-journal are deleted). The main file stays as it was.
+TEST_P(ConnectionTest, AnotherUsersMainFileOfAnyModeLocksNoOneOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const std::string folder = server_.Folder();
+  const std::string main = folder + "/" + SqliteHandle::kMainFile;
+  SetModes(folder, 0777, 0666);
+  std::ofstream(main).close();
+  int value = 100;
+  for (const mode_t mode : {mode_t{0644}, mode_t{0444}, mode_t{0}}) {
+    SCOPED_TRACE(testing::Message() << "main file mode " << std::oct << mode);
+    ASSERT_EQ(chmod(main.c_str(), mode), 0);
+    const std::string written = std::to_string(++value);
+    const CommitWork work = CountedInAChild([&] {
+      if (setgid(kNobody) != 0 || setuid(kNobody) != 0) throw std::runtime_error("not nobody");
+      auto connection = server_.Connect("acct");
+      connection->BeginTrans();
+      connection->Execute("update t set iNum = " + written + " where cCode = 'a1'");
+      connection->Execute("update budget..t set iNum = " + written);
+      connection->Execute("update sys..users set cUser_Name = '" + written + "'");
+      deletesCounted = 0;
+      connection->CommitTrans();
+    });
+    EXPECT_EQ(work.deletes, 4) << "three journals and the super-journal";
+    EXPECT_EQ(server_.Scalar("acct", "select iNum from t where cCode = 'a1'") + " " +
+                  server_.Scalar("budget", "select iNum from t") + " " +
+                  server_.Scalar("sys", "select cUser_Name from users"),
+              written + " " + written + " " + written);
+    struct stat status {};
+    ASSERT_EQ(stat(main.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 0777, mode);
+  }
+}
+
+// A user for whom the folder's databases are read-only reads them, and a write is refused
+// naming the database; once the databases may be written again, that is all it takes: the
+// main file that user made meanwhile kept its write bit.
+TEST_P(ConnectionTest, ReadOnlyDatabasesRefuseWritesUntilTheirModeIsRestored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const std::string folder = server_.Folder();
+  SetModes(folder, 0777, 0444);
+  const std::string said = SaidAsNobody([&] {
+    auto connection = server_.Connect("acct");
+    const Variant read = connection->Execute("select count(*) as n from budget..t")->Value("n");
+    return read.ToString() + " " + test::ErrorTextOf([&] {
+             connection->Execute("update t set iNum = 5 where cCode = 'a1'");
+           });
+  });
+  EXPECT_EQ(said.rfind("1 ", 0), 0u) << said;
+  EXPECT_NE(said.find("cannot write: " + folder + "/acct.db is read-only"), std::string::npos)
+      << said;
+  struct stat main {};
+  ASSERT_EQ(stat((folder + "/" + SqliteHandle::kMainFile).c_str(), &main), 0);
+  EXPECT_EQ(main.st_uid, kNobody);
+  EXPECT_NE(main.st_mode & S_IWUSR, 0u);
+
+  SetModes(folder, 0777, 0666);
+  EXPECT_EQ(SaidAsNobody([&] { return std::to_string(WriteOverThreeDatabases(server_)); }), "1");
+  EXPECT_EQ(StoredValues(*server_.Connect("acct")), "100 100 2");
+}
+
 TEST_P(ConnectionTest, AMainFileThatHoldsNoDatabaseIsNamed) {
   {
     std::ofstream junk(server_.Folder() + "/" + SqliteHandle::kMainFile);

@@ -1,8 +1,11 @@
 #include "platform/ado/FolderVfs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +184,46 @@ const sqlite3_io_methods kLayerMethods = {
     },
 };
 
+// The folder's main file where this user may not read it: an empty database that takes no
+// write. The engine needs only its name (see SqliteHandle::kMainFile) and never writes it. A
+// first version of the methods, without shared memory (no write-ahead logging) or mapping.
+const sqlite3_io_methods kUnreadableMainMethods = {
+    1,
+    [](sqlite3_file*) { return SQLITE_OK; },
+    [](sqlite3_file*, void* b, int n, sqlite3_int64) {
+      std::memset(b, 0, static_cast<size_t>(n));
+      return SQLITE_IOERR_SHORT_READ;
+    },
+    [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_IOERR_WRITE; },
+    [](sqlite3_file*, sqlite3_int64) { return SQLITE_IOERR_TRUNCATE; },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, sqlite3_int64* size) {
+      *size = 0;
+      return SQLITE_OK;
+    },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, int) { return SQLITE_OK; },
+    [](sqlite3_file*, int* held) {
+      *held = 0;
+      return SQLITE_OK;
+    },
+    [](sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; },
+    [](sqlite3_file*) { return 4096; },
+    [](sqlite3_file*) { return 0; },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+bool IsUnreadable(const char* path) {
+  struct stat file {};
+  return stat(path, &file) == 0 && S_ISREG(file.st_mode) &&
+         faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 // Whether the file at `path` holds `text` (a journal ends with the name of its super-journal).
 bool FileHolds(const std::filesystem::path& path, const std::string& text) {
   std::ifstream file(path, std::ios::binary);
@@ -338,13 +381,23 @@ int FolderVfs::Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file,
   layer.writeLockWithRead = false;
   layer.unaskedWriteLock = false;
   layer.lock = SQLITE_LOCK_NONE;
-  if (code == SQLITE_OK && makesSuperJournal) {
-    struct stat main {};
-    if (stat((self.folder_ + "/" + SqliteHandle::kMainFile).c_str(), &main) == 0) {
-      chmod(path, main.st_mode & 0777);
+  if (code != SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0 && self.IsMainFile(path) &&
+      IsUnreadable(path)) {
+    file->pMethods = &kUnreadableMainMethods;
+    if (outFlags != nullptr) {
+      *outFlags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     }
+    return SQLITE_OK;
+  }
+  if (code == SQLITE_OK && makesSuperJournal) {
+    const mode_t mode = SqliteHandle::FolderFileMode(self.folder_);
+    if (mode != 0) chmod(path, mode);
   }
   return code;
+}
+
+bool FolderVfs::IsMainFile(const char* path) const {
+  return InFolder(path) && FileNameOf(path) == SqliteHandle::kMainFile;
 }
 
 int FolderVfs::Delete(sqlite3_vfs* vfs, const char* name, int syncFolder) {

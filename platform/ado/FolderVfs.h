@@ -16,10 +16,13 @@ namespace corvane::ado {
 // restored elsewhere after a killed commit would otherwise look for them at the old place,
 // find none, take the commit as finished and keep half of it. Each such name is read as the
 // file of that name in this folder, so every copy of a folder resolves its own commit. A
-// super-journal is made with the permissions of the folder's main file, as the engine gives
-// a journal those of its database, so that every user of a shared folder can use it. It also
-// notes which file a write that failed was for, and which file another connection's lock
-// kept locked (the engine's error does not say).
+// super-journal is made with the mode of the folder's databases (SqliteHandle::FolderFileMode),
+// as the engine gives a journal that of its database, so that every user of a shared folder
+// who may roll back a commit's journals can read it. The folder's main file, which the engine
+// never writes and of which it needs only the name, is served as an empty database that takes
+// no write where this user may not read it: another user's file of any mode locks no one out.
+// The layer also notes which file a write that failed was for, and which file another
+// connection's lock kept locked (the engine's error does not say).
 //
 // A database a transaction may write takes its write lock together with its first read lock
 // (WriteLockWithRead): the engine waits out another program's write lock (its busy handler)
@@ -70,6 +73,8 @@ class FolderVfs {
   // open).
   const char* Resolve(const char* path);
   bool InFolder(const char* path) const;
+  // Whether `path` is the folder's main file.
+  bool IsMainFile(const char* path) const;
   static FolderVfs& Of(sqlite3_vfs* vfs) { return *static_cast<FolderVfs*>(vfs->pAppData); }
   static sqlite3_vfs* Base(sqlite3_vfs* vfs) { return Of(vfs).base_; }
   static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,

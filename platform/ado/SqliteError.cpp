@@ -14,6 +14,7 @@
 #include "platform/ado/FolderVfs.h"
 #include "platform/ado/FolderWriteLock.h"
 #include "platform/ado/SqlTokenizer.h"
+#include "platform/ado/SqliteHandle.h"
 #include "platform/ado/WriteFailure.h"
 
 namespace corvane::ado {
@@ -151,12 +152,15 @@ std::string UnwritableFileInFolder(const std::string& folder, const std::string&
   return "";
 }
 
-// The file names of the connection's databases, in the engine's order (main, temp, the
-// attached ones); a database in memory has none.
+// The first file of the connection's databases (of one open for reading only, with
+// `readOnlyOnly`), in the engine's order (main, temp, the attached ones); a database in memory
+// has none. A server folder's main file is left out: nothing writes it, and it may be open for
+// reading only.
 std::string FirstFile(sqlite3* db, bool readOnlyOnly) {
   for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
     const char* file = sqlite3_db_filename(db, name);
     if (file == nullptr || *file == '\0') continue;
+    if (std::filesystem::path(file).filename() == SqliteHandle::kMainFile) continue;
     if (!readOnlyOnly || sqlite3_db_readonly(db, name) == 1) return file;
   }
   return "";

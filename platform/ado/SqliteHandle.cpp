@@ -167,29 +167,43 @@ mode_t DatabaseMode(const std::string& folder) {
   return file.st_mode & 0777;
 }
 
-// Gives the open main file `file` the permissions of the folder's databases, where this user
-// owns it (its maker does; another user may not change it).
-void MatchDatabaseMode(int file, const std::string& folder) {
-  const mode_t wanted = DatabaseMode(folder);
+// Gives the open main file `file` the mode of the folder's files, where this user owns it (its
+// maker does; another user may not change it).
+void MatchFolderFileMode(int file, const std::string& folder) {
+  const mode_t wanted = SqliteHandle::FolderFileMode(folder);
   struct stat main {};
   if (wanted == 0 || fstat(file, &main) != 0 || main.st_uid != geteuid()) return;
   if ((main.st_mode & 0777) != wanted) fchmod(file, wanted);
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat file {};
+  return stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
+}
+
 }  // namespace
+
+mode_t SqliteHandle::FolderFileMode(const std::string& folder) {
+  const mode_t databases = DatabaseMode(folder);
+  return databases == 0 ? 0 : databases | S_IRUSR | S_IWUSR;
+}
 
 std::string SqliteHandle::MainDatabase(const std::string& folder) {
   const std::string path = folder + "/" + kMainFile;
-  const int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int file = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Nothing writes it: one this user may not write is read.
+  if (file < 0 && errno == EACCES) file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file >= 0) {
-    MatchDatabaseMode(file, folder);
+    MatchFolderFileMode(file, folder);
     close(file);
     return path;
   }
   const int cause = errno;
   if (access(folder.c_str(), W_OK) != 0) return ":memory:";
-  Fail("Cannot open the file \"" + path + "\" of the server folder for writing (" +
-       std::strerror(cause) + "): a transaction over several databases is committed through it.");
+  // One this user may not even read is served empty by the folder's file layer.
+  if (cause == EACCES && IsRegularFile(path)) return path;
+  Fail("Cannot open the file \"" + path + "\" of the server folder (" + std::strerror(cause) +
+       "): a transaction over several databases is committed through it.");
 }
 
 void SqliteHandle::RequireMainDatabase(sqlite3* db, const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -98,18 +99,24 @@ class SqliteHandle {
                                                  const std::string& database);
 
   // The file of a server folder that its handles open as their main database, an empty
-  // database (the first transaction writes its header). SQLite makes a commit over several
-  // attached databases one (through a super-journal named after the main database, "<main
-  // file>-mj...") only when the main database is a file. Hidden and without ".db", it is never
-  // taken for a database of the folder.
+  // database that nothing ever writes: a transaction begins deferred and writes only the
+  // attached databases. SQLite makes a commit over several attached databases one (through a
+  // super-journal named after the main database, "<main file>-mj...", made in the folder) only
+  // when the main database is a file; of the file it needs no more than its name. Hidden and
+  // without ".db", it is never taken for a database of the folder.
   static constexpr const char* kMainFile = ".corvane-main";
   // What a handle of server folder `folder` opens as its main database: the folder's main
-  // file, made when missing; ":memory:" where the folder can take no new file (nothing can
-  // be written there then: every write makes its journal in the folder). The file gets the
-  // permissions of the folder's databases, so that each user who may write to them may
-  // write through it. Raises when the folder could take one but the file cannot be opened
-  // for writing.
+  // file, made when missing; ":memory:" where the folder can take no new file and has no main
+  // file this user may read (nothing can be written there then: every write makes its journal
+  // in the folder). Its mode and owner decide nothing: one this user may not write is read,
+  // and one this user may not read is served empty by the folder's file layer (FolderVfs).
+  // Where this user owns it, it gets the mode of the folder's files (FolderFileMode). Raises
+  // when the folder could take one but it is no file (a folder of that name).
   static std::string MainDatabase(const std::string& folder);
+  // The mode of the files a server folder's handles make for its commits (its main file, the
+  // super-journals): that of its databases, so that each user who may use them may read
+  // these, and read and write for their owner always; 0 for a folder without a database.
+  static mode_t FolderFileMode(const std::string& folder);
   // Raises, naming the file, when the main file `path` of an open engine connection `db`
   // holds no database.
   static void RequireMainDatabase(sqlite3* db, const std::string& path);
