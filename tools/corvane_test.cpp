@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/AnotherProgramsLock.h"
 #include "tests/ApprovalScenario.h"
 #include "tests/Drivers.h"
 #include "tests/FolderChecks.h"
@@ -2015,6 +2017,113 @@ TEST_P(HostMainFileTest, ReadOnlyDatabasesFailWritesUntilTheirModeIsRestored) {
       RunShell(AsAnotherUser() + CORVANE_HOST +
                " approve --user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003 2>&1");
   EXPECT_EQ(approve.status, 0) << approve.output;
+  EXPECT_EQ(ClaimFlag("CLAIM-003"), "2");
+  EXPECT_EQ(EntertainmentActual(), "140.0");
+}
+
+// Another program writing a database of the folder (the sqlite3 shell after BEGIN IMMEDIATE, a
+// backup): here a connection of the engine's own in the test's process, holding the file's write
+// lock while the host runs. After the demo CLAIM-003 waits and CLAIM-007 is rejected.
+class HostLockTest : public HostDriverTest {
+ protected:
+  std::string FileOf(const std::string& name) const { return (folder_ / name).string(); }
+
+  // The host's connections wait `milliseconds` for a locked database (the folder's settings).
+  void ShortBusyTimeout(int milliseconds) const {
+    std::ofstream(folder_ / "Corvane_Config.INI", std::ios::binary | std::ios::app)
+        << "[Config]\r\nBusyTimeout=" << milliseconds << "\r\n";
+  }
+
+  const std::vector<std::string> kFiles = {"zkdata_001_2026.db", "zkbudget_001_2026.db",
+                                           "zksystem.db"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostLockTest, testing::ValuesIn(corvane::test::kDrivers),
+                         corvane::test::DriverName);
+
+// While another program writes the account, the budget or the system database for a moment,
+// approve, take back, reject, --hold and a posting check each wait for it and are done (the
+// other program's commit waits for none of them either).
+TEST_P(HostLockTest, AnotherProgramsLockHeldAWhileIsWaitedOut) {
+  LayOutDemo();
+  const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On() + "CLAIM-003";
+  struct Step {
+    std::string arguments;
+    std::string flag;  // CLAIM-003's after it
+  };
+  const std::vector<Step> steps = {
+      {"approve " + decide, "2"},
+      {"take-back " + decide, "1"},
+      {"check --summary --hold" + On() + DemoDocument("03-client-dinner-claim.xml"), "1"},
+      {"reject " + decide, "3"},
+      {"take-back " + decide, "1"},
+      {"check --summary" + On() + DemoDocument("04-office-supplies-claim.xml"), "1"},
+  };
+  for (const std::string& file : kFiles) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.arguments + " while another program writes " + file);
+      const corvane::test::AnotherProgramsLock lock(FileOf(file), std::chrono::milliseconds(300),
+                                                    "PRAGMA user_version = 7");
+      HostRun run = RunShell(std::string(CORVANE_HOST) + " " + step.arguments + " 2>&1");
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(ClaimFlag("CLAIM-003"), step.flag);
+    }
+  }
+  EXPECT_EQ(EntertainmentActual(), "60.0") << "each approval taken back";
+}
+
+// A lock another program keeps longer than the busy timeout is a failure of the step that
+// writes the database, not a refusal and not a verdict: it says that the database is locked by
+// another program, names the file, exits with status 4 and writes nothing. A decision whose
+// notices cannot be stored (the system database locked) is stored, and its line says so.
+TEST_P(HostLockTest, AnotherProgramsLockThatOutlastsTheBusyTimeoutFailsNamingTheFile) {
+  LayOutDemo();
+  ShortBusyTimeout(300);
+  const std::string decide = "--user boss --date 2026-02-28 --subsystem NE" + On();
+  const std::string hold =
+      "check --summary --no-update --hold" + On() + DemoDocument("03-client-dinner-claim.xml");
+  const std::string post = "check --summary" + On() + DemoDocument("04-office-supplies-claim.xml");
+  struct Step {
+    std::string file;
+    std::string arguments;
+    std::string said;  // before the lock's text
+  };
+  const std::vector<Step> steps = {
+      {"zkdata_001_2026.db", "approve " + decide + "CLAIM-003",
+       "approve CLAIM-003 could not write; nothing was written: "},
+      {"zkdata_001_2026.db", "take-back " + decide + "CLAIM-007",
+       "take-back CLAIM-007 could not write; nothing was written: "},
+      {"zkdata_001_2026.db", hold, "could not write; nothing was written: "},
+      {"zkbudget_001_2026.db", "approve " + decide + "CLAIM-003",
+       "approve CLAIM-003 could not write; nothing was written: "},
+      {"zkbudget_001_2026.db", "reject " + decide + "CLAIM-003",
+       "reject CLAIM-003 could not write; nothing was written: "},
+      {"zkbudget_001_2026.db", post, "the check could not write; nothing was written: "},
+      {"zkbudget_001_2026.db", hold, "could not write; nothing was written: "},
+      {"zksystem.db", hold, "could not write; nothing was written: "},
+  };
+  const auto before = DatabaseFiles(folder_);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.arguments + " while another program holds " + step.file);
+    const corvane::test::AnotherProgramsLock lock(FileOf(step.file),
+                                                  corvane::test::AnotherProgramsLock::kUntilGone);
+    HostRun run = RunShell(std::string(CORVANE_HOST) + " " + step.arguments + " 2>&1");
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_NE(run.output.find(step.said + "the database is locked by another program (" +
+                              FileOf(step.file) + ")"),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_EQ(DatabaseFiles(folder_), before);
+
+  const corvane::test::AnotherProgramsLock lock(FileOf("zksystem.db"),
+                                                corvane::test::AnotherProgramsLock::kUntilGone);
+  HostRun approved = RunHost("approve " + decide + "CLAIM-003");
+  EXPECT_EQ(approved.status, 4);
+  EXPECT_EQ(approved.output,
+            "approved CLAIM-003; its notices were not stored: the database is locked by another "
+            "program (" +
+                FileOf("zksystem.db") + ")\n");
   EXPECT_EQ(ClaimFlag("CLAIM-003"), "2");
   EXPECT_EQ(EntertainmentActual(), "140.0");
 }

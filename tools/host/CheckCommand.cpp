@@ -17,10 +17,12 @@
 #include "core/modGlobal.h"
 #include "documents/clsVoucher.h"
 #include "documents/clsVoucherChilds.h"
+#include "platform/ConnectionString.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/WriteFailure.h"
+#include "suite/MessageCenter.h"
 #include "suite/SubsystemPlugin.h"
 #include "tools/ServerFolder.h"
 #include "tools/host/Approval.h"
@@ -92,15 +94,16 @@ const char kCheckHelp[] =
     "period, an account without budget link...: the message says which, and the host adds\n"
     "the document's ControlObject and the account's subsystems, or its VoucherDate and the\n"
     "account years of its account in the folder), or --hold was refused; 4 when a write\n"
-    "failed (the folder read-only, no permission to write, the disk full: standard error\n"
-    "says which, and the file) and what it was to write was not written; 5 when the check\n"
-    "left a document unchecked (no line, or every line at OverFlag 2): the XML printed\n"
-    "carries the file's own ControlResult, no verdict; 1 when a file holds no readable\n"
-    "document (not well-formed XML, with line and column; an amount that is no number;\n"
-    "lines sharing a RowID): it is not checked, or when an error ended the command (a\n"
-    "database of the folder that is no database, for one: standard error says which; the\n"
-    "files after it are not checked); 2 for bad arguments or a file that cannot be read\n"
-    "at all (without --summary nothing is then checked). With several documents: 2 when a\n"
+    "failed (the folder read-only, no permission to write, the disk full, a database that\n"
+    "another program kept locked longer than the busy timeout: standard error says which,\n"
+    "and the file) and what it was to write was not written; 5 when the check left a\n"
+    "document unchecked (no line, or every line at OverFlag 2): the XML printed carries\n"
+    "the file's own ControlResult, no verdict; 1 when a file holds no readable document\n"
+    "(not well-formed XML, with line and column; an amount that is no number; lines\n"
+    "sharing a RowID): it is not checked, or when an error ended the command (a database\n"
+    "of the folder that is no database, for one: standard error says which; the files\n"
+    "after it are not checked); 2 for bad arguments or a file that cannot be read at all\n"
+    "(without --summary nothing is then checked). With several documents: 2 when a\n"
     "file could not be read at all, else 4 when a write failed, else 1 when one held no\n"
     "readable document, else 3 when one could not be decided or held,\n"
     "else 5 when one was left unchecked, else 0.\n"
@@ -290,6 +293,15 @@ Outcome Checked(corvane::clsControl& control, std::shared_ptr<corvane::clsVouche
   return outcome;
 }
 
+// What a --hold step may write, named before it reads anything so that another program's write
+// lock on it is waited out: the account database (the subsystem's table), the budget database
+// (the postings) and the outbox's (the approval requests).
+void WillWriteHoldStep(corvane::clsControl& control, corvane::ado::Connection& cnn) {
+  cnn.WillWrite();
+  cnn.WillWrite(control.BudgetDataBaseName());
+  cnn.WillWrite(corvane::ConnectionString(corvane::MessageCenter::ConfiguredOutbox()).Database());
+}
+
 void RollBackQuietly(corvane::ado::Connection& cnn) {
   try {
     if (cnn.InTransaction()) cnn.RollbackTrans();
@@ -307,8 +319,17 @@ Outcome CheckedAndHeld(corvane::clsControl& control, std::shared_ptr<corvane::cl
   const std::shared_ptr<corvane::ado::Connection> cnn = control.GetCnn();
   cnn->BeginTrans();
   Outcome outcome;
+  WriteFailure::Forget();
   try {
+    WillWriteHoldStep(control, *cnn);
     outcome = Checked(control, voucher, options);
+  } catch (const std::exception&) {
+    RollBackQuietly(*cnn);
+    if (WriteFailure::Last().empty()) throw;
+    // A database another program kept locked before the document was checked: no verdict.
+    outcome.checkUnwritten = WriteFailure::Last();
+    outcome.failed = true;
+    return outcome;
   } catch (...) {
     RollBackQuietly(*cnn);
     throw;

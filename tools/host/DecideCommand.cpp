@@ -55,8 +55,11 @@ const char kDecideHelp[] =
     "     explains it (\"CLAIM-003 is approved, not waiting\", or no document of PKID in\n"
     "     subsystem SYS).\n"
     "  4  a write failed and nothing was written: the folder is read-only, this user may not\n"
-    "     write it, or the disk is full; standard error says which, and the file, then what\n"
-    "     the component answered.\n";
+    "     write it, the disk is full, or another program (the sqlite3 shell, a backup) kept a\n"
+    "     database locked longer than the busy timeout; standard error says which, and the\n"
+    "     file, then what the component answered. Or the step was done but its notices to\n"
+    "     the recipients were not stored: the line printed says so after what was done, with\n"
+    "     the cause and the file.\n";
 
 // The opinions of an approver on every line of a waiting document, as its subsystem holds
 // it; none when it holds no such document (the decision then says so).
@@ -173,6 +176,14 @@ int Decide(int argc, char** argv, const std::string& command) {
   const char* past = command == "approve"  ? "approved"
                      : command == "reject" ? "rejected"
                                            : "taken back";
+  // The step is committed; its notices, sent after it, may not be.
+  const std::string& unsent = WriteFailure::Last();
+  if (!unsent.empty()) {
+    std::printf("%s %s; its notices were not stored: %s\n", past, pkid.c_str(), unsent.c_str());
+    std::fprintf(stderr, "corvane: %s %s: %s, but its notices were not stored: %s\n",
+                 command.c_str(), pkid.c_str(), past, unsent.c_str());
+    return kWriteFailed;
+  }
   std::printf("%s %s\n", past, pkid.c_str());
   return kDecided;
 }
