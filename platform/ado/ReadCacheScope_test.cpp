@@ -13,6 +13,7 @@
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "tests/AnotherProgramsLock.h"
 #include "tests/CommitProbe.h"
 #include "tests/Drivers.h"
 #include "tests/TestServer.h"
@@ -311,6 +312,27 @@ TEST_P(ReadCacheScopeTest, ATransactionIsServedAKeptReadUntilItsFirstWrite) {
     budget_->RollbackTrans();
     ChangeNameDirectly("old");
   }
+}
+
+// Another program's write under way when a transaction that may write the database would be
+// served a kept read of it is waited for, before the database's stamp is looked at: the
+// transaction sees what that write committed, and what it writes from it keeps that write.
+TEST_P(ReadCacheScopeTest, AKeptReadServedInATransactionSeesAnotherProgramsWriteUnderWay) {
+  {
+    ReadCacheScope scope({budget_});
+    EXPECT_EQ(Name(*budget_), "old");
+  }
+  budget_->BeginTrans();
+  budget_->WillWrite();
+  {
+    const test::AnotherProgramsLock lock(server_.DatabasePath(Budget()),
+                                         std::chrono::milliseconds(300),
+                                         "UPDATE T_Cache SET cName = 'theirs'");
+    ReadCacheScope scope({budget_});
+    budget_->Execute("update T_Cache set cName = '" + Name(*budget_) + " and ours'");
+  }
+  budget_->CommitTrans();
+  EXPECT_EQ(server_.Scalar(Budget(), kReadName).ToString(), "theirs and ours");
 }
 
 // A commit in write-ahead logging leaves the file's header as it was.

@@ -598,14 +598,29 @@ const RowSet* SqliteHandle::KeptRead(const std::string& sql) {
 // not locked: an unchanged stamp shows the result is what the database holds
 // now, as a statement run on its own would show it.
 bool SqliteHandle::StillAsRead(const LastingReads::Read& read) {
-  // A transaction holds the folder's write lock from its beginning: no other writer
-  // changes a database meanwhile.
-  if (levels_.Empty()) LockScopeDatabasesOf(read);
+  if (levels_.Empty()) {
+    LockScopeDatabasesOf(read);
+  } else {
+    LockInTransaction(read);
+  }
   LastingReads::Stamp now;
   for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
     if (!CurrentStamp(stamp.first, now) || now != stamp.second) return false;
   }
   return true;
+}
+
+// The folder's write lock keeps every writer of ours out of a transaction's databases, not
+// another program: a database is locked before its stamp is looked at, as a statement that
+// reads it would lock it (its write lock too where the transaction may write it), so that what
+// is served stays what it holds until the transaction ends.
+void SqliteHandle::LockInTransaction(const LastingReads::Read& read) {
+  for (const LastingReads::DatabaseStamp& stamp : read.stamps) {
+    const std::string& name = attachOrder_[static_cast<size_t>(stamp.first)];
+    if (sqlite3_txn_state(db_, name.c_str()) == SQLITE_TXN_NONE) {
+      Exec("SELECT 1 FROM \"" + name + "\".sqlite_master LIMIT 1");
+    }
+  }
 }
 
 void SqliteHandle::LockScopeDatabasesOf(const LastingReads::Read& read) {

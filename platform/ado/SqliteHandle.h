@@ -74,8 +74,9 @@ namespace corvane::ado {
 // databases outlast the scope (LastingReads): a later scope serves one again
 // while the databases it read show the stamps they showed when it ran; a write
 // of this handle forgets them too, so a transaction is served them until its
-// first write (it holds the folder's write lock, so no other writer changes a
-// database meanwhile). Outside
+// first write (it holds the folder's write lock, so no other writer of ours
+// changes a database meanwhile, and it locks a database before it is served a
+// read of it, so no other program does). Outside
 // transactions, the reads of a scope share one read transaction (the engine
 // would otherwise lock and unlock the database files for each statement); it
 // ends before anything is written or a transaction begins, and when the last
@@ -258,6 +259,8 @@ class SqliteHandle {
   // Outside transactions: locks the databases of `read` that the scope's statements lock
   // anyway (see StillAsRead).
   void LockScopeDatabasesOf(const LastingReads::Read& read);
+  // Inside one: locks the databases of `read` that the transaction has not locked yet.
+  void LockInTransaction(const LastingReads::Read& read);
   // The stamp of attached database `database` now; false when it has none (a
   // file not yet written, or one in write-ahead logging). Read once per read
   // transaction while it is locked.
