@@ -61,6 +61,7 @@ class FolderHandles {
   // took a home last when that holds every database of the folder, `database` included
   // (Handle::HoldsFolderWith), or is home to one database only; else a handle opened by `open`
   // while the thread holds fewer than kMaxHandles for the folder; else the one home to fewest.
+  // Raises, as Handle::RequireDatabase does, when `database` cannot be used.
   std::shared_ptr<Handle> HomeOf(const std::string& database,
                                  const std::function<std::shared_ptr<Handle>()>& open) {
     std::erase_if(homes_, [](const auto& entry) { return entry.second.expired(); });
@@ -68,6 +69,7 @@ class FolderHandles {
     const auto found = homes_.find(database);
     std::shared_ptr<Handle> home = found != homes_.end() ? found->second.lock() : nullptr;
     if (!home) home = Choose(database, open);
+    home->RequireDatabase(database);  // raises before a database that cannot be used gets a home
     homes_[database] = home;
     lastHome_ = home;
     return home;
