@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -163,21 +162,6 @@ int32_t BusyTimeoutOf(const std::string& connectionString) {
 
 }  // namespace
 
-std::shared_ptr<OdbcSqliteHandle> OdbcSqliteHandle::ForFolder(const OdbcSession::Options& options) {
-  thread_local std::map<std::string, std::weak_ptr<OdbcSqliteHandle>> handles;
-  // One handle per folder, however it is spelled.
-  std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(options.folder, error);
-  const std::string key = error ? options.folder : canonical.string();
-  std::erase_if(handles, [](const auto& entry) { return entry.second.expired(); });
-  std::shared_ptr<OdbcSqliteHandle> handle = handles[key].lock();
-  if (!handle) {
-    handle = std::make_shared<OdbcSqliteHandle>(options);
-    handles[key] = handle;
-  }
-  return handle;
-}
-
 OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
     : folder_(options.folder),
       busyTimeoutMs_(BusyTimeoutOf(options.connectionString)),
@@ -216,7 +200,9 @@ OdbcSqliteHandle::OdbcSqliteHandle(const OdbcSession::Options& options)
 // (whose failure is raised), ZKSystem, then the others by name, as many as the engine takes.
 void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
   if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
-  for (const std::string& name : SqliteHandle::OpeningOrder(folder_)) {
+  const std::vector<std::string> names = SqliteHandle::OpeningOrder(folder_);
+  holdsFolder_ = names.size() <= static_cast<size_t>(SqliteHandle::kMaxDatabases);
+  for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
     if (attached_.count(name)) continue;
     try {
@@ -282,6 +268,7 @@ void OdbcSqliteHandle::DetachLeastUsed() {
     }
     attached_.erase(name);
     lastUse_.erase(name);
+    holdsFolder_ = false;
     ForgetKept();
     return;
   }
@@ -299,6 +286,18 @@ void OdbcSqliteHandle::RequireDatabase(const std::string& name) {
   // Its read locks would keep a database from being detached.
   EndReadTransaction();
   AttachOrKeepFailure(name);
+}
+
+bool OdbcSqliteHandle::HoldsFolderWith(const std::string& name) const {
+  return holdsFolder_ && (attached_.count(name) != 0 ||
+                          attached_.size() < static_cast<size_t>(SqliteHandle::kMaxDatabases));
+}
+
+bool OdbcSqliteHandle::OnlyReads(const std::string& sql) { return IsRead(sql); }
+
+void OdbcSqliteHandle::LetOthersWrite() {
+  ForgetKept();
+  EndReadTransaction();
 }
 
 std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteHandle::Translate(

@@ -24,9 +24,10 @@
 
 namespace corvane::ado {
 
-// The ODBC connection of one thread to one SQLite server folder (through the
-// SQLite ODBC driver), shared by every logical connection of that thread to
-// that folder, as the embedded engine handle is: its main database is the
+// An ODBC connection of one thread to one SQLite server folder (through the
+// SQLite ODBC driver), shared by the logical connections of that thread to
+// that folder that FolderHandles gives it, as an embedded engine handle is:
+// its main database is the
 // folder's main file (SqliteHandle::MainDatabase), opened through the folder's
 // file layer (FolderVfs), and the "<name>.db" files of the folder are attached
 // under their names when it opens, as many as the engine takes, and any other
@@ -49,11 +50,8 @@ namespace corvane::ado {
 // embedded handle keeps them. Not thread-safe: it belongs to one thread.
 class OdbcSqliteHandle {
  public:
-  // The calling thread's handle for the folder of `options`, connected on
-  // first use (with the connect timeout and busy timeout of the options of
-  // the first connection) and closed when the last connection lets it go.
-  static std::shared_ptr<OdbcSqliteHandle> ForFolder(const OdbcSession::Options& options);
-
+  // Connects with the connect timeout and busy timeout of `options`, attaching its database
+  // first.
   explicit OdbcSqliteHandle(const OdbcSession::Options& options);
   ~OdbcSqliteHandle();
   OdbcSqliteHandle(const OdbcSqliteHandle&) = delete;
@@ -63,6 +61,15 @@ class OdbcSqliteHandle {
   // not attached yet. Error when it is not a plain name, has no file, cannot
   // be attached, or would need attaching inside a transaction.
   void RequireDatabase(const std::string& name);
+  // Whether the handle holds every database of the folder, `name` (lower-cased) included or
+  // attached without letting another go (see SqliteHandle).
+  bool HoldsFolderWith(const std::string& name) const;
+  // Whether SQLite statement `sql` only reads.
+  static bool OnlyReads(const std::string& sql);
+  // Another handle of this thread for the folder is about to write: ends the read transaction,
+  // whose locks would keep that write waiting on this thread, and forgets what was kept, as a
+  // write of its own does.
+  void LetOthersWrite();
   // The translation of `tsql` with `currentDatabase` as current database, kept by both.
   std::shared_ptr<const std::vector<SqlStep>> Translate(const std::string& tsql,
                                                         const std::string& currentDatabase);
@@ -95,6 +102,7 @@ class OdbcSqliteHandle {
   void Commit(const void* owner);
   void Rollback(const void* owner);
   int32_t Depth(const void* owner) const { return levels_.Depth(owner); }
+  bool InTransaction() const { return !levels_.Empty(); }
   void AtRollback(std::function<void()> undo) { levels_.AtRollback(std::move(undo)); }
   // The open transaction may write database `name` (see SqliteHandle::WillWrite).
   void WillWrite(const std::string& name);
@@ -138,6 +146,7 @@ class OdbcSqliteHandle {
   // The databases that take their write lock with their read lock in the open transaction.
   std::vector<std::string> writtenWithRead_;
   std::set<std::string> attached_;
+  bool holdsFolder_ = false;                 // see HoldsFolderWith
   std::map<std::string, uint64_t> lastUse_;  // when each attached database was last asked for
   uint64_t uses_ = 0;
   std::map<std::string, Error> attachFailures_;

@@ -19,19 +19,36 @@ constexpr size_t kMaxMarkedStatements = 2048;
 }  // namespace
 
 OdbcSqliteSession::OdbcSqliteSession(const OdbcSession::Options& options)
-    : TranslatedSession(options.database, kSource) {
-  handle_ = OdbcSqliteHandle::ForFolder(options);
-  handle_->RequireDatabase(CurrentDatabase());
+    : TranslatedSession(options.database, kSource),
+      options_(options),
+      handles_(FolderHandles<OdbcSqliteHandle>::ForFolder(options.folder)),
+      database_(CurrentDatabase()) {
+  Handle()->RequireDatabase(database_);
 }
 
 OdbcSqliteSession::~OdbcSqliteSession() {
-  while (readCacheScopes_ > 0) EndReadCache();
+  while (!readCacheScopes_.empty()) EndReadCache();
   // A connection closed inside its transaction leaves nothing of it.
   try {
-    while (handle_->Depth(this) > 0) handle_->Rollback(this);
+    const std::shared_ptr<OdbcSqliteHandle> open = handles_->Transaction();
+    while (open && open->Depth(this) > 0) open->Rollback(this);
   } catch (const std::exception&) {
     // The handle rolls the whole transaction back when it closes.
   }
+}
+
+std::shared_ptr<OdbcSqliteHandle> OdbcSqliteSession::Handle() {
+  if (std::shared_ptr<OdbcSqliteHandle> open = handles_->Transaction()) return open;
+  Home();
+  return home_;
+}
+
+OdbcSqliteHandle& OdbcSqliteSession::Home() {
+  if (!home_) {
+    home_ = handles_->HomeOf(database_,
+                             [this] { return std::make_shared<OdbcSqliteHandle>(options_); });
+  }
+  return *home_;
 }
 
 RowSet OdbcSqliteSession::Execute(const std::string& tsql) {
@@ -40,31 +57,35 @@ RowSet OdbcSqliteSession::Execute(const std::string& tsql) {
     return RunBatch(*steps);
   }
   const std::string& sql = steps->front().sql;
-  if (const RowSet* kept = handle_->KeptRead(sql)) return *kept;
+  const std::shared_ptr<OdbcSqliteHandle> handle = Handle();
+  if (const RowSet* kept = handle->KeptRead(sql)) return *kept;
   RowSet rows = RunBatch(*steps);
-  handle_->KeepRead(sql, rows);
+  handle->KeepRead(sql, rows);
   return rows;
 }
 
 std::shared_ptr<const std::vector<SqlStep>> OdbcSqliteSession::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
-  return handle_->Translate(tsql, currentDatabase);
+  return Handle()->Translate(tsql, currentDatabase);
 }
 
-void OdbcSqliteSession::RequireDatabase(const std::string& name) { handle_->RequireDatabase(name); }
+void OdbcSqliteSession::RequireDatabase(const std::string& name) {
+  Handle()->RequireDatabase(name);
+}
 
 std::shared_ptr<const SqliteProcedure> OdbcSqliteSession::LoadProcedure(const std::string& database,
                                                                         const std::string& name) {
-  if (std::shared_ptr<const SqliteProcedure> kept = handle_->KeptProcedure(database, name)) {
+  const std::shared_ptr<OdbcSqliteHandle> handle = Handle();
+  if (std::shared_ptr<const SqliteProcedure> kept = handle->KeptProcedure(database, name)) {
     return kept;
   }
-  RequireDatabase(database);
+  handle->RequireDatabase(database);
   const std::string notFound = "Could not find stored procedure '" + name + "'.";
   RowSet rows;
   try {
-    rows = handle_->Run("SELECT cName, cParameters, bHasReturnValue, cBody FROM \"" + database +
-                            "\".corvane_procedures WHERE cName = ?",
-                        {Variant(name)});
+    rows = handle->Run("SELECT cName, cParameters, bHasReturnValue, cBody FROM \"" + database +
+                           "\".corvane_procedures WHERE cName = ?",
+                       {Variant(name)});
   } catch (const Error&) {
     throw Error(kProviderError, kSource,
                 notFound + " The database \"" + database + "\" holds no procedures.");
@@ -72,21 +93,23 @@ std::shared_ptr<const SqliteProcedure> OdbcSqliteSession::LoadProcedure(const st
   if (rows.values.empty()) throw Error(kProviderError, kSource, notFound);
   auto procedure = std::make_shared<const SqliteProcedure>(
       SqliteProcedure::FromRow(database, name, rows.values));
-  handle_->KeepProcedure(database, name, procedure);
+  handle->KeepProcedure(database, name, procedure);
   return procedure;
 }
 
 // A statement's parameters (@name) become "?" markers bound to their values.
 RowSet OdbcSqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                                  int64_t& rowCount) {
+  const std::shared_ptr<OdbcSqliteHandle> handle = Handle();
+  if (!OdbcSqliteHandle::OnlyReads(sql)) handles_->BeforeWrite(*handle);
   if (bindings.empty()) {
-    RowSet rows = handle_->RunStatement(sql, {});
+    RowSet rows = handle->RunStatement(sql, {});
     rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
     return rows;
   }
   const Marked& marked = MarkedFor(sql);
   const std::vector<Variant> values = MarkerValues(marked, bindings);
-  RowSet rows = handle_->RunStatement(marked.text, values);
+  RowSet rows = handle->RunStatement(marked.text, values);
   rowCount = rows.hasColumns ? static_cast<int64_t>(rows.RowCount()) : rows.recordsAffected;
   return rows;
 }
@@ -136,20 +159,31 @@ void OdbcSqliteSession::MissingVariable(const Marked& marked,
               "Must declare the scalar variable \"" + marked.variables.at(first) + "\".");
 }
 
-bool OdbcSqliteSession::BeginBatch() { return handle_->BeginBatch(); }
+bool OdbcSqliteSession::BeginBatch() { return Handle()->BeginBatch(); }
 
-void OdbcSqliteSession::EndBatch(bool succeeded) { handle_->EndBatch(succeeded); }
+void OdbcSqliteSession::EndBatch(bool succeeded) { Handle()->EndBatch(succeeded); }
 
-int32_t OdbcSqliteSession::BeginTrans() { return handle_->Begin(this); }
+int32_t OdbcSqliteSession::BeginTrans() {
+  if (const std::shared_ptr<OdbcSqliteHandle> open = handles_->Transaction()) {
+    return open->Begin(this);
+  }
+  handles_->BeforeWrite(Home());
+  const int32_t depth = home_->Begin(this);
+  handles_->Began(home_);
+  return depth;
+}
 
-void OdbcSqliteSession::CommitTrans() { handle_->Commit(this); }
+void OdbcSqliteSession::CommitTrans() { Handle()->Commit(this); }
 
-void OdbcSqliteSession::RollbackTrans() { handle_->Rollback(this); }
+void OdbcSqliteSession::RollbackTrans() { Handle()->Rollback(this); }
 
-int32_t OdbcSqliteSession::TransactionDepth() const { return handle_->Depth(this); }
+int32_t OdbcSqliteSession::TransactionDepth() const {
+  const std::shared_ptr<OdbcSqliteHandle> open = handles_->Transaction();
+  return open ? open->Depth(this) : 0;
+}
 
 void OdbcSqliteSession::AtRollback(std::function<void()> undo) {
-  handle_->AtRollback(std::move(undo));
+  Handle()->AtRollback(std::move(undo));
 }
 
 void OdbcSqliteSession::WillWrite(const std::string& database) {
@@ -157,14 +191,16 @@ void OdbcSqliteSession::WillWrite(const std::string& database) {
 }
 
 void OdbcSqliteSession::BeginReadCache() {
-  handle_->BeginReadCache();
-  ++readCacheScopes_;
+  std::shared_ptr<OdbcSqliteHandle> handle = Handle();
+  handle->BeginReadCache();
+  readCacheScopes_.push_back(std::move(handle));
 }
 
 void OdbcSqliteSession::EndReadCache() {
-  if (readCacheScopes_ == 0) return;
-  --readCacheScopes_;
-  handle_->EndReadCache();
+  if (readCacheScopes_.empty()) return;
+  const std::shared_ptr<OdbcSqliteHandle> handle = std::move(readCacheScopes_.back());
+  readCacheScopes_.pop_back();
+  handle->EndReadCache();
 }
 
 }  // namespace corvane::ado

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ado/FolderHandles.h"
 #include "platform/ado/OdbcSession.h"
 #include "platform/ado/TranslatedSession.h"
 
@@ -17,8 +18,9 @@ class OdbcSqliteHandle;
 
 // A logical connection to one database of a SQLite server folder through the
 // SQLite ODBC driver: what the embedded driver does, on its thread's ODBC
-// connection for the folder (OdbcSqliteHandle), which it shares with the other
-// connections of the thread to the folder. Procedures come from each
+// connections for the folder (OdbcSqliteHandle), which it shares with the other
+// connections of the thread to the folder as the embedded driver shares its
+// handles (FolderHandles). Procedures come from each
 // database's corvane_procedures. Closing it rolls back the levels it left open
 // and ends the read cache scopes it left open.
 class OdbcSqliteSession : public TranslatedSession {
@@ -67,9 +69,18 @@ class OdbcSqliteSession : public TranslatedSession {
   [[noreturn]] static void MissingVariable(const Marked& marked,
                                            const SqliteStatement::Bindings& bindings);
 
-  std::shared_ptr<OdbcSqliteHandle> handle_;
+  // The handle of the open transaction, else the home of the session's database (see
+  // SqliteSession).
+  std::shared_ptr<OdbcSqliteHandle> Handle();
+  OdbcSqliteHandle& Home();
+
+  OdbcSession::Options options_;  // what a home opened for the session connects with
+  std::shared_ptr<FolderHandles<OdbcSqliteHandle>> handles_;
+  std::string database_;  // the Initial Catalog
+  std::shared_ptr<OdbcSqliteHandle> home_;
   std::unordered_map<std::string, Marked> marked_;  // by statement text
-  int32_t readCacheScopes_ = 0;                     // begun by this session and not yet ended
+  // The handle of each read cache scope this session has begun and not yet ended.
+  std::vector<std::shared_ptr<OdbcSqliteHandle>> readCacheScopes_;
 };
 
 }  // namespace corvane::ado

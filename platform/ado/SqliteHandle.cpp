@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <thread>
 #include <utility>
 
@@ -72,25 +71,6 @@ int32_t BusyTimeoutOfAHandle() {
 }
 
 }  // namespace
-
-std::shared_ptr<SqliteHandle> SqliteHandle::ForFolder(const std::string& folder,
-                                                      const std::string& database) {
-  thread_local std::map<std::string, std::weak_ptr<SqliteHandle>> handles;
-  // One handle per folder, however it is spelled.
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
-  if (!canonical.has_filename() && canonical != canonical.root_path()) {
-    canonical = canonical.parent_path();
-  }
-  const std::string key = error ? folder : canonical.string();
-  std::erase_if(handles, [](const auto& entry) { return entry.second.expired(); });
-  std::shared_ptr<SqliteHandle> handle = handles[key].lock();
-  if (!handle) {
-    handle = std::make_shared<SqliteHandle>(key, database);
-    handles[key] = handle;
-  }
-  return handle;
-}
 
 bool SqliteHandle::IsPlainName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
@@ -238,7 +218,9 @@ std::vector<std::string> SqliteHandle::DatabaseFiles(const std::string& folder) 
 // asked for, ZKSystem, which every account uses, then the others by name.
 void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
   if (!firstDatabase.empty()) RequireDatabase(firstDatabase);
-  for (const std::string& name : OpeningOrder(folder_)) {
+  const std::vector<std::string> names = OpeningOrder(folder_);
+  holdsFolder_ = names.size() <= static_cast<size_t>(kMaxDatabases);
+  for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(kMaxDatabases)) break;
     if (attached_.count(name)) continue;
     try {
@@ -332,6 +314,7 @@ void SqliteHandle::DetachLeastUsed() {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) continue;
     attached_.erase(name);
     attachOrder_[slot].clear();
+    holdsFolder_ = false;
     statements_.clear();
     lastPrepared_ = nullptr;
     ForgetKept();
@@ -375,6 +358,16 @@ void SqliteHandle::RequireDatabase(const std::string& name) {
   }
   RequireAttachable(folder_, name);
   Attach(name);
+}
+
+bool SqliteHandle::HoldsFolderWith(const std::string& name) const {
+  return holdsFolder_ &&
+         (attached_.count(name) != 0 || attached_.size() < static_cast<size_t>(kMaxDatabases));
+}
+
+void SqliteHandle::LetOthersWrite() {
+  ForgetKept();
+  EndReadTransaction();
 }
 
 void SqliteHandle::RequireAttachable(const std::string& folder, const std::string& name) {

@@ -27,8 +27,9 @@
 
 namespace corvane::ado {
 
-// The engine handle of one thread for one server folder, shared by every
-// logical connection of that thread to that folder. Its main database is the
+// An engine handle of one thread for one server folder, shared by the logical
+// connections of that thread to that folder that FolderHandles gives it. Its
+// main database is the
 // folder's main file (see MainDatabase), which holds nothing, opened through the
 // folder's file layer (FolderVfs); the "<name>.db" files of the folder are
 // attached under <name> when the handle opens, as many as the engine attaches
@@ -94,11 +95,6 @@ class SqliteHandle {
   // when they set none (or no number in that range).
   static int32_t BusyTimeoutSettingMs();
 
-  // The calling thread's handle for the server folder `folder`, opened on
-  // first use (attaching `database`) and closed when the last connection lets it go.
-  static std::shared_ptr<SqliteHandle> ForFolder(const std::string& folder,
-                                                 const std::string& database);
-
   // The file of a server folder that its handles open as their main database, an empty
   // database that nothing ever writes: a transaction begins deferred and writes only the
   // attached databases. SQLite makes a commit over several attached databases one (through a
@@ -150,6 +146,14 @@ class SqliteHandle {
   // not attached yet. Error when it is not a plain name or has no file, or when
   // every attached database is in use by the open transaction.
   void RequireDatabase(const std::string& name);
+  // Whether the handle holds every database of the folder (they all fitted when it opened,
+  // and it has let none go since), `name` (lower-cased) included or attached without letting
+  // another go.
+  bool HoldsFolderWith(const std::string& name) const;
+  // Another handle of this thread for the folder is about to write: ends the read transaction,
+  // whose locks would keep that write waiting on this thread, and forgets what was kept, as a
+  // write of its own does.
+  void LetOthersWrite();
 
   // The translation of `tsql` with `currentDatabase` as current database.
   std::shared_ptr<const std::vector<SqlStep>> Translate(const std::string& tsql,
@@ -281,6 +285,7 @@ class SqliteHandle {
   std::vector<std::string> writtenWithRead_;
   bool commitFailed_ = false;  // the open transaction's commit failed
   std::set<std::string> attached_;
+  bool holdsFolder_ = false;  // see HoldsFolderWith
   // The attached databases by their bit of a DatabaseSet ("" where a detached one was).
   std::vector<std::string> attachOrder_;
   std::array<uint64_t, kMaxDatabases> lastUse_{};  // when each was last used, in Prepare calls

@@ -9,19 +9,38 @@
 namespace corvane::ado {
 
 SqliteSession::SqliteSession(const std::string& folder, const std::string& database)
-    : TranslatedSession(database, "Corvane.SQLite") {
-  handle_ = SqliteHandle::ForFolder(folder, CurrentDatabase());
-  handle_->RequireDatabase(CurrentDatabase());
+    : TranslatedSession(database, "Corvane.SQLite"),
+      handles_(FolderHandles<SqliteHandle>::ForFolder(folder)),
+      database_(CurrentDatabase()) {
+  Handle()->RequireDatabase(database_);
 }
 
 SqliteSession::~SqliteSession() {
-  while (readCacheScopes_ > 0) EndReadCache();
+  while (!readCacheScopes_.empty()) EndReadCache();
   // A connection closed inside its transaction leaves nothing of it.
   try {
-    while (handle_->Depth(this) > 0) handle_->Rollback(this);
+    const std::shared_ptr<SqliteHandle> open = handles_->Transaction();
+    while (open && open->Depth(this) > 0) open->Rollback(this);
   } catch (const std::exception&) {
     // The handle rolls the whole transaction back when it closes.
   }
+}
+
+// Inside a transaction no home is looked for: the transaction's handle serves every statement
+// until it ends, and a handle opened meanwhile could meet its locks.
+std::shared_ptr<SqliteHandle> SqliteSession::Handle() {
+  if (std::shared_ptr<SqliteHandle> open = handles_->Transaction()) return open;
+  Home();
+  return home_;
+}
+
+SqliteHandle& SqliteSession::Home() {
+  if (!home_) {
+    home_ = handles_->HomeOf(database_, [this] {
+      return std::make_shared<SqliteHandle>(handles_->Folder(), database_);
+    });
+  }
+  return *home_;
 }
 
 RowSet SqliteSession::Execute(const std::string& tsql) {
@@ -30,96 +49,116 @@ RowSet SqliteSession::Execute(const std::string& tsql) {
     return RunBatch(*steps);
   }
   const std::string& sql = steps->front().sql;
-  if (const RowSet* kept = handle_->KeptRead(sql)) {
-    handle_->CheckTransaction();
+  const std::shared_ptr<SqliteHandle> handle = Handle();
+  if (const RowSet* kept = handle->KeptRead(sql)) {
+    handle->CheckTransaction();
     return *kept;
   }
   RowSet rows = RunBatch(*steps);
-  handle_->KeepRead(sql, rows);
+  handle->KeepRead(sql, rows);
   return rows;
 }
 
 std::shared_ptr<const std::vector<SqlStep>> SqliteSession::Translate(
     const std::string& tsql, const std::string& currentDatabase) {
-  return handle_->Translate(tsql, currentDatabase);
+  return Handle()->Translate(tsql, currentDatabase);
 }
 
-void SqliteSession::RequireDatabase(const std::string& name) { handle_->RequireDatabase(name); }
+void SqliteSession::RequireDatabase(const std::string& name) { Handle()->RequireDatabase(name); }
 
 std::shared_ptr<const SqliteProcedure> SqliteSession::LoadProcedure(const std::string& database,
                                                                     const std::string& name) {
-  if (std::shared_ptr<const SqliteProcedure> kept = handle_->KeptProcedure(database, name)) {
+  const std::shared_ptr<SqliteHandle> handle = Handle();
+  if (std::shared_ptr<const SqliteProcedure> kept = handle->KeptProcedure(database, name)) {
     return kept;
   }
   auto procedure =
-      std::make_shared<const SqliteProcedure>(SqliteProcedure::Load(*handle_, database, name));
-  handle_->KeepProcedure(database, name, procedure);
+      std::make_shared<const SqliteProcedure>(SqliteProcedure::Load(*handle, database, name));
+  handle->KeepProcedure(database, name, procedure);
   return procedure;
 }
 
 RowSet SqliteSession::RunOne(const std::string& sql, const SqliteStatement::Bindings& bindings,
                              int64_t& rowCount) {
-  handle_->CheckTransaction();
-  const SqliteHandle::Prepared prepared = handle_->Prepare(sql);
-  return RunLocked(prepared.readOnly,
+  const std::shared_ptr<SqliteHandle> handle = Handle();
+  handle->CheckTransaction();
+  const SqliteHandle::Prepared prepared = handle->Prepare(sql);
+  if (!prepared.readOnly) handles_->BeforeWrite(*handle);
+  return RunLocked(*handle, prepared.readOnly,
                    [&] { return prepared.statement->Run(bindings, prepared.literals, rowCount); });
 }
 
-RowSet SqliteSession::RunLocked(bool readOnly, const std::function<RowSet()>& run) {
-  if (!handle_->TakeWriteLockFor(readOnly)) return run();
+RowSet SqliteSession::RunLocked(SqliteHandle& handle, bool readOnly,
+                                const std::function<RowSet()>& run) {
+  if (!handle.TakeWriteLockFor(readOnly)) return run();
   try {
     RowSet rows = run();
-    handle_->ReleaseWriteLock(false);
+    handle.ReleaseWriteLock(false);
     return rows;
   } catch (...) {
-    handle_->ReleaseWriteLock(true);
+    handle.ReleaseWriteLock(true);
     throw;
   }
 }
 
 RowSet SqliteSession::RunShaped(const std::string& sql, BatchShape& shape,
                                 const std::vector<Variant>& values, int64_t& rowCount) {
-  handle_->CheckTransaction();
+  const std::shared_ptr<SqliteHandle> handle = Handle();
+  handle->CheckTransaction();
   // Prepared once for the batch (see BatchShape): its statements are writes, so what the
-  // handle settles before a write (see SqliteHandle::Prepare) stays settled from one to
-  // the next.
+  // handles settle before a write (see SqliteHandle::Prepare, FolderHandles::BeforeWrite)
+  // stays settled from one to the next.
   if (!shape.statement) {
-    SqliteHandle::Prepared prepared = handle_->Prepare(sql);
+    SqliteHandle::Prepared prepared = handle->Prepare(sql);
+    handles_->BeforeWrite(*handle);
     shape.statement = std::move(prepared.statement);
     shape.literals = std::move(prepared.literals);
   }
-  return RunLocked(false, [&] {
+  return RunLocked(*handle, false, [&] {
     return shape.statement->Run(shape.shape->names, values, shape.literals, rowCount);
   });
 }
 
-bool SqliteSession::BeginBatch() { return handle_->BeginBatch(); }
+bool SqliteSession::BeginBatch() { return Handle()->BeginBatch(); }
 
-void SqliteSession::EndBatch(bool succeeded) { handle_->EndBatch(succeeded); }
+void SqliteSession::EndBatch(bool succeeded) { Handle()->EndBatch(succeeded); }
 
-int32_t SqliteSession::BeginTrans() { return handle_->Begin(this); }
+int32_t SqliteSession::BeginTrans() {
+  if (const std::shared_ptr<SqliteHandle> open = handles_->Transaction()) return open->Begin(this);
+  handles_->BeforeWrite(Home());
+  const int32_t depth = home_->Begin(this);
+  handles_->Began(home_);
+  return depth;
+}
 
-void SqliteSession::CommitTrans() { handle_->Commit(this); }
+void SqliteSession::CommitTrans() { Handle()->Commit(this); }
 
-void SqliteSession::RollbackTrans() { handle_->Rollback(this); }
+void SqliteSession::RollbackTrans() { Handle()->Rollback(this); }
 
-int32_t SqliteSession::TransactionDepth() const { return handle_->Depth(this); }
+int32_t SqliteSession::TransactionDepth() const {
+  const std::shared_ptr<SqliteHandle> open = handles_->Transaction();
+  return open ? open->Depth(this) : 0;
+}
 
-void SqliteSession::AtRollback(std::function<void()> undo) { handle_->AtRollback(std::move(undo)); }
+void SqliteSession::AtRollback(std::function<void()> undo) {
+  Handle()->AtRollback(std::move(undo));
+}
 
 void SqliteSession::WillWrite(const std::string& database) {
   handle_->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
 }
 
 void SqliteSession::BeginReadCache() {
-  handle_->BeginReadCache();
-  ++readCacheScopes_;
+  std::shared_ptr<SqliteHandle> handle = Handle();
+  handle->BeginReadCache();
+  readCacheScopes_.push_back(std::move(handle));
 }
 
 void SqliteSession::EndReadCache() {
-  if (readCacheScopes_ == 0) return;
-  --readCacheScopes_;
-  handle_->EndReadCache();
+  if (readCacheScopes_.empty()) return;
+  const std::shared_ptr<SqliteHandle> handle = std::move(readCacheScopes_.back());
+  readCacheScopes_.pop_back();
+  handle->EndReadCache();
 }
 
 }  // namespace corvane::ado

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ado/FolderHandles.h"
 #include "platform/ado/TranslatedSession.h"
 
 namespace corvane::ado {
@@ -13,10 +14,12 @@ namespace corvane::ado {
 class SqliteHandle;
 
 // A logical connection to one database of a SQLite server folder on the
-// embedded engine: it shares its thread's engine handle for the folder with
-// the other connections and keeps its own current database (the Initial
-// Catalog, changed by "use"). Closing it (its destructor) rolls back the
-// transaction levels it left open and ends the read cache scopes it left open.
+// embedded engine: it shares its thread's engine handles for the folder with
+// the other connections (FolderHandles), running its statements on the home of
+// its database, or on the handle of the open transaction, and keeps its own
+// current database (the Initial Catalog, changed by "use"). Closing it (its
+// destructor) rolls back the transaction levels it left open and ends the read
+// cache scopes it left open.
 class SqliteSession : public TranslatedSession {
  public:
   // Opens `database` (any letter case) of the server folder `folder`.
@@ -52,12 +55,19 @@ class SqliteSession : public TranslatedSession {
   void EndBatch(bool succeeded) override;
 
  private:
-  // Runs a statement; one that may write (not `readOnly`) outside transactions holds the
-  // folder's write lock while it runs.
-  RowSet RunLocked(bool readOnly, const std::function<RowSet()>& run);
+  // The handle of the open transaction, else the home of the session's database.
+  std::shared_ptr<SqliteHandle> Handle();
+  // The home of the session's database, found on first use.
+  SqliteHandle& Home();
+  // Runs a statement on `handle`; one that may write (not `readOnly`) outside transactions
+  // holds the folder's write lock while it runs.
+  static RowSet RunLocked(SqliteHandle& handle, bool readOnly, const std::function<RowSet()>& run);
 
-  std::shared_ptr<SqliteHandle> handle_;
-  int32_t readCacheScopes_ = 0;  // begun by this session and not yet ended
+  std::shared_ptr<FolderHandles<SqliteHandle>> handles_;
+  std::string database_;  // the Initial Catalog
+  std::shared_ptr<SqliteHandle> home_;
+  // The handle of each read cache scope this session has begun and not yet ended.
+  std::vector<std::shared_ptr<SqliteHandle>> readCacheScopes_;
 };
 
 }  // namespace corvane::ado
