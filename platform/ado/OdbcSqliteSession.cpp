@@ -187,7 +187,7 @@ void OdbcSqliteSession::AtRollback(std::function<void()> undo) {
 }
 
 void OdbcSqliteSession::WillWrite(const std::string& database) {
-  handle_->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
+  Handle()->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
 }
 
 void OdbcSqliteSession::BeginReadCache() {

@@ -145,7 +145,7 @@ void SqliteSession::AtRollback(std::function<void()> undo) {
 }
 
 void SqliteSession::WillWrite(const std::string& database) {
-  handle_->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
+  Handle()->WillWrite(database.empty() ? CurrentDatabase() : text::LCase(database));
 }
 
 void SqliteSession::BeginReadCache() {
