@@ -204,6 +204,10 @@ void OdbcSqliteHandle::AttachFolder(const std::string& firstDatabase) {
   holdsFolder_ = names.size() <= static_cast<size_t>(SqliteHandle::kMaxDatabases);
   for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(SqliteHandle::kMaxDatabases)) break;
+    // A folder larger than a handle gives each account year a handle of its own, which
+    // attaches ZKSystem (first in the opening order) and then only what its connections
+    // name, so that it never lets go of one of those for another account year's database.
+    if (!holdsFolder_ && name != "zksystem") break;
     if (attached_.count(name)) continue;
     try {
       AttachOrKeepFailure(name);

@@ -222,6 +222,10 @@ void SqliteHandle::AttachFolder(const std::string& firstDatabase) {
   holdsFolder_ = names.size() <= static_cast<size_t>(kMaxDatabases);
   for (const std::string& name : names) {
     if (attached_.size() == static_cast<size_t>(kMaxDatabases)) break;
+    // A folder larger than a handle gives each account year a handle of its own, which
+    // attaches ZKSystem (first in the opening order) and then only what its connections
+    // name, so that it never lets go of one of those for another account year's database.
+    if (!holdsFolder_ && name != "zksystem") break;
     if (attached_.count(name)) continue;
     try {
       Attach(name);
@@ -306,8 +310,8 @@ void SqliteHandle::DetachLeastUsed() {
   for (size_t i = 0; i < attachOrder_.size(); ++i) {
     if (!attachOrder_[i].empty()) slots.push_back(i);
   }
-  std::sort(slots.begin(), slots.end(),
-            [this](size_t a, size_t b) { return lastUse_[a] < lastUse_[b]; });
+  std::stable_sort(slots.begin(), slots.end(),
+                   [this](size_t a, size_t b) { return lastUse_[a] < lastUse_[b]; });
   for (const size_t slot : slots) {
     const std::string name = attachOrder_[slot];
     const std::string sql = "DETACH \"" + name + "\"";
