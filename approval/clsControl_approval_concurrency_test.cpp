@@ -343,12 +343,7 @@ TEST_P(ConcurrentDecisions, AnApprovalKilledAtAnyFileOperationIsStoredWholeOrNot
   ApprovalScenario a(GetParam());
   test::CheckFixture& f = a.Fixture();
   const test::TestServer& server = f.Server();
-  f.Budget(
-      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) "
-      "values ('6601', 'clerk', 1, 'Travel claim decided')");
-  const std::string outbox = server.ConnectionString(server.SystemDatabase());
-  Registry::Instance().Register(clsControl::kMessageCenterProgId,
-                                [outbox] { return std::make_shared<MessageCenter>(outbox); });
+  a.SendNoticesToTheOutbox();
   a.Waiting("C1", {"150"});
   auto stored = [&] {
     return std::vector<std::string>{server.Rows(server.AccountDatabase()),

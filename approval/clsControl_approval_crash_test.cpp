@@ -142,17 +142,6 @@ class KilledCommits : public ::testing::TestWithParam<Driver> {};
 INSTANTIATE_TEST_SUITE_P(Drivers, KilledCommits, ::testing::ValuesIn(test::kDrivers),
                          test::DriverName);
 
-// The approval's notices go to the system database's outbox, after its commit.
-void SendNoticesToTheOutbox(ApprovalScenario& a) {
-  const TestServer& server = a.Fixture().Server();
-  a.Fixture().Budget(
-      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) "
-      "values ('6601', 'clerk', 1, 'Travel claim decided')");
-  const std::string outbox = server.ConnectionString(server.SystemDatabase());
-  Registry::Instance().Register(clsControl::kMessageCenterProgId,
-                                [outbox] { return std::make_shared<MessageCenter>(outbox); });
-}
-
 bool Approve(ApprovalScenario& a) {
   auto control = std::make_shared<clsControl>();
   control->Init(Variant(a.Fixture().Server().AccountConnectionString()));
@@ -168,7 +157,7 @@ const Allowed kDecided = {"before before before", "after after before", "after a
 // moment, still reads the claim waiting or approved with the postings that go with it.
 TEST_P(KilledCommits, AFolderMovedOrCopiedAfterAKilledApprovalReadsItWholeOrNotAtAll) {
   ApprovalScenario a(GetParam());
-  SendNoticesToTheOutbox(a);
+  a.SendNoticesToTheOutbox();
   a.Waiting("C1", {"150"});
   const int64_t superJournals = KilledAtEachFileOperation(
       a, GetParam(), Opened::MovedAndCopied, [&] { return Approve(a); }, kDecided);
@@ -212,7 +201,7 @@ TEST_P(KilledCommits, AnApprovalInAFolderOfManyAccountYearsIsStoredWholeOrNotAtA
       others.push_back(database);
     }
   }
-  SendNoticesToTheOutbox(a);
+  a.SendNoticesToTheOutbox();
   a.Waiting("C1", {"150"});
   const int64_t superJournals = KilledAtEachFileOperation(
       a, GetParam(), Opened::InPlace,

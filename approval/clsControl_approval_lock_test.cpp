@@ -115,12 +115,7 @@ TEST_P(AnotherProgramsLockTest, ADecisionWhoseNoticesCannotBeStoredSaysWhy) {
   const test::BusyTimeoutSetting busyTimeout(200);
   ApprovalScenario a(GetParam());
   const test::TestServer& server = a.Fixture().Server();
-  a.Fixture().Budget(
-      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) "
-      "values ('6601', 'clerk', 1, 'Travel claim decided')");
-  const std::string outbox = server.ConnectionString(server.SystemDatabase());
-  Registry::Instance().Register(clsControl::kMessageCenterProgId,
-                                [outbox] { return std::make_shared<MessageCenter>(outbox); });
+  a.SendNoticesToTheOutbox();
   a.Waiting("C1", {"150"});
   auto control = a.Approver("boss");
   const std::string system = server.DatabasePath(server.SystemDatabase());

@@ -5,9 +5,11 @@
 
 #include "core/clsControl.h"
 #include "documents/clsVoucher.h"
+#include "platform/Registry.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
 #include "platform/Variant.h"
+#include "suite/MessageCenter.h"
 
 namespace corvane::test {
 namespace {
@@ -66,6 +68,15 @@ std::shared_ptr<clsVoucher> ApprovalScenario::Waiting(const std::string& pkid,
 }
 
 void ApprovalScenario::Hold(const std::shared_ptr<clsVoucher>& voucher) { Hold(f_, voucher); }
+
+void ApprovalScenario::SendNoticesToTheOutbox() {
+  f_.Budget(
+      "insert into BG_CtrlInfoPass (cItemCode, cUserID, bPortal, cAuditInfo) "
+      "values ('6601', 'clerk', 1, 'Travel claim decided')");
+  const std::string outbox = f_.Server().ConnectionString(f_.Server().SystemDatabase());
+  Registry::Instance().Register(clsControl::kMessageCenterProgId,
+                                [outbox] { return std::make_shared<MessageCenter>(outbox); });
+}
 
 void ApprovalScenario::Hold(CheckFixture& f, const std::shared_ptr<clsVoucher>& voucher) {
   // The document XML writes the audited flag as "1" but reads only "True" back.

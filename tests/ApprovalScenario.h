@@ -48,6 +48,10 @@ class ApprovalScenario {
   // The same on the server of any fixture (the table of the document's subsystem).
   static void Hold(CheckFixture& f, const std::shared_ptr<clsVoucher>& voucher);
 
+  // The notices of a decision on Travel (6601) go to user clerk, written by the suite's own
+  // message centre into the system database's outbox (after the decision's commit).
+  void SendNoticesToTheOutbox();
+
   // A context on the fixture's account connection with InitOverBudget done.
   std::shared_ptr<clsControl> Approver(const std::string& user,
                                        const std::string& loginDate = "2026-02-28");
